@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds the library and its command-line tool, then runs the example.
+set -e
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+kelvora_install_missing
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target kelvora-tool
+QT_QPA_PLATFORM=offscreen build/examples/kelvora-tool/kelvora-tool demo

@@ -1,0 +1,137 @@
+#include "persist_p.h"
+
+#include <QDomDocument>
+
+namespace kelvora {
+namespace persist {
+
+QString attrText(const QDomElement &e, const QString &name)
+{
+    return e.attribute(name, QString());
+}
+
+int attrInt(const QDomElement &e, const QString &name)
+{
+    return attrText(e, name).toInt(nullptr, 10);
+}
+
+bool attrBool(const QDomElement &e, const QString &name)
+{
+    return attrInt(e, name) != 0;
+}
+
+double attrDouble(const QDomElement &e, const QString &name)
+{
+    return attrText(e, name).toDouble();
+}
+
+QVariant attrVariant(const QDomElement &e, const QString &textName, const QString &typeName)
+{
+    QVariant v(attrText(e, textName));
+    const int stored = attrInt(e, typeName);
+    if (stored > 0)
+        v.convert(qtTypeFromStored(stored));
+    return v;
+}
+
+void setAttrInt(QDomElement &e, const QString &name, qlonglong value)
+{
+    e.setAttribute(name, value);
+}
+
+void setAttrVariant(QDomElement &e, const QString &textName, const QString &typeName,
+                    const QVariant &v)
+{
+    e.setAttribute(textName, v.toString());
+    setAttrInt(e, typeName, storedTypeNumber(int(v.type())));
+}
+
+QDomElement appendChildElement(QDomElement &parent, const QString &tag)
+{
+    QDomElement child = parent.ownerDocument().createElement(tag);
+    parent.appendChild(child);
+    return child;
+}
+
+// Qt 4 numbered the extended core types (void*, long, short, char, ulong, ushort, uchar,
+// float, QObject*, ...) from 128 and the GUI types from QSizePolicy 75 to QQuaternion 86;
+// its user type was 127. Qt 5 moved the extended core types down by 97, QSizePolicy to
+// 121, the GUI types after it down by one, and the user type to 1024.
+namespace {
+constexpr int qt4ExtOffset = 97;
+constexpr int qt4UserType = 127;
+constexpr int qt4SizePolicy = 75;
+} // namespace
+
+int storedTypeNumber(int qtType)
+{
+    if (qtType >= QMetaType::User || qtType == QMetaType::QPolygonF)
+        return qt4UserType;
+    if (qtType >= QMetaType::VoidStar && qtType <= QMetaType::LastCoreType)
+        return qtType + qt4ExtOffset;
+    if (qtType == QMetaType::QSizePolicy)
+        return qt4SizePolicy;
+    if (qtType >= QMetaType::QKeySequence && qtType <= QMetaType::QQuaternion)
+        return qtType + 1;
+    return qtType;
+}
+
+int qtTypeFromStored(int storedType)
+{
+    if (storedType == qt4UserType)
+        return QMetaType::User;
+    if (storedType >= QMetaType::VoidStar + qt4ExtOffset &&
+        storedType <= QMetaType::LastCoreType + qt4ExtOffset)
+        return storedType - qt4ExtOffset;
+    if (storedType == qt4SizePolicy)
+        return QMetaType::QSizePolicy;
+    if (storedType > QMetaType::QKeySequence && storedType <= QMetaType::QQuaternion + 1)
+        return storedType - 1;
+    return storedType;
+}
+
+void writeBool(QDataStream &s, bool b)
+{
+    s << qint8(b ? 1 : 0);
+}
+
+bool readBool(QDataStream &s)
+{
+    qint8 b = 0;
+    s >> b;
+    return b != 0;
+}
+
+void writeInt16(QDataStream &s, int v)
+{
+    s << qint16(quint16(v & 0xffff));
+}
+
+int readInt16(QDataStream &s)
+{
+    qint16 v = 0;
+    s >> v;
+    return v;
+}
+
+int readUInt16(QDataStream &s)
+{
+    quint16 v = 0;
+    s >> v;
+    return v;
+}
+
+bool sameVariant(const QVariant &a, const QVariant &b)
+{
+    const int t = a.userType();
+    if (t == b.userType()) {
+        if (t == QMetaType::Double)
+            return a.toDouble() == b.toDouble();
+        if (t == QMetaType::Float)
+            return a.toFloat() == b.toFloat();
+    }
+    return a == b;
+}
+
+} // namespace persist
+} // namespace kelvora

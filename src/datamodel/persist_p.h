@@ -1,0 +1,65 @@
+#ifndef KELVORA_PERSIST_P_H
+#define KELVORA_PERSIST_P_H
+
+// Internal helpers shared by every persistable class of the library: one place for each
+// rule of the persistence forms. Not part of the public interface.
+
+#include <QDataStream>
+#include <QDomElement>
+#include <QString>
+#include <QVariant>
+
+namespace kelvora {
+namespace persist {
+
+// --- XML attributes --------------------------------------------------------------------
+
+// Attribute text; an absent attribute reads as an empty string.
+QString attrText(const QDomElement &e, const QString &name);
+// Attribute as a base-10 int; absent or malformed reads as 0.
+int attrInt(const QDomElement &e, const QString &name);
+// Attribute as a flag: true when its number is not 0.
+bool attrBool(const QDomElement &e, const QString &name);
+// Attribute as a double; absent or malformed reads as 0.
+double attrDouble(const QDomElement &e, const QString &name);
+// A variant from its text and type attributes: a string variant of the text, converted to
+// the stored type number when that number is greater than 0.
+QVariant attrVariant(const QDomElement &e, const QString &textName, const QString &typeName);
+
+// Integers and flags are written through the 64-bit overload, so they appear in decimal.
+void setAttrInt(QDomElement &e, const QString &name, qlonglong value);
+void setAttrVariant(QDomElement &e, const QString &textName, const QString &typeName,
+                    const QVariant &v);
+
+// Creates a child element through the owner document and appends it to `parent`.
+QDomElement appendChildElement(QDomElement &parent, const QString &tag);
+
+// QVariant::Type numbers as stored files carry them (Qt 4's numbering), both ways, as
+// QDataStream maps them for stream versions below Qt_5_0.
+int storedTypeNumber(int qtType);
+int qtTypeFromStored(int storedType);
+
+// --- Streams ---------------------------------------------------------------------------
+
+void writeBool(QDataStream &s, bool b);   // qint8, 1 or 0
+bool readBool(QDataStream &s);            // any non-zero byte is true
+void writeInt16(QDataStream &s, int v);   // the low 16 bits
+int readInt16(QDataStream &s);            // sign-extended
+int readUInt16(QDataStream &s);           // zero-extended, 0 to 65535
+
+// The number of list elements that a count field of the given maximum can describe:
+// the writer writes exactly that many, so count and elements agree.
+inline int countThatFits(int n, int max) { return n < max ? n : max; }
+constexpr int maxInt16Count = 32767;
+constexpr int maxUInt16Count = 65535;
+
+// --- Values ----------------------------------------------------------------------------
+
+// Equality for change detection: same-type doubles (and floats) compare exactly, as Qt 4
+// did; everything else as QVariant's own operator.
+bool sameVariant(const QVariant &a, const QVariant &b);
+
+} // namespace persist
+} // namespace kelvora
+
+#endif

@@ -1,0 +1,100 @@
+#include "streambytes.h"
+
+#include <cstring>
+
+namespace testsupport {
+
+StreamBytes &StreamBytes::i8(int v)
+{
+    m_bytes.append(char(v & 0xff));
+    return *this;
+}
+
+StreamBytes &StreamBytes::i16(int v)
+{
+    return i8(v >> 8).i8(v);
+}
+
+StreamBytes &StreamBytes::i32(qint64 v)
+{
+    return i16(int(v >> 16)).i16(int(v));
+}
+
+StreamBytes &StreamBytes::u32(quint32 v)
+{
+    return i32(qint64(v));
+}
+
+StreamBytes &StreamBytes::i64(qint64 v)
+{
+    return i32(v >> 32).i32(v & 0xffffffff);
+}
+
+StreamBytes &StreamBytes::f64(double v)
+{
+    qint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return i64(bits);
+}
+
+StreamBytes &StreamBytes::str(const QString &s)
+{
+    if (s.isNull())
+        return nullStr();
+    u32(quint32(s.size() * 2));
+    for (QChar c : s)
+        i16(c.unicode());
+    return *this;
+}
+
+StreamBytes &StreamBytes::nullStr()
+{
+    return u32(0xffffffffu);
+}
+
+StreamBytes &StreamBytes::raw(const QByteArray &bytes)
+{
+    m_bytes.append(bytes);
+    return *this;
+}
+
+StreamBytes &StreamBytes::varInvalid()
+{
+    // Streams before Qt 5.0 follow an invalid variant with an empty (null) QString.
+    u32(0).i8(1);
+    if (m_version < QDataStream::Qt_5_0)
+        nullStr();
+    return *this;
+}
+
+StreamBytes &StreamBytes::varBool(bool v)
+{
+    return u32(1).i8(0).i8(v ? 1 : 0);
+}
+
+StreamBytes &StreamBytes::varInt(qint32 v)
+{
+    return u32(2).i8(0).i32(v);
+}
+
+StreamBytes &StreamBytes::varLongLong(qint64 v)
+{
+    return u32(4).i8(0).i64(v);
+}
+
+StreamBytes &StreamBytes::varDouble(double v)
+{
+    return u32(6).i8(0).f64(v);
+}
+
+StreamBytes &StreamBytes::varString(const QString &s)
+{
+    return u32(10).i8(0).str(s);
+}
+
+std::string hex(const QByteArray &bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
+} // namespace testsupport

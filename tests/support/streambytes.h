@@ -1,0 +1,54 @@
+#ifndef KELVORA_TESTS_STREAMBYTES_H
+#define KELVORA_TESTS_STREAMBYTES_H
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QString>
+
+namespace testsupport {
+
+// Builds expected stream bytes by hand, big-endian as QDataStream writes them, so that
+// persistence tests compare against an encoding written out independently of the code.
+class StreamBytes
+{
+public:
+    explicit StreamBytes(int version) : m_version(version) {}
+
+    StreamBytes &i8(int v);
+    StreamBytes &i16(int v);
+    StreamBytes &i32(qint64 v);
+    StreamBytes &u32(quint32 v);
+    StreamBytes &i64(qint64 v);
+    StreamBytes &f64(double v);
+    // QString: null is 0xFFFFFFFF; otherwise the byte length, then UTF-16 big-endian.
+    StreamBytes &str(const QString &s);
+    StreamBytes &nullStr();
+    StreamBytes &raw(const QByteArray &bytes);
+
+    // QVariant records: type id (quint32, in the stream version's numbering), the null flag
+    // (qint8), then the payload.
+    StreamBytes &varInvalid();
+    StreamBytes &varBool(bool v);
+    StreamBytes &varInt(qint32 v);
+    StreamBytes &varLongLong(qint64 v);
+    StreamBytes &varDouble(double v);
+    StreamBytes &varString(const QString &s);
+
+    QByteArray bytes() const { return m_bytes; }
+    int version() const { return m_version; }
+
+private:
+    int m_version;
+    QByteArray m_bytes;
+};
+
+// Hex text of bytes, for readable failure messages.
+std::string hex(const QByteArray &bytes);
+
+// The stream versions every stream test runs at: what stored files were written with, and
+// Qt 5's default.
+inline const int streamVersions[] = {QDataStream::Qt_4_8, QDataStream::Qt_DefaultCompiledVersion};
+
+} // namespace testsupport
+
+#endif

@@ -1,0 +1,79 @@
+#include "xmlcompare.h"
+
+#include <QDomDocument>
+#include <QDomNamedNodeMap>
+#include <QMap>
+
+namespace testsupport {
+
+QDomElement parseElement(const QString &xml)
+{
+    // The document is shared by the returned element, which keeps it alive.
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    if (!doc.setContent(xml, &error, &line))
+        ADD_FAILURE() << "bad XML at line " << line << ": " << error.toStdString();
+    return doc.documentElement();
+}
+
+static QMap<QString, QString> attributesOf(const QDomElement &e)
+{
+    QMap<QString, QString> result;
+    const QDomNamedNodeMap attrs = e.attributes();
+    for (int i = 0; i < attrs.count(); ++i) {
+        const QDomAttr a = attrs.item(i).toAttr();
+        result.insert(a.name(), a.value());
+    }
+    return result;
+}
+
+static QString describe(const QMap<QString, QString> &attrs)
+{
+    QString s;
+    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it)
+        s += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
+    return s;
+}
+
+static ::testing::AssertionResult compare(const QDomElement &e, const QDomElement &a,
+                                          const QString &path)
+{
+    const QString here = path + QLatin1Char('/') + e.tagName();
+    if (e.tagName() != a.tagName())
+        return ::testing::AssertionFailure() << here.toStdString() << ": tag is "
+                                             << a.tagName().toStdString();
+    const auto ea = attributesOf(e);
+    const auto aa = attributesOf(a);
+    if (ea != aa)
+        return ::testing::AssertionFailure()
+               << here.toStdString() << ": attributes differ\n  expected:" << describe(ea).toStdString()
+               << "\n  actual:  " << describe(aa).toStdString();
+    QDomElement ec = e.firstChildElement();
+    QDomElement ac = a.firstChildElement();
+    int index = 0;
+    for (; !ec.isNull() && !ac.isNull();
+         ec = ec.nextSiblingElement(), ac = ac.nextSiblingElement(), ++index) {
+        auto r = compare(ec, ac, here + QStringLiteral("[%1]").arg(index));
+        if (!r)
+            return r;
+    }
+    if (!ec.isNull() || !ac.isNull())
+        return ::testing::AssertionFailure()
+               << here.toStdString() << ": child count differs at child " << index;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sameTree(const QDomElement &expected, const QDomElement &actual)
+{
+    if (actual.isNull())
+        return ::testing::AssertionFailure() << "actual element is null";
+    return compare(expected, actual, QString());
+}
+
+::testing::AssertionResult sameTree(const QString &expectedXml, const QDomElement &actual)
+{
+    return sameTree(parseElement(expectedXml), actual);
+}
+
+} // namespace testsupport
