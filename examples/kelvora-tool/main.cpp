@@ -1,10 +1,49 @@
-// kelvora-tool: the library's command-line tool.
-#include <QCoreApplication>
+// kelvora-tool: the library's command-line tool. Each sub-command lives in a file of its own.
+#include "commands.h"
+
+#include <QGuiApplication>
 #include <cstdio>
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    int (*run)(const QStringList &args);
+    const char *usage;
+};
+
+const Command commands[] = {
+    {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
+};
+
+void printUsage(FILE *to)
+{
+    std::fputs("usage: kelvora-tool COMMAND [ARGS...]\ncommands:\n", to);
+    for (const Command &c : commands)
+        std::fprintf(to, "  %s\n", c.usage);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    std::puts("kelvora-tool");
-    return 0;
+    // QColor and QFont values need a GUI application; the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") ||
+        args.first() == QLatin1String("-h")) {
+        printUsage(args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const Command &c : commands) {
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    }
+    std::fprintf(stderr, "kelvora-tool: unknown command '%s'\n", qPrintable(name));
+    printUsage(stderr);
+    return 2;
 }

@@ -1,0 +1,9 @@
+#include "commands.h"
+
+#include <cstdio>
+
+int runDemo(const QStringList &)
+{
+    std::puts("demo");
+    return 0;
+}
