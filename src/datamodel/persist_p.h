@@ -41,15 +41,18 @@ int qtTypeFromStored(int storedType);
 
 // --- Streams ---------------------------------------------------------------------------
 
-void writeBool(QDataStream &s, bool b);   // qint8, 1 or 0
-bool readBool(QDataStream &s);            // any non-zero byte is true
-void writeInt16(QDataStream &s, int v);   // the low 16 bits
-int readInt16(QDataStream &s);            // sign-extended
-int readUInt16(QDataStream &s);           // zero-extended, 0 to 65535
+void writeBool(QDataStream &s, bool b); // qint8, 1 or 0
+bool readBool(QDataStream &s);          // any non-zero byte is true
+void writeInt16(QDataStream &s, int v); // the low 16 bits
+int readInt16(QDataStream &s);          // sign-extended
+int readUInt16(QDataStream &s);         // zero-extended, 0 to 65535
 
 // The number of list elements that a count field of the given maximum can describe:
 // the writer writes exactly that many, so count and elements agree.
-inline int countThatFits(int n, int max) { return n < max ? n : max; }
+inline int countThatFits(int n, int max)
+{
+    return n < max ? n : max;
+}
 constexpr int maxInt16Count = 32767;
 constexpr int maxUInt16Count = 65535;
 

@@ -27,19 +27,16 @@ TEST_P(TypeNumbering, MapsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Qt4Numbers, TypeNumbering,
-    ::testing::Values(TypeNumberCase{QMetaType::UnknownType, 0}, TypeNumberCase{QMetaType::Int, 2},
-                      TypeNumberCase{QMetaType::Double, 6}, TypeNumberCase{QMetaType::QString, 10},
-                      TypeNumberCase{QMetaType::QDateTime, 16},
-                      TypeNumberCase{QMetaType::QEasingCurve, 29},
-                      TypeNumberCase{QMetaType::VoidStar, 128}, TypeNumberCase{QMetaType::Long, 129},
-                      TypeNumberCase{QMetaType::Float, 135},
-                      TypeNumberCase{QMetaType::QVariant, 138},
-                      TypeNumberCase{QMetaType::QFont, 64}, TypeNumberCase{QMetaType::QColor, 67},
-                      TypeNumberCase{QMetaType::QCursor, 74},
-                      TypeNumberCase{QMetaType::QSizePolicy, 75},
-                      TypeNumberCase{QMetaType::QKeySequence, 76},
-                      TypeNumberCase{QMetaType::QQuaternion, 86},
-                      TypeNumberCase{QMetaType::User, 127}));
+    ::testing::Values(
+        TypeNumberCase{QMetaType::UnknownType, 0}, TypeNumberCase{QMetaType::Int, 2},
+        TypeNumberCase{QMetaType::Double, 6}, TypeNumberCase{QMetaType::QString, 10},
+        TypeNumberCase{QMetaType::QDateTime, 16}, TypeNumberCase{QMetaType::QEasingCurve, 29},
+        TypeNumberCase{QMetaType::VoidStar, 128}, TypeNumberCase{QMetaType::Long, 129},
+        TypeNumberCase{QMetaType::Float, 135}, TypeNumberCase{QMetaType::QVariant, 138},
+        TypeNumberCase{QMetaType::QFont, 64}, TypeNumberCase{QMetaType::QColor, 67},
+        TypeNumberCase{QMetaType::QCursor, 74}, TypeNumberCase{QMetaType::QSizePolicy, 75},
+        TypeNumberCase{QMetaType::QKeySequence, 76}, TypeNumberCase{QMetaType::QQuaternion, 86},
+        TypeNumberCase{QMetaType::User, 127}));
 
 TEST(VariantAttributes, FloatAndColorKeepTheirTypeThroughStoredNumbers)
 {

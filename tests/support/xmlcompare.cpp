@@ -41,13 +41,14 @@ static ::testing::AssertionResult compare(const QDomElement &e, const QDomElemen
 {
     const QString here = path + QLatin1Char('/') + e.tagName();
     if (e.tagName() != a.tagName())
-        return ::testing::AssertionFailure() << here.toStdString() << ": tag is "
-                                             << a.tagName().toStdString();
+        return ::testing::AssertionFailure()
+               << here.toStdString() << ": tag is " << a.tagName().toStdString();
     const auto ea = attributesOf(e);
     const auto aa = attributesOf(a);
     if (ea != aa)
         return ::testing::AssertionFailure()
-               << here.toStdString() << ": attributes differ\n  expected:" << describe(ea).toStdString()
+               << here.toStdString()
+               << ": attributes differ\n  expected:" << describe(ea).toStdString()
                << "\n  actual:  " << describe(aa).toStdString();
     QDomElement ec = e.firstChildElement();
     QDomElement ac = a.firstChildElement();

@@ -1,0 +1,126 @@
+#include "mdataobject.h"
+
+#include "datamodel/mdatatype.h"
+#include "datamodel/persist_p.h"
+
+#include <QDataStream>
+#include <QDomElement>
+
+using namespace kelvora::persist;
+
+MDataObject::MDataObject(MDataType *t) : dataType(t) {}
+
+MDataObject::~MDataObject()
+{
+    Clear();
+}
+
+MDataType *MDataObject::DataType()
+{
+    return dataType;
+}
+
+QVector<MDataFieldValue> &MDataObject::GetFieldList()
+{
+    return valueList;
+}
+
+int MDataObject::FieldNum()
+{
+    return dataType ? dataType->FieldNum() : valueList.size();
+}
+
+MDataFieldValue &MDataObject::FieldAt(int index)
+{
+    if (valueList.isEmpty())
+        valueList.append(MDataFieldValue());
+    return valueList[qBound(0, index, valueList.size() - 1)];
+}
+
+bool MDataObject::IsChanged()
+{
+    for (const MDataFieldValue &v : qAsConst(valueList)) {
+        if (v.changed)
+            return true;
+    }
+    return false;
+}
+
+void MDataObject::AddData(MDataFieldValue v, int index)
+{
+    if (index < 0 || index > valueList.size())
+        valueList.append(std::move(v));
+    else
+        valueList.insert(index, std::move(v));
+}
+
+void MDataObject::RemoveData(int index)
+{
+    if (index >= 0 && index < valueList.size())
+        valueList.remove(index);
+}
+
+void MDataObject::Clear()
+{
+    objId = QVariant();
+    valueList.clear();
+}
+
+QString MDataObject::TagName()
+{
+    return QStringLiteral("DataObject");
+}
+
+void MDataObject::WriteData(int, QDataStream *stream)
+{
+    if (!stream)
+        return;
+    QDataStream &s = *stream;
+    s << objId;
+    const int n = countThatFits(valueList.size(), maxUInt16Count);
+    writeInt16(s, n);
+    for (int i = 0; i < n; ++i)
+        s << valueList.at(i).value;
+}
+
+void MDataObject::ReadData(int, QDataStream *stream)
+{
+    if (!stream)
+        return;
+    QDataStream &s = *stream;
+    Clear();
+    s >> objId;
+    const int n = readUInt16(s);
+    valueList.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QVariant v;
+        s >> v;
+        valueList.append(MDataFieldValue(v));
+    }
+}
+
+void MDataObject::WriteXml(QDomElement *element)
+{
+    if (!element)
+        return;
+    QDomElement &e = *element;
+    setAttrVariant(e, QStringLiteral("objId"), QStringLiteral("Type"), objId);
+    for (const MDataFieldValue &v : qAsConst(valueList)) {
+        QDomElement child = appendChildElement(e, QStringLiteral("FieldValue"));
+        setAttrVariant(child, QStringLiteral("Value"), QStringLiteral("Type"), v.value);
+    }
+}
+
+void MDataObject::ReadXml(QDomElement *element)
+{
+    if (!element)
+        return;
+    const QDomElement &e = *element;
+    Clear();
+    objId = attrVariant(e, QStringLiteral("objId"), QStringLiteral("Type"));
+    const QString tag = QStringLiteral("FieldValue");
+    for (QDomElement child = e.firstChildElement(tag); !child.isNull();
+         child = child.nextSiblingElement(tag))
+        valueList.append(
+            MDataFieldValue(attrVariant(child, QStringLiteral("Value"), QStringLiteral("Type"))));
+}

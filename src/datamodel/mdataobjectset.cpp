@@ -1,0 +1,13 @@
+#include "mdataobjectset.h"
+
+MDataObjectSet::MDataObjectSet(MDataType *t) : externalType(t)
+{
+    typeIsExternal = true;
+}
+
+MDataObjectSet::~MDataObjectSet() = default;
+
+MDataType &MDataObjectSet::DataType()
+{
+    return externalType ? *externalType : MDataSet::DataType();
+}

@@ -1,0 +1,23 @@
+#ifndef KELVORA_MDATAOBJECTSET_H
+#define KELVORA_MDATAOBJECTSET_H
+
+#include "datamodel/mdataset.h"
+
+/// A data set that works with a data type belonging to someone else.
+///
+/// The external data type is never deleted or cleared by the set and must outlive it.
+/// Constructed with a null data type, the set works with its own empty data type instead.
+class KELVORA_EXPORT MDataObjectSet : public MDataSet
+{
+public:
+    explicit MDataObjectSet(MDataType *t);
+    ~MDataObjectSet() override;
+
+    /// The external data type (or the set's own one when none was given).
+    MDataType &DataType() override;
+
+protected:
+    MDataType *externalType;
+};
+
+#endif

@@ -1,0 +1,92 @@
+#ifndef KELVORA_MDATATYPE_H
+#define KELVORA_MDATATYPE_H
+
+#include "kelvora_export.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+class MDataFieldType;
+class QDataStream;
+class QDomElement;
+
+/// A record schema: a named type with an identifier, an object size and an ordered list of
+/// field types that it owns.
+///
+/// A field's index is its position in the list. The data type deletes its fields when they
+/// are cleared, removed with `isdel` true, or when it is destroyed; a removal with `isdel`
+/// false hands the field back to the caller. The key field is the first field with `isKey`
+/// set that was added since the list was last emptied. Its public operations are slots, so
+/// they can also be invoked through the meta-object system. Has no parent object.
+class KELVORA_EXPORT MDataType : public QObject
+{
+    Q_OBJECT
+
+public:
+    MDataType();
+    /// Deletes every field.
+    ~MDataType() override;
+
+    /// Persistence, as MObject's, with `deep` saying whether the field list is included.
+    /// Reader and writer must agree on `deep`: the stream does not say.
+    virtual void ReadData(int version, QDataStream *stream, bool deep);
+    virtual void WriteData(int version, QDataStream *stream, bool deep);
+    virtual void ReadXml(QDomElement *element, bool deep);
+    virtual void WriteXml(QDomElement *element, bool deep);
+    /// "DataType".
+    virtual QString TagName();
+
+public slots:
+    /// Position of the first field named `nam` (case-sensitive), or -1.
+    int FieldIndex(const QString &nam);
+    /// Position of the field `t`, or -1; null finds nothing.
+    int FieldIndex(MDataFieldType *t);
+    /// The first field named `nam`, or null.
+    MDataFieldType *GetField(const QString &nam);
+    /// The field at `index`, or null outside the list.
+    MDataFieldType *GetFieldByIndex(int index);
+    /// Takes the first field named `nam` out of the list, deleting it when `isdel` is true.
+    /// Returns false when there is none.
+    bool RemoveField(const QString &nam, bool isdel = false);
+    /// Takes `t` out of the list, deleting it when `isdel` is true. False when not found.
+    bool RemoveField(MDataFieldType *t, bool isdel = false);
+    /// Takes the entry at `index` out of the list; an index outside it returns false.
+    bool RemoveFieldByIndex(int index, bool isdel = false);
+    /// Appends `f` and takes ownership. Null, or a field already in the list, is ignored.
+    void AddField(MDataFieldType *f);
+    /// The field named `nam`, or a new string field of that name appended to the list.
+    MDataFieldType *AddStringField(const QString &nam);
+    /// The key field, or null.
+    MDataFieldType *GetKeyField();
+    /// The field list itself. Entries a caller sets to null are skipped by every operation.
+    QVector<MDataFieldType *> &GetFieldList();
+    /// Deletes the fields and empties name, alias and identifier; keeps `objSize`.
+    void Clear();
+    /// Deletes every field and resets the key field.
+    void ClearFields();
+    /// Number of entries in the field list.
+    int FieldNum();
+    /// The field at `index`, or null outside the list.
+    MDataFieldType *FieldAt(int index);
+    /// Copies name, alias, identifier and size into `t`; with `deep` true, also replaces
+    /// `t`'s fields with copies of these. Null `t`, or this data type itself, does nothing.
+    void CopyTo(MDataType *t, bool deep);
+
+public:
+    QString typeName;
+    QString typeAlias;
+    QVariant typeId;
+    int objSize;
+
+private:
+    int indexOfName(const QString &nam) const;
+    void adopt(MDataFieldType *f);
+    void detachAt(int index, bool isdel);
+    void resetKeyField();
+
+    QVector<MDataFieldType *> fieldList;
+    MDataFieldType *keyField;
+};
+
+#endif

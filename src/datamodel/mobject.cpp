@@ -1,0 +1,5 @@
+#include "mobject.h"
+
+MObject::~MObject() = default;
+
+void MObject::ReplaceString(const QString &, const QString &) {}
