@@ -3,8 +3,8 @@
 // proportion to the input.
 #include "samples.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using testsupport::StreamBytes;
 
@@ -47,18 +47,21 @@ TEST_P(DamagedStream, EveryPrefixOfEveryRecordReadsSafely)
     const Record records[] = {
         {"field type", samples::modeFieldBytes,
          [&](QDataStream *s) {
-             check(field, s, [](MDataFieldType &f, QDataStream *st) { f.ReadData(0, st); },
-                   [](MDataFieldType &f, QDataStream *st) { f.WriteData(0, st); });
+             check(
+                 field, s, [](MDataFieldType &f, QDataStream *st) { f.ReadData(0, st); },
+                 [](MDataFieldType &f, QDataStream *st) { f.WriteData(0, st); });
          }},
         {"deep data type", samples::tankDeepBytes,
          [&](QDataStream *s) {
-             check(type, s, [](MDataType &t, QDataStream *st) { t.ReadData(0, st, true); },
-                   [](MDataType &t, QDataStream *st) { t.WriteData(0, st, true); });
+             check(
+                 type, s, [](MDataType &t, QDataStream *st) { t.ReadData(0, st, true); },
+                 [](MDataType &t, QDataStream *st) { t.WriteData(0, st, true); });
          }},
         {"data object", samples::recordBytes,
          [&](QDataStream *s) {
-             check(record, s, [](MDataObject &o, QDataStream *st) { o.ReadData(0, st); },
-                   [](MDataObject &o, QDataStream *st) { o.WriteData(0, st); });
+             check(
+                 record, s, [](MDataObject &o, QDataStream *st) { o.ReadData(0, st); },
+                 [](MDataObject &o, QDataStream *st) { o.WriteData(0, st); });
          }},
     };
     for (const Record &r : records) {

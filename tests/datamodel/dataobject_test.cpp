@@ -42,8 +42,8 @@ TEST(DataObject, AddDataInsertsOrAppends)
         QVector<QVariant> expected;
     };
     const QVariant x(1), y(2), v(9);
-    const Case cases[] = {{0, {v, x, y}}, {1, {x, v, y}}, {2, {x, y, v}}, {-1, {x, y, v}},
-                          {7, {x, y, v}}};
+    const Case cases[] = {
+        {0, {v, x, y}}, {1, {x, v, y}}, {2, {x, y, v}}, {-1, {x, y, v}}, {7, {x, y, v}}};
     for (const Case &c : cases) {
         MDataObject o(nullptr);
         o.AddData(MDataFieldValue(x), -1);
@@ -170,14 +170,15 @@ TEST_P(DataObjectStream, MoreValuesThanTheCountHoldsAreClamped)
     EXPECT_EQ(after, 0x5eed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, DataObjectStream, ::testing::ValuesIn(testsupport::streamVersions));
+INSTANTIATE_TEST_SUITE_P(Versions, DataObjectStream,
+                         ::testing::ValuesIn(testsupport::streamVersions));
 
 TEST(DataObjectXml, TreeAndBack)
 {
     MDataObject o(nullptr);
     samples::fillRecord(o);
-    QDomElement e = samples::writtenXml(QStringLiteral("DataObject"),
-                                        [&](QDomElement *el) { o.WriteXml(el); });
+    QDomElement e =
+        samples::writtenXml(QStringLiteral("DataObject"), [&](QDomElement *el) { o.WriteXml(el); });
     EXPECT_TRUE(testsupport::sameTree(QString::fromUtf8(samples::recordXml), e));
 
     MDataObject back(nullptr);

@@ -236,7 +236,8 @@ TEST_P(DataTypeStream, NullEntriesAreSkippedAndNotCounted)
     delete mode;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, DataTypeStream, ::testing::ValuesIn(testsupport::streamVersions));
+INSTANTIATE_TEST_SUITE_P(Versions, DataTypeStream,
+                         ::testing::ValuesIn(testsupport::streamVersions));
 
 TEST(DataTypeXml, DeepTreeAndBack)
 {
@@ -258,7 +259,8 @@ TEST(DataTypeXml, ShallowWriteCarriesObjSizeAndNoFields)
 {
     MDataType t;
     samples::fillTankType(t);
-    QDomElement e = samples::writtenXml(QStringLiteral("X"), [&](QDomElement *el) { t.WriteXml(el, false); });
+    QDomElement e =
+        samples::writtenXml(QStringLiteral("X"), [&](QDomElement *el) { t.WriteXml(el, false); });
     EXPECT_TRUE(testsupport::sameTree(
         QStringLiteral(R"(<DataType TypeName="Tank" TypeAlias="Tank table" TypeID="42"
                           TypeIDType="2" ObjSize="40000"/>)"),
@@ -287,7 +289,8 @@ TEST(DataTypeMetaObject, SlotsAnswerByName)
     EXPECT_STREQ(t.metaObject()->className(), "MDataType");
     EXPECT_EQ(t.parent(), nullptr);
     MDataFieldType *made = nullptr;
-    ASSERT_TRUE(QMetaObject::invokeMethod(&t, "AddStringField", Q_RETURN_ARG(MDataFieldType *, made),
+    ASSERT_TRUE(QMetaObject::invokeMethod(&t, "AddStringField",
+                                          Q_RETURN_ARG(MDataFieldType *, made),
                                           Q_ARG(QString, QStringLiteral("Level"))));
     ASSERT_NE(made, nullptr);
     int index = -2;

@@ -50,7 +50,8 @@ TEST_F(FieldTypeEnum, LookupByIndexAndValue)
         EXPECT_EQ(d, QStringLiteral("keep"));
     }
     EXPECT_EQ(f.GetEnumDescByValue(QStringLiteral("0")), QStringLiteral("off"));
-    EXPECT_TRUE(f.GetEnumDescByValue(QStringLiteral("on")).isNull()) << "descriptions are not values";
+    EXPECT_TRUE(f.GetEnumDescByValue(QStringLiteral("on")).isNull())
+        << "descriptions are not values";
 }
 
 TEST_F(FieldTypeEnum, AddIgnoresEmptyValuesAndAllowsEmptyDescriptions)
@@ -101,7 +102,8 @@ TEST_P(FieldTypeStream, WritesTheRecordByteForByteAndReadsItBack)
     samples::fillModeField(f);
     StreamBytes expected(GetParam());
     samples::modeFieldBytes(expected);
-    const QByteArray bytes = samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
+    const QByteArray bytes =
+        samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
     EXPECT_EQ(testsupport::hex(bytes), testsupport::hex(expected.bytes()));
 
     MDataFieldType back;
@@ -127,7 +129,8 @@ TEST_P(FieldTypeStream, NarrowFieldsAreCutTo16BitsAndSignExtended)
     MDataFieldType f;
     f.valueTypeId = 70000;
     f.size = -1;
-    const QByteArray bytes = samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
+    const QByteArray bytes =
+        samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
     MDataFieldType back;
     QDataStream in(bytes);
     in.setVersion(GetParam());
@@ -140,7 +143,8 @@ TEST_P(FieldTypeStream, EmptyEnumValuesSurviveTheStream)
 {
     MDataFieldType f;
     f.enumList = {QString(), QStringLiteral("blank")};
-    const QByteArray bytes = samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
+    const QByteArray bytes =
+        samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
     MDataFieldType back;
     QDataStream in(bytes);
     in.setVersion(GetParam());
@@ -155,8 +159,12 @@ TEST_P(FieldTypeStream, OddStringCountKeepsWholePairsOnly)
     b.i8(0).i16(0);
     for (int i = 0; i < 5; ++i)
         b.nullStr();
-    b.varInvalid().i16(0).i16(3).str(QStringLiteral("1")).str(QStringLiteral("on")).str(
-        QStringLiteral("2"));
+    b.varInvalid()
+        .i16(0)
+        .i16(3)
+        .str(QStringLiteral("1"))
+        .str(QStringLiteral("on"))
+        .str(QStringLiteral("2"));
     MDataFieldType back;
     QDataStream in(b.bytes());
     in.setVersion(GetParam());
@@ -186,7 +194,8 @@ TEST_P(FieldTypeStream, OversizedEnumerationIsClampedToWholeEntriesThatTheCountA
     EXPECT_EQ(after, 0x5eed) << "what follows the record stays readable";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, FieldTypeStream, ::testing::ValuesIn(testsupport::streamVersions));
+INSTANTIATE_TEST_SUITE_P(Versions, FieldTypeStream,
+                         ::testing::ValuesIn(testsupport::streamVersions));
 
 TEST(FieldTypeXml, WritesAttributesAndEnumListAndReadsThemBack)
 {
@@ -209,7 +218,8 @@ TEST(FieldTypeXml, WritesAttributesAndEnumListAndReadsThemBack)
 TEST(FieldTypeXml, KeepsTheGivenTagAndWritesAnEmptyEnumList)
 {
     MDataFieldType f;
-    QDomElement e = samples::writtenXml(QStringLiteral("Other"), [&](QDomElement *el) { f.WriteXml(el); });
+    QDomElement e =
+        samples::writtenXml(QStringLiteral("Other"), [&](QDomElement *el) { f.WriteXml(el); });
     EXPECT_TRUE(testsupport::sameTree(
         QStringLiteral(R"(<Other Key="0" Name="" Alias="" DefaultValue="" PeerTableName=""
             TypeName="" TypeID="" TypeIDType="0" ValueTypeID="0" Size="0"><EnumList/></Other>)"),
