@@ -16,7 +16,9 @@ public:
     /// Both variants invalid, `changed` false.
     MDataFieldValue();
     /// `value` = v, `secondValue` invalid, `changed` false.
-    MDataFieldValue(QVariant v); // NOLINT(google-explicit-constructor): a value converts implicitly
+    // A variant converts implicitly, as the value it wraps.
+    // cppcheck-suppress noExplicitConstructor
+    MDataFieldValue(QVariant v); // NOLINT(google-explicit-constructor)
     MDataFieldValue(const MDataFieldValue &other);
     /// Assigns all three members, `changed` included.
     MDataFieldValue &operator=(MDataFieldValue other);

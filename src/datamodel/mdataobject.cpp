@@ -5,6 +5,7 @@
 
 #include <QDataStream>
 #include <QDomElement>
+#include <algorithm>
 
 using namespace kelvora::persist;
 
@@ -39,11 +40,8 @@ MDataFieldValue &MDataObject::FieldAt(int index)
 
 bool MDataObject::IsChanged()
 {
-    for (const MDataFieldValue &v : qAsConst(valueList)) {
-        if (v.changed)
-            return true;
-    }
-    return false;
+    return std::any_of(valueList.cbegin(), valueList.cend(),
+                       [](const MDataFieldValue &v) { return v.changed; });
 }
 
 void MDataObject::AddData(MDataFieldValue v, int index)

@@ -4,6 +4,8 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/persist_p.h"
 
+#include <algorithm>
+
 MDataSet::MDataSet() : QObject(nullptr), typeIsExternal(false) {}
 
 MDataSet::~MDataSet()
@@ -74,6 +76,8 @@ MDataObject *MDataSet::recordForWrite(int nObjIndex)
     return slot;
 }
 
+// `v` is taken by non-const reference as the slot signature has always been; it is not changed.
+// cppcheck-suppress constParameter
 void MDataSet::SetFieldValueByIndex(MDataFieldValue &v, int nFieldIndex, int nObjIndex)
 {
     if (nFieldIndex < 0 || nObjIndex < 0 || nObjIndex > maxRecordIndex ||
@@ -93,11 +97,8 @@ void MDataSet::SetFieldValueByIndex(MDataFieldValue &v, int nFieldIndex, int nOb
 
 bool MDataSet::IsChanged()
 {
-    for (MDataObject *record : qAsConst(dataList)) {
-        if (record && record->IsChanged())
-            return true;
-    }
-    return false;
+    return std::any_of(dataList.cbegin(), dataList.cend(),
+                       [](MDataObject *record) { return record && record->IsChanged(); });
 }
 
 void MDataSet::FillData()

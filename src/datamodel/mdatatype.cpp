@@ -5,6 +5,7 @@
 
 #include <QDataStream>
 #include <QDomElement>
+#include <algorithm>
 
 using namespace kelvora::persist;
 
@@ -78,13 +79,9 @@ void MDataType::detachAt(int index, bool isdel)
 
 void MDataType::resetKeyField()
 {
-    keyField = nullptr;
-    for (MDataFieldType *f : qAsConst(fieldList)) {
-        if (f && f->isKey) {
-            keyField = f;
-            return;
-        }
-    }
+    const auto it = std::find_if(fieldList.cbegin(), fieldList.cend(),
+                                 [](const MDataFieldType *f) { return f && f->isKey; });
+    keyField = it != fieldList.cend() ? *it : nullptr;
 }
 
 bool MDataType::RemoveField(const QString &nam, bool isdel)
