@@ -21,14 +21,6 @@ protected:
         return set.GetFieldValue(QString::fromLatin1(field), record).value;
     }
 
-    QVector<int> problemLines() const
-    {
-        QVector<int> lines;
-        for (const CsvProblem &p : agent.Problems())
-            lines.append(p.line);
-        return lines;
-    }
-
     CsvFiles files;
     MDataSet set;
     CsvDataAgent agent;
@@ -70,7 +62,7 @@ TEST_F(CsvAgent, SkipsMalformedRowsAndSaysWhere)
                                               "\"7\"x,0,f\n"
                                               "8,1,g\n");
     EXPECT_FALSE(agent.QueryData(path, set));
-    EXPECT_EQ(problemLines(), (QVector<int>{3, 4, 6, 7, 8}));
+    EXPECT_EQ(linesOf(agent.Problems()), (QVector<int>{3, 4, 6, 7, 8}));
     ASSERT_EQ(set.DataNum(), 3);
     EXPECT_EQ(value("Level", 0), QVariant(1.0));
     EXPECT_EQ(value("Level", 1), QVariant(4.5));

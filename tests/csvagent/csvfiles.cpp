@@ -24,6 +24,14 @@ QByteArray CsvFiles::read(const QString &name) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QVector<int> linesOf(const QVector<CsvProblem> &problems)
+{
+    QVector<int> lines;
+    for (const CsvProblem &p : problems)
+        lines.append(p.line);
+    return lines;
+}
+
 void addTankFields(MDataSet &set)
 {
     const struct

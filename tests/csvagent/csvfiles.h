@@ -1,6 +1,8 @@
 #ifndef KELVORA_TEST_CSVFILES_H
 #define KELVORA_TEST_CSVFILES_H
 
+#include "csvtext.h"
+
 #include <QTemporaryDir>
 
 class MDataSet;
@@ -19,6 +21,9 @@ public:
 private:
     QTemporaryDir dir;
 };
+
+// The line of each problem, in order.
+QVector<int> linesOf(const QVector<CsvProblem> &problems);
 
 // Adds the fields of a tank-level record to `set`: Level (double), Alarm (int), Mode (text).
 void addTankFields(MDataSet &set);

@@ -28,14 +28,6 @@ protected:
             [this](const CsvProblem &p) { problems.append(p); });
     }
 
-    QVector<int> problemLines() const
-    {
-        QVector<int> result;
-        for (const CsvProblem &p : problems)
-            result.append(p.line);
-        return result;
-    }
-
     CsvFiles files;
     MDataSet set;
     QVector<int> lines;
@@ -70,7 +62,7 @@ TEST_F(CsvRows, SkipsMalformedRowsWithTheirLines)
     EXPECT_TRUE(r.readable);
     EXPECT_EQ(r.rowsUsed, 1);
     EXPECT_EQ(r.rowsSkipped, 3);
-    EXPECT_EQ(problemLines(), (QVector<int>{3, 4, 5}));
+    EXPECT_EQ(linesOf(problems), (QVector<int>{3, 4, 5}));
     EXPECT_EQ(seen, QStringList{"1|0|a"});
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("Mode")).value, QVariant(QStringLiteral("a")));
 }
@@ -96,7 +88,7 @@ TEST_F(CsvRows, UnreadableFileCallsNoRow)
         const CsvRowsResult r = run(path);
         EXPECT_FALSE(r.readable);
         EXPECT_EQ(r.rowsUsed + r.rowsSkipped, 0);
-        EXPECT_EQ(problemLines(), QVector<int>{0});
+        EXPECT_EQ(linesOf(problems), QVector<int>{0});
     }
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(set.DataNum(), 0);
