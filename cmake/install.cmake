@@ -1,0 +1,39 @@
+# Installation: the library with its public headers under include/kelvora/<subsystem>/, the
+# export header, a CMake package (kelvora::kelvora), a pkg-config file and a Debian package.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(KELVORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kelvora)
+
+install(TARGETS kelvora EXPORT kelvoraTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora)
+install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora
+    FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE)
+install(FILES ${PROJECT_BINARY_DIR}/src/kelvora_export.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora)
+install(EXPORT kelvoraTargets NAMESPACE kelvora:: DESTINATION ${KELVORA_CMAKE_DIR})
+
+configure_package_config_file(cmake/kelvoraConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/kelvoraConfig.cmake INSTALL_DESTINATION ${KELVORA_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/kelvoraConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/kelvoraConfig.cmake
+    ${PROJECT_BINARY_DIR}/kelvoraConfigVersion.cmake DESTINATION ${KELVORA_CMAKE_DIR})
+
+configure_file(cmake/kelvora.pc.in ${PROJECT_BINARY_DIR}/kelvora.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kelvora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvora)
+set(CPACK_PACKAGE_VENDOR "kelvora developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Data model, decisions, trend configuration and utilities for Qt 5 operator interfaces")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kelvora developers <kelvora@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt5core5a (>= 5.15), libqt5gui5 (>= 5.15) | libqt5gui5-gles (>= 5.15), libqt5xml5 (>= 5.15)")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)
