@@ -10,117 +10,99 @@ namespace {
 const QString secondFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString millisecondFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
-// Second times spread over the range of the encoding, fixed so that every run sees the same.
-QVector<unsigned int> instants()
+// 256 millisecond times spread over the range of second times, the same in every run.
+const QVector<qint64> &instants()
 {
-    QVector<unsigned int> values;
-    for (unsigned int i = 0; i < 256; ++i)
-        values.append(i * 16777213u + 12345u);
+    static const QVector<qint64> values = [] {
+        QVector<qint64> v;
+        for (unsigned int i = 0; i < 256; ++i)
+            v.append(qint64(i * 16777213u + 12345u) * 1000 + i * 3);
+        return v;
+    }();
     return values;
 }
 
-QStringList texts(const QString &format, int millisecondsStep)
+// The same instants as local-time text in the format.
+QStringList texts(const QString &format)
 {
     QStringList result;
-    int ms = 0;
-    for (unsigned int s : instants()) {
-        result.append(QDateTime::fromMSecsSinceEpoch(qint64(s) * 1000 + ms).toString(format));
-        ms = (ms + millisecondsStep) % 1000;
-    }
+    for (qint64 ms : instants())
+        result.append(QDateTime::fromMSecsSinceEpoch(ms).toString(format));
     return result;
+}
+
+// Runs the conversion on the 256 inputs in turn.
+template <typename Input, typename Convert>
+void cycle(benchmark::State &state, const Input &inputs, Convert convert)
+{
+    int i = 0;
+    for (auto _ : state) {
+        auto result = convert(inputs[i++ & 255]);
+        benchmark::DoNotOptimize(result);
+    }
 }
 
 void StimeToString(benchmark::State &state)
 {
-    const QVector<unsigned int> values = instants();
-    QString text;
-    int i = 0;
-    for (auto _ : state) {
-        MTimeConvert::stime_to_string(values[i++ & 255], text);
-        benchmark::DoNotOptimize(text);
-    }
+    cycle(state, instants(), [](qint64 ms) {
+        QString text;
+        MTimeConvert::stime_to_string(unsigned(ms / 1000), text);
+        return text;
+    });
 }
 
 void QtSecsToString(benchmark::State &state)
 {
-    const QVector<unsigned int> values = instants();
-    QString text;
-    int i = 0;
-    for (auto _ : state) {
-        text = QDateTime::fromSecsSinceEpoch(values[i++ & 255]).toString(secondFormat);
-        benchmark::DoNotOptimize(text);
-    }
+    cycle(state, instants(), [](qint64 ms) {
+        return QDateTime::fromSecsSinceEpoch(ms / 1000).toString(secondFormat);
+    });
 }
 
 void StringToStime(benchmark::State &state)
 {
-    const QStringList values = texts(secondFormat, 0);
-    unsigned int seconds = 0;
-    int i = 0;
-    for (auto _ : state) {
-        MTimeConvert::string_to_stime(values[i++ & 255], seconds);
-        benchmark::DoNotOptimize(seconds);
-    }
+    cycle(state, texts(secondFormat), [](const QString &text) {
+        unsigned int seconds = 0;
+        MTimeConvert::string_to_stime(text, seconds);
+        return seconds;
+    });
 }
 
 void QtStringToSecs(benchmark::State &state)
 {
-    const QStringList values = texts(secondFormat, 0);
-    qint64 seconds = 0;
-    int i = 0;
-    for (auto _ : state) {
-        seconds = QDateTime::fromString(values[i++ & 255], secondFormat).toSecsSinceEpoch();
-        benchmark::DoNotOptimize(seconds);
-    }
+    cycle(state, texts(secondFormat), [](const QString &text) {
+        return QDateTime::fromString(text, secondFormat).toSecsSinceEpoch();
+    });
 }
 
 void TimeToString(benchmark::State &state)
 {
-    const QVector<unsigned int> values = instants();
-    QString text;
-    int i = 0;
-    for (auto _ : state) {
-        const int k = i++ & 255;
-        MTimeConvert::time_to_string(quint64(values[k]) * 1000 + quint64(k) * 3, text,
-                                     &millisecondFormat);
-        benchmark::DoNotOptimize(text);
-    }
+    cycle(state, instants(), [](qint64 ms) {
+        QString text;
+        MTimeConvert::time_to_string(quint64(ms), text, &millisecondFormat);
+        return text;
+    });
 }
 
 void QtMSecsToString(benchmark::State &state)
 {
-    const QVector<unsigned int> values = instants();
-    QString text;
-    int i = 0;
-    for (auto _ : state) {
-        const int k = i++ & 255;
-        text = QDateTime::fromMSecsSinceEpoch(qint64(values[k]) * 1000 + k * 3)
-                   .toString(millisecondFormat);
-        benchmark::DoNotOptimize(text);
-    }
+    cycle(state, instants(),
+          [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(millisecondFormat); });
 }
 
 void StringToTime(benchmark::State &state)
 {
-    const QStringList values = texts(millisecondFormat, 3);
-    quint64 milliseconds = 0;
-    int i = 0;
-    for (auto _ : state) {
-        MTimeConvert::string_to_time(values[i++ & 255], milliseconds, &millisecondFormat);
-        benchmark::DoNotOptimize(milliseconds);
-    }
+    cycle(state, texts(millisecondFormat), [](const QString &text) {
+        quint64 milliseconds = 0;
+        MTimeConvert::string_to_time(text, milliseconds, &millisecondFormat);
+        return milliseconds;
+    });
 }
 
 void QtStringToMSecs(benchmark::State &state)
 {
-    const QStringList values = texts(millisecondFormat, 3);
-    qint64 milliseconds = 0;
-    int i = 0;
-    for (auto _ : state) {
-        milliseconds =
-            QDateTime::fromString(values[i++ & 255], millisecondFormat).toMSecsSinceEpoch();
-        benchmark::DoNotOptimize(milliseconds);
-    }
+    cycle(state, texts(millisecondFormat), [](const QString &text) {
+        return QDateTime::fromString(text, millisecondFormat).toMSecsSinceEpoch();
+    });
 }
 
 } // namespace

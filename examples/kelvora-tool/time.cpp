@@ -35,73 +35,71 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString formatName(const QString *format, const char *fallback)
+QString formatName(const QString *format, const char *defaultFormat)
 {
-    return format ? quoted(*format) : QString::fromLatin1(fallback);
+    return format ? quoted(*format) : QStringLiteral("the format ") + QLatin1String(defaultFormat);
 }
 
-int notANumber(const QString &value)
+// Reads the value as an unsigned decimal number and prints its text.
+template <typename Value>
+int toText(const QString &value, const QString *format,
+           Value (QString::*toNumber)(bool *, int) const,
+           void (*convert)(Value, QString &, const QString *))
 {
-    return fail(quoted(value) + QStringLiteral(" is not an unsigned decimal number"));
+    bool ok = false;
+    const Value number = (value.*toNumber)(&ok, 10);
+    if (!ok)
+        return fail(quoted(value) + QStringLiteral(" is not an unsigned decimal number"));
+    QString text;
+    convert(number, text, format);
+    printLine(text);
+    return 0;
 }
 
 int stimeToText(const QString &value, const QString *format)
 {
-    bool ok = false;
-    const unsigned int seconds = value.toUInt(&ok, 10);
-    if (!ok)
-        return notANumber(value);
-    QString text;
-    MTimeConvert::stime_to_string(seconds, text, format);
-    printLine(text);
+    return toText(value, format, &QString::toUInt, MTimeConvert::stime_to_string);
+}
+
+int timeToText(const QString &value, const QString *format)
+{
+    return toText(value, format, &QString::toULongLong, MTimeConvert::time_to_string);
+}
+
+int rtimeToText(const QString &value, const QString *format)
+{
+    return toText(value, format, &QString::toUInt, MTimeConvert::rtime_to_string);
+}
+
+// Prints the number read from the text, or says what the text is not.
+int printReading(bool readable, quint64 number, const QString &value, const char *what,
+                 const QString *format, const char *defaultFormat)
+{
+    if (!readable)
+        return fail(quoted(value) + QStringLiteral(" is not ") + QLatin1String(what) +
+                    QStringLiteral(" in ") + formatName(format, defaultFormat));
+    printLine(QString::number(number));
     return 0;
 }
+
+const char localTime[] = "a local time from 1970 to 2106";
+constexpr unsigned int unreadableSeconds = std::numeric_limits<unsigned int>::max();
 
 // The conversions give 4294967295 seconds for a text that does not match its format.
 int textToStime(const QString &value, const QString *format)
 {
     unsigned int seconds = 0;
     MTimeConvert::string_to_stime(value, seconds, format);
-    if (seconds == std::numeric_limits<unsigned int>::max())
-        return fail(quoted(value) + QStringLiteral(" is not a local time from 1970 to 2106 in ") +
-                    formatName(format, "the format yyyy-MM-dd hh:mm:ss"));
-    printLine(QString::number(seconds));
-    return 0;
-}
-
-int timeToText(const QString &value, const QString *format)
-{
-    bool ok = false;
-    const quint64 milliseconds = value.toULongLong(&ok, 10);
-    if (!ok)
-        return notANumber(value);
-    QString text;
-    MTimeConvert::time_to_string(milliseconds, text, format);
-    printLine(text);
-    return 0;
+    return printReading(seconds != unreadableSeconds, seconds, value, localTime, format,
+                        "yyyy-MM-dd hh:mm:ss");
 }
 
 int textToTime(const QString &value, const QString *format)
 {
     quint64 milliseconds = 0;
     MTimeConvert::string_to_time(value, milliseconds, format);
-    if (milliseconds / 1000 >= std::numeric_limits<unsigned int>::max())
-        return fail(quoted(value) + QStringLiteral(" is not a local time from 1970 to 2106 in ") +
-                    formatName(format, "the format yyyy-MM-dd hh:mm:ss.zzz"));
-    printLine(QString::number(milliseconds));
-    return 0;
-}
-
-int rtimeToText(const QString &value, const QString *format)
-{
-    bool ok = false;
-    const unsigned int seconds = value.toUInt(&ok, 10);
-    if (!ok)
-        return notANumber(value);
-    QString text;
-    MTimeConvert::rtime_to_string(seconds, text, format);
-    printLine(text);
-    return 0;
+    return printReading(milliseconds / 1000 < unreadableSeconds, milliseconds, value, localTime,
+                        format, "yyyy-MM-dd hh:mm:ss.zzz");
 }
 
 // The library reads an unmatched time part as 00:00:00; the tool insists that the duration
@@ -112,11 +110,7 @@ int textToRtime(const QString &value, const QString *format)
     QString back;
     const bool ok = MTimeConvert::string_to_rtime(value, seconds, format);
     MTimeConvert::rtime_to_string(seconds, back, format);
-    if (!ok || back != value)
-        return fail(quoted(value) + QStringLiteral(" is not a duration in ") +
-                    formatName(format, "the format dddd-hh:mm:ss"));
-    printLine(QString::number(seconds));
-    return 0;
+    return printReading(ok && back == value, seconds, value, "a duration", format, "dddd-hh:mm:ss");
 }
 
 struct Conversion

@@ -51,16 +51,23 @@ struct SecondsText
     const char *shanghai;
 };
 
-QString formatOf(const char *format)
-{
-    return QString::fromUtf8(format);
-}
-
 // Calls a conversion with the row's format, or with a null pointer for the default.
 template <typename Call> auto withFormat(const char *format, Call call)
 {
-    const QString f = formatOf(format);
+    const QString f = QString::fromUtf8(format);
     return call(format ? &f : nullptr);
+}
+
+// The text that a to-text conversion writes for the value with the row's format.
+template <typename Value>
+QString written(void (*convert)(Value, QString &, const QString *), Value value, const char *format)
+{
+    QString text;
+    withFormat(format, [&](const QString *f) {
+        convert(value, text, f);
+        return 0;
+    });
+    return text;
 }
 
 TEST_F(TimeConvertTest, SecondTimeToText)
@@ -77,12 +84,8 @@ TEST_F(TimeConvertTest, SecondTimeToText)
         {1000000000, "", "", ""},
     };
     for (const SecondsText &row : rows) {
-        QString text;
-        withFormat(row.format, [&](const QString *f) {
-            MTimeConvert::stime_to_string(row.seconds, text, f);
-            return 0;
-        });
-        EXPECT_EQ(text, QString::fromUtf8(inZone(row.utc, row.shanghai)))
+        EXPECT_EQ(written(MTimeConvert::stime_to_string, row.seconds, row.format),
+                  QString::fromUtf8(inZone(row.utc, row.shanghai)))
             << row.seconds << " " << (row.format ? row.format : "(default)");
     }
 }
@@ -114,7 +117,7 @@ TEST_F(TimeConvertTest, TextToSecondTime)
         unsigned int seconds = 12345;
         withFormat(row.format, [&](const QString *f) {
             MTimeConvert::string_to_stime(QString::fromUtf8(row.text), seconds, f);
-            return 0;
+            return true;
         });
         EXPECT_EQ(seconds, inZone(row.utc, row.shanghai)) << row.text;
     }
@@ -179,12 +182,9 @@ TEST_F(TimeConvertTest, MillisecondTimeToText)
         {1000000000123, "'x'.zz", "x.123", "x.123"},
     };
     for (const MillisecondsText &row : rows) {
-        QString text;
-        withFormat(row.format, [&](const QString *f) {
-            MTimeConvert::time_to_string(row.milliseconds, text, f);
-            return 0;
-        });
-        EXPECT_EQ(text, QString::fromUtf8(inZone(row.utc, row.shanghai))) << row.milliseconds;
+        EXPECT_EQ(written(MTimeConvert::time_to_string, row.milliseconds, row.format),
+                  QString::fromUtf8(inZone(row.utc, row.shanghai)))
+            << row.milliseconds;
     }
 }
 
@@ -257,12 +257,9 @@ TEST_F(TimeConvertTest, DurationToText)
         {93784, "", ""},
     };
     for (const DurationText &row : rows) {
-        QString text;
-        withFormat(row.format, [&](const QString *f) {
-            MTimeConvert::rtime_to_string(row.seconds, text, f);
-            return 0;
-        });
-        EXPECT_EQ(text, QString::fromUtf8(row.text)) << row.seconds;
+        EXPECT_EQ(written(MTimeConvert::rtime_to_string, row.seconds, row.format),
+                  QString::fromUtf8(row.text))
+            << row.seconds;
     }
 }
 
