@@ -15,6 +15,7 @@ struct Command
 
 const Command commands[] = {
     {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
+    {"time", runTime, "time CONVERSION ...  convert second, millisecond and duration times"},
 };
 
 void printUsage(FILE *to)

@@ -1,0 +1,149 @@
+#include "commands.h"
+
+#include "util/mtimeconvert.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+const char usage[] =
+    "usage: kelvora-tool time CONVERSION VALUE [FORMAT]\n"
+    "conversions (local time zone; FORMAT defaults as shown):\n"
+    "  stime SECONDS            seconds since 1970 UTC to text   (yyyy-MM-dd hh:mm:ss)\n"
+    "  parse-stime TEXT         text to seconds since 1970 UTC\n"
+    "  time MILLISECONDS        milliseconds since 1970 UTC to text (yyyy-MM-dd hh:mm:ss.zzz)\n"
+    "  parse-time TEXT          text to milliseconds since 1970 UTC\n"
+    "  rtime SECONDS            a duration in seconds to text    (dddd-hh:mm:ss)\n"
+    "  parse-rtime TEXT         text to a duration in seconds\n"
+    "In millisecond formats a run of z stands for the milliseconds, in duration formats a run\n"
+    "of d for the days; the other letters are those of QDateTime.\n";
+
+void printLine(const QString &text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvora-tool time: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString formatName(const QString *format, const char *defaultFormat)
+{
+    return format ? quoted(*format) : QStringLiteral("the format ") + QLatin1String(defaultFormat);
+}
+
+// Reads the value as an unsigned decimal number and prints its text.
+template <typename Value>
+int toText(const QString &value, const QString *format,
+           Value (QString::*toNumber)(bool *, int) const,
+           void (*convert)(Value, QString &, const QString *))
+{
+    bool ok = false;
+    const Value number = (value.*toNumber)(&ok, 10);
+    if (!ok)
+        return fail(quoted(value) + QStringLiteral(" is not an unsigned decimal number"));
+    QString text;
+    convert(number, text, format);
+    printLine(text);
+    return 0;
+}
+
+int stimeToText(const QString &value, const QString *format)
+{
+    return toText(value, format, &QString::toUInt, MTimeConvert::stime_to_string);
+}
+
+int timeToText(const QString &value, const QString *format)
+{
+    return toText(value, format, &QString::toULongLong, MTimeConvert::time_to_string);
+}
+
+int rtimeToText(const QString &value, const QString *format)
+{
+    return toText(value, format, &QString::toUInt, MTimeConvert::rtime_to_string);
+}
+
+// Prints the number read from the text, or says what the text is not.
+int printReading(bool readable, quint64 number, const QString &value, const char *what,
+                 const QString *format, const char *defaultFormat)
+{
+    if (!readable)
+        return fail(quoted(value) + QStringLiteral(" is not ") + QLatin1String(what) +
+                    QStringLiteral(" in ") + formatName(format, defaultFormat));
+    printLine(QString::number(number));
+    return 0;
+}
+
+const char localTime[] = "a local time from 1970 to 2106";
+constexpr unsigned int unreadableSeconds = std::numeric_limits<unsigned int>::max();
+
+// The conversions give 4294967295 seconds for a text that does not match its format.
+int textToStime(const QString &value, const QString *format)
+{
+    unsigned int seconds = 0;
+    MTimeConvert::string_to_stime(value, seconds, format);
+    return printReading(seconds != unreadableSeconds, seconds, value, localTime, format,
+                        "yyyy-MM-dd hh:mm:ss");
+}
+
+int textToTime(const QString &value, const QString *format)
+{
+    quint64 milliseconds = 0;
+    MTimeConvert::string_to_time(value, milliseconds, format);
+    return printReading(milliseconds / 1000 < unreadableSeconds, milliseconds, value, localTime,
+                        format, "yyyy-MM-dd hh:mm:ss.zzz");
+}
+
+// The library reads an unmatched time part as 00:00:00; the tool insists that the duration
+// it found writes back as the text it was given.
+int textToRtime(const QString &value, const QString *format)
+{
+    unsigned int seconds = 0;
+    QString back;
+    const bool ok = MTimeConvert::string_to_rtime(value, seconds, format);
+    MTimeConvert::rtime_to_string(seconds, back, format);
+    return printReading(ok && back == value, seconds, value, "a duration", format, "dddd-hh:mm:ss");
+}
+
+struct Conversion
+{
+    const char *name;
+    int (*run)(const QString &value, const QString *format);
+};
+
+const Conversion conversions[] = {
+    {"stime", stimeToText},     {"parse-stime", textToStime}, {"time", timeToText},
+    {"parse-time", textToTime}, {"rtime", rtimeToText},       {"parse-rtime", textToRtime},
+};
+
+} // namespace
+
+int runTime(const QStringList &args)
+{
+    if (!args.isEmpty() &&
+        (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const QString format = args.value(2);
+    for (const Conversion &c : conversions) {
+        if (args.first() == QLatin1String(c.name))
+            return c.run(args.at(1), args.size() == 3 ? &format : nullptr);
+    }
+    std::fprintf(stderr, "kelvora-tool time: unknown conversion '%s'\n",
+                 args.first().toUtf8().constData());
+    std::fputs(usage, stderr);
+    return 2;
+}

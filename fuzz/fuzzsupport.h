@@ -1,0 +1,121 @@
+#ifndef KELVORA_FUZZ_FUZZSUPPORT_H
+#define KELVORA_FUZZ_FUZZSUPPORT_H
+
+// Shared harness of the fuzz targets: each reads arbitrary input, writes what it read, reads
+// that back into a fresh object and writes it again. Both writes must be equal: a round trip
+// that does not settle after one pass is a bug even when nothing crashes.
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDomDocument>
+#include <QDomNamedNodeMap>
+#include <QMap>
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace fuzzsupport {
+
+// Stream version from the first input byte: what stored files use, or Qt 5's default.
+inline int streamVersion(const uint8_t *data, size_t size)
+{
+    return size > 0 && (data[0] & 1) ? int(QDataStream::Qt_DefaultCompiledVersion)
+                                     : int(QDataStream::Qt_4_8);
+}
+
+inline void failUnstable(const char *what, const QByteArray &first, const QByteArray &second)
+{
+    std::fprintf(stderr, "unstable round trip of %s:\n first:  %s\n second: %s\n", what,
+                 first.toHex(' ').constData(), second.toHex(' ').constData());
+    std::abort();
+}
+
+// Reads a stream record into a fresh object, then checks that writing is stable.
+template <class T>
+void streamRoundTrip(const char *what, const uint8_t *data, size_t size,
+                     const std::function<std::unique_ptr<T>()> &make,
+                     const std::function<void(T &, QDataStream *)> &read,
+                     const std::function<void(T &, QDataStream *)> &write)
+{
+    if (size == 0)
+        return;
+    const int version = streamVersion(data, size);
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1,
+                                                     int(size - 1));
+    auto writeOf = [&](T &object) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(version);
+        write(object, &out);
+        return bytes;
+    };
+    std::unique_ptr<T> first = make();
+    {
+        QDataStream in(input);
+        in.setVersion(version);
+        read(*first, &in);
+    }
+    const QByteArray once = writeOf(*first);
+    std::unique_ptr<T> second = make();
+    {
+        QDataStream in(once);
+        in.setVersion(version);
+        read(*second, &in);
+    }
+    const QByteArray twice = writeOf(*second);
+    if (once != twice)
+        failUnstable(what, once, twice);
+}
+
+// An element tree as text with attributes sorted by name, so that trees compare whatever
+// order Qt's attribute hash gives.
+inline QString canonical(const QDomElement &e)
+{
+    QString text = QLatin1Char('<') + e.tagName();
+    QMap<QString, QString> attrs;
+    const QDomNamedNodeMap map = e.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        attrs.insert(map.item(i).nodeName(), map.item(i).nodeValue());
+    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it)
+        text += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + it.value() + QLatin1Char('"');
+    text += QLatin1Char('>');
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        text += canonical(c);
+    return text + QLatin1String("</>");
+}
+
+// Parses the input as XML and reads its document element into a fresh object; then writes
+// it into a new element, reads that back and writes again, and compares both writes.
+template <class T>
+void xmlRoundTrip(const char *what, const uint8_t *data, size_t size,
+                  const std::function<std::unique_ptr<T>()> &make,
+                  const std::function<void(T &, QDomElement *)> &read,
+                  const std::function<void(T &, QDomElement *)> &write, const QString &tag)
+{
+    QDomDocument doc;
+    if (!doc.setContent(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size))))
+        return;
+    QDomElement root = doc.documentElement();
+    std::unique_ptr<T> first = make();
+    read(*first, &root);
+    auto writeOf = [&](T &object) {
+        QDomElement e = doc.createElement(tag);
+        doc.appendChild(e);
+        write(object, &e);
+        return e;
+    };
+    QDomElement once = writeOf(*first);
+    std::unique_ptr<T> second = make();
+    read(*second, &once);
+    const QDomElement twice = writeOf(*second);
+    const QString a = canonical(once), b = canonical(twice);
+    if (a != b)
+        failUnstable(what, a.toUtf8(), b.toUtf8());
+}
+
+} // namespace fuzzsupport
+
+#endif

@@ -1,0 +1,18 @@
+#ifndef KELVORA_M3DRECTF_H
+#define KELVORA_M3DRECTF_H
+
+#include "kelvora_export.h"
+#include "util/m3dpointf.h"
+#include "util/m3dsizef.h"
+
+// A box in three dimensions, given by a corner point and a size; both held by value.
+class KELVORA_EXPORT M3DRectF
+{
+public:
+    M3DRectF(const M3DPointF &point, const M3DSizeF &size);
+
+    M3DPointF point;
+    M3DSizeF size;
+};
+
+#endif

@@ -1,0 +1,17 @@
+#ifndef KELVORA_M3DSIZEF_H
+#define KELVORA_M3DSIZEF_H
+
+#include "kelvora_export.h"
+
+// An extent in three dimensions: along x (width), y (height) and z (depth).
+class KELVORA_EXPORT M3DSizeF
+{
+public:
+    M3DSizeF(double width, double height, double depth);
+
+    double width;
+    double height;
+    double depth;
+};
+
+#endif

@@ -1,0 +1,137 @@
+#include "util/mdatamessagebus.h"
+
+namespace {
+
+// Appends the address unless the list holds it already.
+template <typename Handler> void addOnce(QList<Handler> &list, Handler handler)
+{
+    if (!list.contains(handler))
+        list.append(handler);
+}
+
+template <typename Handler> Handler entryAt(const QList<Handler> &list, int index)
+{
+    return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+}
+
+} // namespace
+
+MDataMessageBus *MDataMessageBus::m_p_data_msg_bus_ptr = nullptr;
+
+MDataMessageBus *MDataMessageBus::Instance()
+{
+    if (!m_p_data_msg_bus_ptr)
+        m_p_data_msg_bus_ptr = new MDataMessageBus;
+    return m_p_data_msg_bus_ptr;
+}
+
+void MDataMessageBus::RegisterHandler(MessageHandler handler)
+{
+    addOnce(m_handlers, handler);
+}
+
+bool MDataMessageBus::UnRegisterHandler(MessageHandler handler)
+{
+    return m_handlers.removeOne(handler);
+}
+
+int MDataMessageBus::HandlerNum() const
+{
+    return m_handlers.size();
+}
+
+MDataMessageBus::MessageHandler MDataMessageBus::HandlerAt(int index) const
+{
+    return entryAt(m_handlers, index);
+}
+
+void MDataMessageBus::RegisterTranslateHandler(TranslateHandler handler)
+{
+    addOnce(m_translateHandlers, handler);
+}
+
+bool MDataMessageBus::UnRegisterTranslateHandler(TranslateHandler handler)
+{
+    return m_translateHandlers.removeOne(handler);
+}
+
+int MDataMessageBus::TranslateHandlerNum() const
+{
+    return m_translateHandlers.size();
+}
+
+MDataMessageBus::TranslateHandler MDataMessageBus::TranslateHandlerAt(int index) const
+{
+    return entryAt(m_translateHandlers, index);
+}
+
+// The walk covers the entries present when it began, read by index as it goes; a handler
+// may unregister handlers meanwhile, so each index is checked against the current list.
+void MDataMessageBus::SendDataMsg(const QList<QVariant> &data, int type)
+{
+    const int count = m_handlers.size();
+    for (int i = 0; i < count; ++i) {
+        if (const MessageHandler handler = HandlerAt(i))
+            handler(data, type);
+    }
+}
+
+void MDataMessageBus::SendStringMsg(const QString &text, int type)
+{
+    SendDataMsg(QList<QVariant>{QVariant(text)}, type);
+}
+
+void MDataMessageBus::SendStringListMsg(const QStringList &texts, int type)
+{
+    QList<QVariant> data;
+    data.reserve(texts.size());
+    for (const QString &text : texts)
+        data.append(QVariant(text));
+    SendDataMsg(data, type);
+}
+
+int MDataMessageBus::Translates(QStringList &texts, const QString &qualifier)
+{
+    int result = -1;
+    const int count = m_translateHandlers.size();
+    for (int i = 0; i < count && result <= 0; ++i) {
+        if (const TranslateHandler handler = TranslateHandlerAt(i))
+            result = handler(texts, qualifier);
+    }
+    return result;
+}
+
+QString MDataMessageBus::Translate(const QString &text, const QString &qualifier)
+{
+    if (m_translateHandlers.isEmpty())
+        return text;
+    QStringList texts{text};
+    if (Translates(texts, qualifier) > 0 && !texts.isEmpty())
+        return texts.first();
+    return text;
+}
+
+void tvx_debug(const QString &text)
+{
+    MDataMessageBus::Instance()->SendStringMsg(text, 0);
+}
+
+void tvx_warn(const QString &text)
+{
+    MDataMessageBus::Instance()->SendStringMsg(text, 1);
+}
+
+void tvx_error(const QString &text)
+{
+    MDataMessageBus::Instance()->SendStringMsg(text, 2);
+}
+
+QString tvx_tr(const QString &text, const QString &qualifier)
+{
+    return MDataMessageBus::Instance()->Translate(text, qualifier);
+}
+
+int tvx_trs(QStringList &texts, const QString &qualifier)
+{
+    return MDataMessageBus::Instance()->Translates(texts, qualifier);
+}

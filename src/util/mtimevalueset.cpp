@@ -1,0 +1,3 @@
+#include "util/mtimevalueset.h"
+
+MTimeValueSet::MTimeValueSet() : m_data{} {}

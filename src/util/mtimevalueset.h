@@ -1,0 +1,24 @@
+#ifndef KELVORA_MTIMEVALUESET_H
+#define KELVORA_MTIMEVALUESET_H
+
+#include "kelvora_export.h"
+
+#include <QtGlobal>
+
+// A 24-byte record that starts with every byte zero and is copied whole. No operation reads
+// its contents; client code keeps it as an opaque value.
+class KELVORA_EXPORT MTimeValueSet
+{
+public:
+    MTimeValueSet();
+    MTimeValueSet(const MTimeValueSet &other) = default;
+    MTimeValueSet &operator=(const MTimeValueSet &other) = default;
+    ~MTimeValueSet() = default;
+
+private:
+    quint64 m_data[3];
+};
+
+static_assert(sizeof(MTimeValueSet) == 24, "MTimeValueSet holds 24 bytes");
+
+#endif
