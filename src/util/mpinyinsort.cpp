@@ -56,18 +56,16 @@ public:
             return a.prefix < b.prefix;
         const quint32 *const first = m_codes + a.offset;
         const quint32 *const second = m_codes + b.offset;
-        return std::lexicographical_compare(first + std::min(a.length, prefixLength),
-                                            first + a.length,
-                                            second + std::min(b.length, prefixLength),
-                                            second + b.length);
+        return std::lexicographical_compare(
+            first + std::min(a.length, prefixLength), first + a.length,
+            second + std::min(b.length, prefixLength), second + b.length);
     }
 
 private:
     const quint32 *m_codes;
 };
 
-SortEntry makeEntry(const QString &text, const QString &key, int index,
-                    std::vector<quint32> &codes)
+SortEntry makeEntry(const QString &text, const QString &key, int index, std::vector<quint32> &codes)
 {
     SortEntry entry{0, quint32(codes.size()), quint32(text.size()), index};
     for (int i = 0; i < text.size(); ++i) {
@@ -166,7 +164,8 @@ QString MPinYinSort::GetPYString(const char *text) const
             key += QChar::fromLatin1(text[i]);
             ++i;
         } else {
-            key += QChar::fromLatin1(DoubleByteInitial(byte, static_cast<unsigned char>(text[i + 1])));
+            key +=
+                QChar::fromLatin1(DoubleByteInitial(byte, static_cast<unsigned char>(text[i + 1])));
             i += 2;
         }
     }

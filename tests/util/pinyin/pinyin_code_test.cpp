@@ -59,7 +59,8 @@ TEST(PinYinCode, LevelTwoTableHoldsLettersAndFortyOneRadicalForms)
     int radicalForms = 0;
     for (unsigned lead = 0xD8; lead <= 0xF7; ++lead) {
         for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-            const char initial = pinyin()->GetPYCode(static_cast<unsigned short>(lead << 8 | trail));
+            const char initial =
+                pinyin()->GetPYCode(static_cast<unsigned short>(lead << 8 | trail));
             if (initial == '[') {
                 ++radicalForms;
                 continue;
@@ -91,7 +92,8 @@ TEST(PinYinCode, FirstCodeAndKeyOfByteStrings)
          'A', "AB1"},
         {"\xA1\xA1", 'U', "U"},
         {"\x80\xCD\xF5", '\x80', "\x80W"},
-        // A lead byte in the last place pairs with nothing, even where it would form a level-1 code.
+        // A lead byte in the last place pairs with nothing, even where it would form a level-1
+        // code.
         {"\xB5", 'U', "U"},
         {"x\xB5", 'x', "xU"},
         {"\x81\x40\xD8\xAD", 'U', "U["},
@@ -132,9 +134,11 @@ void expectDirectKeysMatchCodec(QTextCodec *codec)
             if (text.size() != 2 || text.at(0) == QChar::ReplacementCharacter)
                 continue;
             hanzi += lead >= 0xB0;
-            const QString viaCodec = pinyin()->GetPYString(MPinYinSort::ToGBBytes(text).constData());
+            const QString viaCodec =
+                pinyin()->GetPYString(MPinYinSort::ToGBBytes(text).constData());
             ASSERT_EQ(viaCodec, pinyin()->GetPYKey(text)) << std::hex << (lead << 8 | trail);
-            const char initial = pinyin()->GetPYCode(static_cast<unsigned short>(lead << 8 | trail));
+            const char initial =
+                pinyin()->GetPYCode(static_cast<unsigned short>(lead << 8 | trail));
             ASSERT_EQ(QChar::fromLatin1(initial ? initial : 'U'), viaCodec.at(0));
         }
     }
@@ -155,12 +159,14 @@ TEST(PinYinCode, DirectLookupMatchesGb18030LocalePath)
 
 TEST(PinYinCode, KeysOfTextsOutsideTheDirectTable)
 {
-    // U+00E9 is GB2312 0xA8A6, U+20AC is GBK 0x80, U+FF21 is 0xA3C1, U+4E42 is GBK 0x8130.
-    EXPECT_EQ(QStringLiteral("aU\u0080UU"), pinyin()->GetPYKey(QStringLiteral("a\u00e9\u20ac\uff21\u4e42")));
+    // U+00E9 is GB2312 0xA8A6, U+20AC is GBK 0x80, U+FF21 is 0xA3C1, U+4E42 is GBK 0x8156.
+    EXPECT_EQ(QStringLiteral("aU\u0080UU"),
+              pinyin()->GetPYKey(QStringLiteral("a\u00e9\u20ac\uff21\u4e42")));
     // Characters GBK cannot write become "?"; a surrogate pair becomes a single one.
     EXPECT_EQ(QStringLiteral("B?"), pinyin()->GetPYKey(QStringLiteral("\u5317\u0e01")));
     EXPECT_EQ(QStringLiteral("?"), pinyin()->GetPYKey(QString::fromUtf8("\xF0\x9F\x98\x80")));
-    EXPECT_EQ(QStringLiteral("a"), pinyin()->GetPYKey(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    EXPECT_EQ(QStringLiteral("a"),
+              pinyin()->GetPYKey(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
 }
 
 TEST(PinYinCode, ToGbBytesUsesAGbLocaleCodecAndGbkOtherwise)

@@ -106,8 +106,8 @@ TEST(PinYinSort, StringsWithMalformedKeysComeLastInUtf16Order)
         list << QStringLiteral("z") + emoji << QStringLiteral("王") << withZero << emoji
              << QStringLiteral("1");
     const QStringList result = sorted(list);
-    const QStringList expectedTail = repeated(20, withZero) +
-                                     repeated(20, QStringLiteral("z") + emoji) + repeated(20, emoji);
+    const QStringList expectedTail =
+        repeated(20, withZero) + repeated(20, QStringLiteral("z") + emoji) + repeated(20, emoji);
     EXPECT_EQ(repeated(20, QStringLiteral("1")), result.mid(0, 20));
     EXPECT_EQ(repeated(20, QStringLiteral("王")), result.mid(20, 20));
     EXPECT_EQ(expectedTail, result.mid(40));
