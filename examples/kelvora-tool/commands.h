@@ -7,5 +7,7 @@
 // name and returns the process exit code; messages for the user go to standard error.
 int runDemo(const QStringList &args);
 int runTime(const QStringList &args);
+int runPinyinSort(const QStringList &args);
+int runPinyin(const QStringList &args);
 
 #endif

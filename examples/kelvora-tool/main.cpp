@@ -16,6 +16,9 @@ struct Command
 const Command commands[] = {
     {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
     {"time", runTime, "time CONVERSION ...  convert second, millisecond and duration times"},
+    {"pinyin-sort", runPinyinSort,
+     "pinyin-sort [--desc] [FILE...]  sort UTF-8 lines (standard input by default) by pinyin"},
+    {"pinyin", runPinyin, "pinyin TEXT          print the pinyin initials key of TEXT"},
 };
 
 void printUsage(FILE *to)
