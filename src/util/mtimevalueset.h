@@ -16,7 +16,8 @@ public:
     ~MTimeValueSet() = default;
 
 private:
-    quint64 m_data[3];
+    // Held for client code, never read here.
+    [[maybe_unused]] quint64 m_data[3];
 };
 
 static_assert(sizeof(MTimeValueSet) == 24, "MTimeValueSet holds 24 bytes");
