@@ -2,7 +2,7 @@
 // follows, must read without crashing, leave the object usable and allocate only in
 // proportion to the input.
 #include "samples.h"
-#include "xmlcompare.h"
+#include "xmldamage.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -99,51 +99,22 @@ TEST_P(DamagedStream, HugeCountsWithNothingBehindThemStayBounded)
 
 INSTANTIATE_TEST_SUITE_P(Versions, DamagedStream, ::testing::ValuesIn(testsupport::streamVersions));
 
-namespace {
-
-// Every element of the tree, depth first.
-QVector<QDomElement> elementsOf(const QDomElement &root)
-{
-    QVector<QDomElement> all{root};
-    for (QDomElement c = root.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        all += elementsOf(c);
-    return all;
-}
-
-// Calls `visit` once for every attribute of the tree, with a copy of the tree that lacks it.
-void forEachAttributeRemoved(const char *xml, const std::function<void(QDomElement &)> &visit)
-{
-    const QDomElement original = testsupport::parseElement(QString::fromUtf8(xml));
-    const int elements = elementsOf(original).size();
-    for (int i = 0; i < elements; ++i) {
-        const int attributes = elementsOf(original).at(i).attributes().count();
-        for (int a = 0; a < attributes; ++a) {
-            QDomElement copy = original.cloneNode(true).toElement();
-            QDomElement target = elementsOf(copy).at(i);
-            target.removeAttribute(target.attributes().item(a).nodeName());
-            visit(copy);
-        }
-    }
-}
-
-} // namespace
-
 TEST(DamagedXml, EveryAttributeRemovedInTurnReadsSafely)
 {
     int reads = 0;
-    forEachAttributeRemoved(samples::modeFieldXml, [&](QDomElement &e) {
+    testsupport::forEachAttributeRemoved(samples::modeFieldXml, [&](QDomElement &e) {
         MDataFieldType f;
         f.ReadXml(&e);
         EXPECT_LE(f.EnumNum(), 2);
         ++reads;
     });
-    forEachAttributeRemoved(samples::tankDeepXml, [&](QDomElement &e) {
+    testsupport::forEachAttributeRemoved(samples::tankDeepXml, [&](QDomElement &e) {
         MDataType t;
         t.ReadXml(&e, true);
         EXPECT_EQ(t.FieldNum(), 2);
         ++reads;
     });
-    forEachAttributeRemoved(samples::recordXml, [&](QDomElement &e) {
+    testsupport::forEachAttributeRemoved(samples::recordXml, [&](QDomElement &e) {
         MDataObject o(nullptr);
         o.ReadXml(&e);
         EXPECT_EQ(o.GetFieldList().size(), 5);
