@@ -6,5 +6,8 @@
 // One function per sub-command of kelvora-tool. Each takes the arguments after the command's
 // name and returns the process exit code; messages for the user go to standard error.
 int runDemo(const QStringList &args);
+// Prints a summary of a saved XML file (curve group, data type, data set), or with
+// "--stream KIND" reads the stream form (at Qt 4.8's stream version) and prints it as XML.
+int runDump(const QStringList &args);
 
 #endif

@@ -15,6 +15,7 @@ struct Command
 
 const Command commands[] = {
     {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
+    {"dump", runDump, "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
 };
 
 void printUsage(FILE *to)
