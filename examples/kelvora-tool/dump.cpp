@@ -87,8 +87,7 @@ private:
         const std::pair<const char *, const MLimitLine *> lines[] = {
             {"TTL", &a.ttl}, {"TL", &a.tl}, {"BL", &a.bl}, {"BBL", &a.bbl}};
         for (const auto &l : lines)
-            out << " " << l.first << " " << l.second->value
-                << (l.second->enabled ? " on" : " off");
+            out << " " << l.first << " " << l.second->value << (l.second->enabled ? " on" : " off");
         out << "\n";
         printDataType(out, a.dataSet->DataType(), QStringLiteral("    "));
     }
