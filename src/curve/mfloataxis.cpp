@@ -25,6 +25,51 @@ void readLimitColor(QDataStream &s, MLimitLine &l)
     l.color = colorFromText(name);
 }
 
+// The XML attributes, in the order written: the limit lines' enabled flags, the other flags,
+// the limit lines' colors, their values, then the range doubles.
+struct LimitAttributes
+{
+    QString enabled;
+    QString color;
+    QString value;
+    MLimitLine MFloatAxis::*line;
+};
+
+const LimitAttributes limitAttributes[] = {
+    {QStringLiteral("BBLEnabled"), QStringLiteral("BBLColor"), QStringLiteral("BBL"),
+     &MFloatAxis::bbl},
+    {QStringLiteral("BLEnabled"), QStringLiteral("BLColor"), QStringLiteral("BL"), &MFloatAxis::bl},
+    {QStringLiteral("TTLEnabled"), QStringLiteral("TTLColor"), QStringLiteral("TTL"),
+     &MFloatAxis::ttl},
+    {QStringLiteral("TLEnabled"), QStringLiteral("TLColor"), QStringLiteral("TL"), &MFloatAxis::tl},
+};
+
+struct FlagAttribute
+{
+    QString name;
+    bool MFloatAxis::*member;
+};
+
+const FlagAttribute flagAttributes[] = {
+    {QStringLiteral("MaxAdaptive"), &MFloatAxis::maxAdaptive},
+    {QStringLiteral("MinAdaptive"), &MFloatAxis::minAdaptive},
+    {QStringLiteral("ScaleAdaptive"), &MFloatAxis::scaleAdaptive},
+    {QStringLiteral("ScaleAutoWholeNumber"), &MFloatAxis::scaleAutoWholeNumber},
+};
+
+struct DoubleAttribute
+{
+    QString name;
+    double MFloatAxis::*member;
+};
+
+const DoubleAttribute doubleAttributes[] = {
+    {QStringLiteral("MaxScale"), &MFloatAxis::maxScale},
+    {QStringLiteral("MaxValue"), &MFloatAxis::maxValue},
+    {QStringLiteral("MinScale"), &MFloatAxis::minScale},
+    {QStringLiteral("MinValue"), &MFloatAxis::minValue},
+};
+
 } // namespace
 
 MFloatAxis::MFloatAxis(MBaseCurve *curve) : MBaseAxis(curve), dataSet(new MDataSet)
@@ -138,26 +183,16 @@ void MFloatAxis::WriteXml(QDomElement *element)
         return;
     MBaseAxis::WriteXml(element);
     QDomElement &e = *element;
-    setAttrInt(e, QStringLiteral("BBLEnabled"), bbl.enabled);
-    setAttrInt(e, QStringLiteral("BLEnabled"), bl.enabled);
-    setAttrInt(e, QStringLiteral("TTLEnabled"), ttl.enabled);
-    setAttrInt(e, QStringLiteral("TLEnabled"), tl.enabled);
-    setAttrInt(e, QStringLiteral("MaxAdaptive"), maxAdaptive);
-    setAttrInt(e, QStringLiteral("MinAdaptive"), minAdaptive);
-    setAttrInt(e, QStringLiteral("ScaleAdaptive"), scaleAdaptive);
-    setAttrInt(e, QStringLiteral("ScaleAutoWholeNumber"), scaleAutoWholeNumber);
-    e.setAttribute(QStringLiteral("BBLColor"), bbl.color.name());
-    e.setAttribute(QStringLiteral("BLColor"), bl.color.name());
-    e.setAttribute(QStringLiteral("TTLColor"), ttl.color.name());
-    e.setAttribute(QStringLiteral("TLColor"), tl.color.name());
-    e.setAttribute(QStringLiteral("BBL"), bbl.value);
-    e.setAttribute(QStringLiteral("BL"), bl.value);
-    e.setAttribute(QStringLiteral("TTL"), ttl.value);
-    e.setAttribute(QStringLiteral("TL"), tl.value);
-    e.setAttribute(QStringLiteral("MaxScale"), maxScale);
-    e.setAttribute(QStringLiteral("MaxValue"), maxValue);
-    e.setAttribute(QStringLiteral("MinScale"), minScale);
-    e.setAttribute(QStringLiteral("MinValue"), minValue);
+    for (const LimitAttributes &a : limitAttributes)
+        setAttrInt(e, a.enabled, (this->*a.line).enabled);
+    for (const FlagAttribute &a : flagAttributes)
+        setAttrInt(e, a.name, this->*a.member);
+    for (const LimitAttributes &a : limitAttributes)
+        e.setAttribute(a.color, (this->*a.line).color.name());
+    for (const LimitAttributes &a : limitAttributes)
+        e.setAttribute(a.value, (this->*a.line).value);
+    for (const DoubleAttribute &a : doubleAttributes)
+        e.setAttribute(a.name, this->*a.member);
     MDataType &type = dataSet->DataType();
     QDomElement child = appendChildElement(e, type.TagName());
     type.WriteXml(&child, true);
@@ -169,26 +204,16 @@ void MFloatAxis::ReadXml(QDomElement *element)
         return;
     MBaseAxis::ReadXml(element);
     const QDomElement &e = *element;
-    bbl.enabled = attrBool(e, QStringLiteral("BBLEnabled"));
-    bl.enabled = attrBool(e, QStringLiteral("BLEnabled"));
-    ttl.enabled = attrBool(e, QStringLiteral("TTLEnabled"));
-    tl.enabled = attrBool(e, QStringLiteral("TLEnabled"));
-    maxAdaptive = attrBool(e, QStringLiteral("MaxAdaptive"));
-    minAdaptive = attrBool(e, QStringLiteral("MinAdaptive"));
-    scaleAdaptive = attrBool(e, QStringLiteral("ScaleAdaptive"));
-    scaleAutoWholeNumber = attrBool(e, QStringLiteral("ScaleAutoWholeNumber"));
-    bbl.color = colorFromText(attrText(e, QStringLiteral("BBLColor")));
-    bl.color = colorFromText(attrText(e, QStringLiteral("BLColor")));
-    ttl.color = colorFromText(attrText(e, QStringLiteral("TTLColor")));
-    tl.color = colorFromText(attrText(e, QStringLiteral("TLColor")));
-    bbl.value = attrDouble(e, QStringLiteral("BBL"));
-    bl.value = attrDouble(e, QStringLiteral("BL"));
-    ttl.value = attrDouble(e, QStringLiteral("TTL"));
-    tl.value = attrDouble(e, QStringLiteral("TL"));
-    maxScale = attrDouble(e, QStringLiteral("MaxScale"));
-    maxValue = attrDouble(e, QStringLiteral("MaxValue"));
-    minScale = attrDouble(e, QStringLiteral("MinScale"));
-    minValue = attrDouble(e, QStringLiteral("MinValue"));
+    for (const LimitAttributes &a : limitAttributes) {
+        MLimitLine &line = this->*a.line;
+        line.enabled = attrBool(e, a.enabled);
+        line.color = colorFromText(attrText(e, a.color));
+        line.value = attrDouble(e, a.value);
+    }
+    for (const FlagAttribute &a : flagAttributes)
+        this->*a.member = attrBool(e, a.name);
+    for (const DoubleAttribute &a : doubleAttributes)
+        this->*a.member = attrDouble(e, a.name);
     MDataType &type = dataSet->DataType();
     QDomElement child = e.namedItem(type.TagName()).toElement();
     if (!child.isNull())
