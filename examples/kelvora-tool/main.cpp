@@ -19,6 +19,7 @@ const Command commands[] = {
     {"pinyin-sort", runPinyinSort,
      "pinyin-sort [--desc] [FILE...]  sort UTF-8 lines (standard input by default) by pinyin"},
     {"pinyin", runPinyin, "pinyin TEXT          print the pinyin initials key of TEXT"},
+    {"dump", runDump, "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
 };
 
 void printUsage(FILE *to)

@@ -1,6 +1,8 @@
 #include "persist_p.h"
 
+#include <QColor>
 #include <QDomDocument>
+#include <QFont>
 
 namespace kelvora {
 namespace persist {
@@ -90,6 +92,25 @@ int qtTypeFromStored(int storedType)
     return storedType;
 }
 
+QColor colorFromText(const QString &name)
+{
+    QColor c;
+    c.setNamedColor(name);
+    return c;
+}
+
+void fontFromText(QFont &font, const QString &text)
+{
+    const QChar separator(QLatin1Char(','));
+    if (!text.isEmpty() && !text.startsWith(separator)) {
+        font.fromString(text);
+        return;
+    }
+    // A placeholder family lets Qt 5 read the other fields; the family is then emptied.
+    if (text.isEmpty() || font.fromString(QStringLiteral("_") + text))
+        font.setFamily(QString());
+}
+
 void writeBool(QDataStream &s, bool b)
 {
     s << qint8(b ? 1 : 0);
@@ -100,6 +121,25 @@ bool readBool(QDataStream &s)
     qint8 b = 0;
     s >> b;
     return b != 0;
+}
+
+void writeInt8(QDataStream &s, int v)
+{
+    s << qint8(quint8(v & 0xff));
+}
+
+int readInt8(QDataStream &s)
+{
+    qint8 v = 0;
+    s >> v;
+    return v;
+}
+
+int readUInt8(QDataStream &s)
+{
+    quint8 v = 0;
+    s >> v;
+    return v;
 }
 
 void writeInt16(QDataStream &s, int v)

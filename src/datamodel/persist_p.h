@@ -9,6 +9,9 @@
 #include <QString>
 #include <QVariant>
 
+class QColor;
+class QFont;
+
 namespace kelvora {
 namespace persist {
 
@@ -39,10 +42,22 @@ QDomElement appendChildElement(QDomElement &parent, const QString &tag);
 int storedTypeNumber(int qtType);
 int qtTypeFromStored(int storedType);
 
+// --- Colors and fonts, persisted as text ------------------------------------------------
+
+// A color from its name (#rrggbb and the other forms QColor reads); anything else, an empty
+// text included, gives an invalid color.
+QColor colorFromText(const QString &name);
+// Reads QFont::toString() text into `font`. An empty family part, or an empty text, sets an
+// empty family as Qt 4 did; Qt 5 alone would reject such text and keep the old font.
+void fontFromText(QFont &font, const QString &text);
+
 // --- Streams ---------------------------------------------------------------------------
 
 void writeBool(QDataStream &s, bool b); // qint8, 1 or 0
 bool readBool(QDataStream &s);          // any non-zero byte is true
+void writeInt8(QDataStream &s, int v);  // the low 8 bits
+int readInt8(QDataStream &s);           // sign-extended
+int readUInt8(QDataStream &s);          // zero-extended, 0 to 255
 void writeInt16(QDataStream &s, int v); // the low 16 bits
 int readInt16(QDataStream &s);          // sign-extended
 int readUInt16(QDataStream &s);         // zero-extended, 0 to 65535

@@ -1,0 +1,284 @@
+// kelvora-tool dump: prints a readable summary of a saved file, or with --stream KIND the
+// stream form of a file as XML.
+#include "commands.h"
+#include "trendgroup.h"
+
+#include "curve/mbasecurvepoint.h"
+#include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataobject.h"
+#include "datamodel/mdataset.h"
+
+#include <QDataStream>
+#include <QDomDocument>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString flag(bool b)
+{
+    return b ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+QString timeText(const QDateTime &t)
+{
+    return t.isNull() ? QStringLiteral("-") : t.toString(Qt::ISODate);
+}
+
+void printDataType(QTextStream &out, MDataType &t, const QString &indent)
+{
+    out << indent << "data type: \"" << t.typeName << "\" alias \"" << t.typeAlias << "\" id "
+        << t.typeId.toString() << ", object size " << t.objSize << ", " << t.FieldNum()
+        << " fields\n";
+    for (int i = 0; i < t.FieldNum(); ++i) {
+        if (MDataFieldType *f = t.FieldAt(i))
+            out << indent << "  field " << i << ": \"" << f->name << "\" " << f->typeName
+                << (f->isKey ? " (key)" : "") << "\n";
+    }
+}
+
+// One persisted kind that the tool reads: from XML or from its stream form.
+class Document
+{
+public:
+    virtual ~Document() = default;
+    virtual void readXml(QDomElement &e) = 0;
+    virtual void readStream(QDataStream &s) = 0;
+    virtual void writeXml(QDomElement &e) = 0;
+    virtual void printSummary(QTextStream &out) = 0;
+};
+
+class CurveGroupDocument : public Document
+{
+public:
+    void readXml(QDomElement &e) override { group.ReadXml(&e); }
+    void readStream(QDataStream &s) override { group.ReadData(0, &s); }
+    void writeXml(QDomElement &e) override { group.WriteXml(&e); }
+    void printSummary(QTextStream &out) override
+    {
+        const MTimeAxis &t = group.timeAxis;
+        out << "kind: curve group\nname: \"" << group.name << "\"\n";
+        out << "time axis: " << timeText(t.minTime) << " .. " << timeText(t.maxTime)
+            << ", max interval " << t.maxInterval << ", real-time " << flag(t.realTimeMode)
+            << ", relative " << flag(t.relativeTimeMode) << "\n";
+        out << "curves: " << group.CurveNum() << "\n";
+        for (int i = 0; i < group.CurveNum(); ++i) {
+            if (TrendCurve *c = group.TrendCurveAt(i))
+                printCurve(out, *c);
+        }
+    }
+
+private:
+    static void printCurve(QTextStream &out, TrendCurve &c)
+    {
+        int valid = 0;
+        for (const MBaseCurvePoint *p : qAsConst(c.valueList))
+            valid += p && p->valid ? 1 : 0;
+        out << "  curve \"" << c.name << "\": " << c.ValueNum() << " points (" << valid
+            << " valid), line " << c.lineColor.name() << ", interval " << c.interval << "\n";
+        if (!c.valueAxis)
+            return;
+        MFloatAxis &a = *c.valueAxis;
+        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " " << a.unitName
+            << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
+        out << "    limits:";
+        const std::pair<const char *, const MLimitLine *> lines[] = {
+            {"TTL", &a.ttl}, {"TL", &a.tl}, {"BL", &a.bl}, {"BBL", &a.bbl}};
+        for (const auto &l : lines)
+            out << " " << l.first << " " << l.second->value << (l.second->enabled ? " on" : " off");
+        out << "\n";
+        printDataType(out, a.dataSet->DataType(), QStringLiteral("    "));
+    }
+
+    TrendGroup group;
+};
+
+class DataTypeDocument : public Document
+{
+public:
+    void readXml(QDomElement &e) override { type.ReadXml(&e, true); }
+    void readStream(QDataStream &s) override { type.ReadData(0, &s, true); }
+    void writeXml(QDomElement &e) override { type.WriteXml(&e, true); }
+    void printSummary(QTextStream &out) override
+    {
+        out << "kind: data type\n";
+        printDataType(out, type, QString());
+    }
+
+private:
+    MDataType type;
+};
+
+// A data set is saved as a "DataSet" element holding its data type and then its records;
+// its stream form is the data type record followed by the records up to the end.
+class DataSetDocument : public Document
+{
+public:
+    void readXml(QDomElement &e) override
+    {
+        QDomElement t = e.firstChildElement(set.DataType().TagName());
+        set.DataType().ReadXml(&t, true);
+        const QString tag = QStringLiteral("DataObject");
+        for (QDomElement r = e.firstChildElement(tag); !r.isNull(); r = r.nextSiblingElement(tag))
+            append()->ReadXml(&r);
+    }
+    void readStream(QDataStream &s) override
+    {
+        set.DataType().ReadData(0, &s, true);
+        while (!s.atEnd() && s.status() == QDataStream::Ok)
+            append()->ReadData(0, &s);
+    }
+    void writeXml(QDomElement &e) override
+    {
+        e.setTagName(QStringLiteral("DataSet"));
+        QDomDocument doc = e.ownerDocument();
+        QDomElement t = doc.createElement(set.DataType().TagName());
+        e.appendChild(t);
+        set.DataType().WriteXml(&t, true);
+        for (MDataObject *r : qAsConst(set.DataList())) {
+            QDomElement re = doc.createElement(r->TagName());
+            e.appendChild(re);
+            r->WriteXml(&re);
+        }
+    }
+    void printSummary(QTextStream &out) override
+    {
+        out << "kind: data set\n";
+        printDataType(out, set.DataType(), QString());
+        out << "records: " << set.DataNum() << "\n";
+        for (int i = 0; i < set.DataNum(); ++i) {
+            MDataObject *r = set.DataAt(i);
+            out << "  record " << i << ": id " << r->objId.toString() << ", "
+                << r->GetFieldList().size() << " values\n";
+        }
+    }
+
+private:
+    MDataObject *append()
+    {
+        auto *r = new MDataObject(&set.DataType());
+        set.DataList().append(r);
+        return r;
+    }
+    MDataSet set;
+};
+
+template <typename T> std::unique_ptr<Document> make()
+{
+    return std::make_unique<T>();
+}
+
+struct Kind
+{
+    const char *name; // as given to --stream
+    const char *tag;  // the document element of its XML form
+    std::unique_ptr<Document> (*create)();
+};
+
+const Kind kinds[] = {
+    {"curvegroup", "CurveGroup", make<CurveGroupDocument>},
+    {"datatype", "DataType", make<DataTypeDocument>},
+    {"dataset", "DataSet", make<DataSetDocument>},
+};
+
+QString kindNames(bool tags)
+{
+    QStringList names;
+    for (const Kind &k : kinds)
+        names << QLatin1String(tags ? k.tag : k.name);
+    return names.join(QStringLiteral(", "));
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvora-tool dump: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool readFile(const QString &path, QByteArray &bytes, QString &error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open '%1': %2").arg(path, f.errorString());
+        return false;
+    }
+    bytes = f.readAll();
+    return true;
+}
+
+int dumpXml(const QString &path)
+{
+    QByteArray bytes;
+    QString error;
+    if (!readFile(path, bytes, error))
+        return fail(error);
+    QDomDocument doc;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(bytes, &error, &line, &column))
+        return fail(QStringLiteral("'%1' is not XML: %2 at line %3, column %4")
+                        .arg(path, error)
+                        .arg(line)
+                        .arg(column));
+    QDomElement root = doc.documentElement();
+    for (const Kind &k : kinds) {
+        if (root.tagName() != QLatin1String(k.tag))
+            continue;
+        std::unique_ptr<Document> d = k.create();
+        d->readXml(root);
+        QTextStream out(stdout);
+        d->printSummary(out);
+        return 0;
+    }
+    return fail(QStringLiteral("'%1' holds a <%2> element; known kinds: %3")
+                    .arg(path, root.tagName(), kindNames(true)));
+}
+
+int dumpStream(const QString &kindName, const QString &path)
+{
+    const Kind *kind = nullptr;
+    for (const Kind &k : kinds) {
+        if (kindName == QLatin1String(k.name))
+            kind = &k;
+    }
+    if (!kind)
+        return fail(
+            QStringLiteral("unknown kind '%1'; known kinds: %2").arg(kindName, kindNames(false)));
+    QByteArray bytes;
+    QString error;
+    if (!readFile(path, bytes, error))
+        return fail(error);
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_4_8);
+    std::unique_ptr<Document> d = kind->create();
+    d->readStream(s);
+    if (s.status() != QDataStream::Ok)
+        return fail(QStringLiteral("'%1' is not a complete %2 stream").arg(path, kindName));
+    if (!s.atEnd())
+        return fail(QStringLiteral("'%1' has %2 bytes after the %3 record")
+                        .arg(path)
+                        .arg(bytes.size() - s.device()->pos())
+                        .arg(kindName));
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QLatin1String(kind->tag));
+    doc.appendChild(root);
+    d->writeXml(root);
+    QTextStream(stdout) << doc.toString(2);
+    return 0;
+}
+
+} // namespace
+
+int runDump(const QStringList &args)
+{
+    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
+        return dumpXml(args.first());
+    if (args.size() == 3 && args.first() == QLatin1String("--stream"))
+        return dumpStream(args.at(1), args.at(2));
+    std::fputs("usage: kelvora-tool dump FILE\n"
+               "       kelvora-tool dump --stream KIND FILE\n",
+               stderr);
+    return 2;
+}

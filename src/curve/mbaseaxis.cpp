@@ -1,0 +1,93 @@
+#include "curve/mbaseaxis.h"
+
+#include "datamodel/persist_p.h"
+
+#include <QDataStream>
+#include <QDomElement>
+
+using namespace kelvora::persist;
+
+MBaseAxis::MBaseAxis(MBaseCurve *curve) : curve(curve)
+{
+    Init();
+}
+
+MBaseAxis::~MBaseAxis() = default;
+
+void MBaseAxis::Init()
+{
+    gapNum = 10;
+    color = Qt::red;
+    unitName = QStringLiteral("defaultunit");
+    font.setPointSize(12);
+}
+
+QColor &MBaseAxis::GetColor()
+{
+    return color;
+}
+
+QFont &MBaseAxis::GetFont()
+{
+    return font;
+}
+
+QString &MBaseAxis::GetUnitName()
+{
+    return unitName;
+}
+
+int &MBaseAxis::GetGapNum()
+{
+    return gapNum;
+}
+
+QString MBaseAxis::TagName()
+{
+    return QStringLiteral("Axis");
+}
+
+void MBaseAxis::WriteData(int, QDataStream *stream)
+{
+    if (!stream)
+        return;
+    QDataStream &s = *stream;
+    writeInt8(s, gapNum);
+    s << color.name() << unitName << font.toString();
+}
+
+void MBaseAxis::ReadData(int, QDataStream *stream)
+{
+    if (!stream)
+        return;
+    QDataStream &s = *stream;
+    gapNum = readUInt8(s);
+    QString colorName;
+    QString fontText;
+    s >> colorName >> unitName >> fontText;
+    color = colorFromText(colorName);
+    fontFromText(font, fontText);
+}
+
+void MBaseAxis::WriteXml(QDomElement *element)
+{
+    if (!element)
+        return;
+    QDomElement &e = *element;
+    setAttrInt(e, QStringLiteral("GapNum"), gapNum);
+    e.setAttribute(QStringLiteral("Color"), color.name());
+    e.setAttribute(QStringLiteral("UnitName"), unitName);
+    e.setAttribute(QStringLiteral("Font"), font.toString());
+    e.setTagName(TagName());
+}
+
+void MBaseAxis::ReadXml(QDomElement *element)
+{
+    if (!element)
+        return;
+    const QDomElement &e = *element;
+    gapNum = attrInt(e, QStringLiteral("GapNum"));
+    color = colorFromText(attrText(e, QStringLiteral("Color")));
+    unitName = attrText(e, QStringLiteral("UnitName"));
+    fontFromText(font, attrText(e, QStringLiteral("Font")));
+}

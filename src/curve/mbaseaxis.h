@@ -1,0 +1,56 @@
+#ifndef KELVORA_MBASEAXIS_H
+#define KELVORA_MBASEAXIS_H
+
+#include "datamodel/mobject.h"
+#include "kelvora_export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class MBaseCurve;
+
+/// What every axis of a trend curve shows: font, color, unit text and gap number.
+///
+/// The library only creates, resets, copies and persists these settings; drawing code reads
+/// and sets the public members. `curve` is the curve the axis belongs to: not owned, may be
+/// null, never dereferenced. Copies share the curve pointer.
+class KELVORA_EXPORT MBaseAxis : public MObject
+{
+public:
+    /// Sets the defaults and stores `curve`.
+    explicit MBaseAxis(MBaseCurve *curve);
+    ~MBaseAxis() override;
+
+    /// Resets gap number (10), color (red), unit text ("defaultunit") and the font's point
+    /// size (12); the font's other properties and `curve` stay.
+    void Init();
+    /// References to the members, for reading and changing them in place.
+    QColor &GetColor();
+    QFont &GetFont();
+    QString &GetUnitName();
+    int &GetGapNum();
+
+    /// "Axis".
+    QString TagName() override;
+    /// True for a time axis, false for a value axis.
+    virtual bool IsTimeType() = 0;
+
+    /// Stream record: gap number (8 bits, zero-extended on reading), color name, unit text,
+    /// font text. A derived axis appends its own fields.
+    void ReadData(int version, QDataStream *stream) override;
+    void WriteData(int version, QDataStream *stream) override;
+    /// Attributes GapNum, Color, UnitName and Font. Writing renames the element to
+    /// TagName(); every attribute is assigned on reading, a missing one as empty or 0.
+    void ReadXml(QDomElement *element) override;
+    void WriteXml(QDomElement *element) override;
+
+    QFont font;
+    QColor color;
+    QString unitName;
+    int gapNum;
+    /// The curve the axis belongs to; not owned, may be null.
+    MBaseCurve *curve;
+};
+
+#endif

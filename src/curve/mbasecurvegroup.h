@@ -1,0 +1,75 @@
+#ifndef KELVORA_MBASECURVEGROUP_H
+#define KELVORA_MBASECURVEGROUP_H
+
+#include "datamodel/mobject.h"
+#include "kelvora_export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+class MBaseCurve;
+
+/// An ordered list of curves and the settings of the trend display that shows them.
+///
+/// The group owns every curve in `curveList` and deletes them through their virtual
+/// destructor when it is cleared or destroyed; entries may be null and every operation
+/// passes over them. A base class for client modules: `AddCurve` adds nothing here, and the
+/// group persists nothing but its element's tag name. The display settings after `color`
+/// belong to client code; the library only initialises and copies them.
+class KELVORA_EXPORT MBaseCurveGroup : public MObject
+{
+public:
+    MBaseCurveGroup();
+    /// Copies every setting. The copy starts with no curves: curves may be of types derived
+    /// in client modules, which a base group cannot duplicate.
+    MBaseCurveGroup(const MBaseCurveGroup &other);
+    /// Copies every setting; this group keeps its own curves.
+    MBaseCurveGroup &operator=(const MBaseCurveGroup &other);
+    /// Deletes the curves.
+    ~MBaseCurveGroup() override;
+
+    /// Deletes every curve and empties the list.
+    void Clear();
+    /// Adds a curve and returns it; here it adds nothing and returns null.
+    virtual MBaseCurve *AddCurve();
+    /// The entry at `index` (possibly null), or null outside the list.
+    MBaseCurve *CurveAt(int index) const;
+    /// The number of entries in the curve list, null entries included.
+    int CurveNum() const;
+    /// The first curve whose name equals `name` exactly (case-sensitive), or null.
+    virtual MBaseCurve *GetCurveByName(const QString &name);
+
+    /// "CurveGroup".
+    QString TagName() override;
+    /// Do nothing: the base group has no persisted state.
+    void ReadData(int version, QDataStream *stream) override;
+    void WriteData(int version, QDataStream *stream) override;
+    void ReadXml(QDomElement *element) override;
+    /// Renames the element to TagName() and writes nothing else.
+    void WriteXml(QDomElement *element) override;
+
+    /// The curves, owned by the group.
+    QList<MBaseCurve *> curveList;
+    QString name;
+    QFont font;
+    QColor color;
+    int lineWidth = 1;
+    int gridLineWidth = 2;
+    int gridStyle = 0;
+    QColor foreColor = Qt::black;
+    QColor backColor = Qt::white;
+    QColor gridColor = Qt::red;
+    bool showGrid = true;
+    QColor selectColor;
+    int marginLeft = 0;
+    int marginTop = 0;
+    int xGridNum = 2;
+    int yGridNum = 10;
+    int marginRight = 0;
+    int marginBottom = 0;
+    int style = 0;
+};
+
+#endif
