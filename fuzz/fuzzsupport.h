@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
+#include <QGuiApplication>
 #include <QMap>
 #include <QString>
 #include <cstdint>
@@ -16,8 +17,23 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace fuzzsupport {
+
+// Runs one read-and-write pass. Qt's own QVariant readers trust the 32-bit counts of lists,
+// strings and arrays inside a variant record and reserve what they announce. In the fuzz runs
+// an allocation the sanitizer cannot satisfy fails (allocator_may_return_null) and Qt's core
+// containers then throw std::bad_alloc, which ends the pass; reservations the machine can
+// give but should not end the input's process as out of memory, which scripts/fuzz-target.sh
+// tolerates. The library's own counts are 16-bit, far below either.
+template <class Pass> void guarded(const Pass &pass)
+{
+    try {
+        pass();
+    } catch (const std::bad_alloc &) {
+    }
+}
 
 // Stream version from the first input byte: what stored files use, or Qt 5's default.
 inline int streamVersion(const uint8_t *data, size_t size)
@@ -42,32 +58,34 @@ void streamRoundTrip(const char *what, const uint8_t *data, size_t size,
 {
     if (size == 0)
         return;
-    const int version = streamVersion(data, size);
-    const QByteArray input =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1, int(size - 1));
-    auto writeOf = [&](T &object) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(version);
-        write(object, &out);
-        return bytes;
-    };
-    std::unique_ptr<T> first = make();
-    {
-        QDataStream in(input);
-        in.setVersion(version);
-        read(*first, &in);
-    }
-    const QByteArray once = writeOf(*first);
-    std::unique_ptr<T> second = make();
-    {
-        QDataStream in(once);
-        in.setVersion(version);
-        read(*second, &in);
-    }
-    const QByteArray twice = writeOf(*second);
-    if (once != twice)
-        failUnstable(what, once, twice);
+    guarded([&] {
+        const int version = streamVersion(data, size);
+        const QByteArray input =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1, int(size - 1));
+        auto writeOf = [&](T &object) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(version);
+            write(object, &out);
+            return bytes;
+        };
+        std::unique_ptr<T> first = make();
+        {
+            QDataStream in(input);
+            in.setVersion(version);
+            read(*first, &in);
+        }
+        const QByteArray once = writeOf(*first);
+        std::unique_ptr<T> second = make();
+        {
+            QDataStream in(once);
+            in.setVersion(version);
+            read(*second, &in);
+        }
+        const QByteArray twice = writeOf(*second);
+        if (once != twice)
+            failUnstable(what, once, twice);
+    });
 }
 
 // An element tree as text with attributes sorted by name, so that trees compare whatever
@@ -101,20 +119,32 @@ void xmlRoundTrip(const char *what, const uint8_t *data, size_t size,
     if (!doc.setContent(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size))))
         return;
     QDomElement element = doc.documentElement();
-    QString previous;
-    for (int pass = 0; pass < 3; ++pass) {
-        std::unique_ptr<T> object = make();
-        read(*object, &element);
-        element = doc.createElement(tag);
-        doc.appendChild(element);
-        write(*object, &element);
-        const QString now = canonical(element);
-        if (pass == 2 && now != previous)
-            failUnstable(what, previous.toUtf8(), now.toUtf8());
-        previous = now;
-    }
+    guarded([&] {
+        QString previous;
+        for (int pass = 0; pass < 3; ++pass) {
+            std::unique_ptr<T> object = make();
+            read(*object, &element);
+            element = doc.createElement(tag);
+            doc.appendChild(element);
+            write(*object, &element);
+            const QString now = canonical(element);
+            if (pass == 2 && now != previous)
+                failUnstable(what, previous.toUtf8(), now.toUtf8());
+            previous = now;
+        }
+    });
 }
 
 } // namespace fuzzsupport
+
+// Values of GUI types (fonts, cursors, pixmaps) inside variants need a GUI application, as
+// in every host of the library; the offscreen platform needs no display.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
 
 #endif

@@ -92,7 +92,8 @@ void MDataFieldType::ReadData(int, QDataStream *stream)
     QDataStream &s = *stream;
     isKey = readBool(s);
     valueTypeId = readInt16(s);
-    s >> name >> alias >> defaultValue >> peerTableName >> typeName >> typeId;
+    s >> name >> alias >> defaultValue >> peerTableName >> typeName;
+    typeId = readVariant(s);
     size = readInt16(s);
     const int n = readInt16(s);
     enumList.clear();

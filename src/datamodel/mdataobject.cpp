@@ -87,14 +87,11 @@ void MDataObject::ReadData(int, QDataStream *stream)
         return;
     QDataStream &s = *stream;
     Clear();
-    s >> objId;
+    objId = readVariant(s);
     const int n = readUInt16(s);
     valueList.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        QVariant v;
-        s >> v;
-        valueList.append(MDataFieldValue(v));
-    }
+    for (int i = 0; i < n; ++i)
+        valueList.append(MDataFieldValue(readVariant(s)));
 }
 
 void MDataObject::WriteXml(QDomElement *element)

@@ -194,7 +194,8 @@ void MDataType::ReadData(int version, QDataStream *stream, bool deep)
     if (!stream)
         return;
     QDataStream &s = *stream;
-    s >> typeId >> typeName >> typeAlias;
+    typeId = readVariant(s);
+    s >> typeName >> typeAlias;
     if (!deep)
         return;
     ClearFields();

@@ -53,6 +53,12 @@ void fontFromText(QFont &font, const QString &text);
 
 // --- Streams ---------------------------------------------------------------------------
 
+// Reads a QVariant record. A date-time that names a time zone this machine does not know
+// (a damaged record, or one saved where the zone existed) comes back invalid, as Qt reads
+// it, but without the unknown zone, which Qt cannot write again; lists and maps are
+// repaired the same way throughout.
+QVariant readVariant(QDataStream &s);
+
 void writeBool(QDataStream &s, bool b); // qint8, 1 or 0
 bool readBool(QDataStream &s);          // any non-zero byte is true
 void writeInt8(QDataStream &s, int v);  // the low 8 bits

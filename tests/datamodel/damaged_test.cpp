@@ -5,6 +5,7 @@
 #include "xmldamage.h"
 
 #include <functional>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using testsupport::StreamBytes;
@@ -121,4 +122,32 @@ TEST(DamagedXml, EveryAttributeRemovedInTurnReadsSafely)
         ++reads;
     });
     EXPECT_EQ(reads, 14 + 29 + 12);
+}
+
+// Qt 5 reads a date-time naming a time zone that this machine lacks, but crashes when it
+// writes one; a record read from such a stream must be writable again.
+TEST(DamagedStreamValues, DateTimeWithUnknownZoneIsWritableAgain)
+{
+    const int version = QDataStream::Qt_DefaultCompiledVersion;
+    auto dateTimeWithZone = [](StreamBytes &b) {
+        b.u32(QMetaType::QDateTime).i8(0).i64(2459000).u32(1000).i8(Qt::TimeZone).str(
+            QStringLiteral("Not/AZone"));
+    };
+    StreamBytes record(version);
+    record.varInt(1).i16(2);
+    dateTimeWithZone(record);
+    record.u32(QMetaType::QVariantList).i8(0).u32(1); // a list of one such date-time
+    dateTimeWithZone(record);
+
+    MDataObject o(nullptr);
+    QDataStream in(record.bytes());
+    in.setVersion(version);
+    o.ReadData(0, &in);
+    ASSERT_EQ(o.GetFieldList().size(), 2);
+    EXPECT_EQ(o.FieldAt(0).value.userType(), int(QMetaType::QDateTime));
+    EXPECT_FALSE(o.FieldAt(0).value.toDateTime().isValid());
+    EXPECT_EQ(o.FieldAt(1).value.toList().size(), 1);
+
+    const QByteArray again = samples::written(version, [&](QDataStream *s) { o.WriteData(0, s); });
+    EXPECT_FALSE(again.isEmpty());
 }
