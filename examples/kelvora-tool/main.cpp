@@ -15,6 +15,7 @@ struct Command
 
 const Command commands[] = {
     {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
+    {"color", runColor, "color [--stream] FILE NAME=VALUE...  the color a saved decision gives"},
 };
 
 void printUsage(FILE *to)
