@@ -1,6 +1,7 @@
 #include "mdecisionitem.h"
 
 #include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 #include "datamodel/persist_p.h"
 #include "decision/mbasedecision.h"
@@ -47,11 +48,14 @@ bool compareInteger(Opt op, qint64 v, qint64 t)
 }
 
 // The value as a 64-bit integer, as QVariant converts it: doubles rounded half up, text
-// that is not an integer as 0. Non-finite doubles, doubles beyond 64 bits and unsigned
-// values above the signed range have no integer form.
+// that is not an integer as 0. Values QVariant cannot convert to an integer, non-finite
+// doubles, doubles beyond 64 bits and unsigned values above the signed range have none.
 bool integerForm(const QVariant &v, qint64 &out)
 {
     switch (v.userType()) {
+    case QMetaType::Int:
+        out = v.toInt();
+        return true;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -66,21 +70,23 @@ bool integerForm(const QVariant &v, qint64 &out)
             return false;
         break;
     default:
+        if (!v.canConvert(QMetaType::Int))
+            return false;
         break;
     }
     out = v.toLongLong();
     return true;
 }
 
-// The field value is the left operand, the logic value the right one.
+// The field value is the left operand, the logic value the right one. A value without an
+// integer form that converts to a double takes the double comparison; others fail.
 bool compareValue(Opt op, const QVariant &v, int logicValue)
 {
-    const bool isInteger = v.canConvert(QMetaType::Int);
-    if (!isInteger && !v.canConvert(QMetaType::Double))
-        return false;
     qint64 a = 0;
-    if (isInteger && integerForm(v, a))
+    if (integerForm(v, a))
         return compareInteger(op, a, logicValue);
+    if (!v.canConvert(QMetaType::Double))
+        return false;
     return compareOrdered(op, v.toDouble(), double(logicValue));
 }
 
@@ -156,7 +162,12 @@ bool MDecisionItem::IsOk()
     const int idx = ds->DataType().FieldIndex(field->name);
     if (idx < 0)
         return false;
-    dataValue = ds->GetFieldValueByIndex(idx, 0).value;
+    // Read in place when record 0 holds the value; the data set supplies the default else.
+    MDataObject *record = ds->DataAt(0);
+    if (record && idx < record->GetFieldList().size())
+        dataValue = record->GetFieldList().at(idx).value;
+    else
+        dataValue = ds->GetFieldValueByIndex(idx, 0).value;
     return compareValue(logicOpt, dataValue, logicValue);
 }
 
