@@ -195,12 +195,18 @@ TEST_P(Persistence, DecisionStreamRecord)
     EXPECT_EQ(back.GetColor(), QColor(Qt::green));
 }
 
-TEST_P(Persistence, DecisionWithoutRecord)
+// One item and a value in record 1 only: the slot of record 0 stays empty.
+void fillWithoutRecordZero(MColorDecision &d)
 {
-    MColorDecision d;
     addItem(d, level, MDecisionItem::OptEqual, 1, QStringLiteral("#ff0000"));
     MDataFieldValue v(QVariant(1));
     d.GetData()->SetFieldValue(v, level, 1);
+}
+
+TEST_P(Persistence, DecisionWithoutRecord)
+{
+    MColorDecision d;
+    fillWithoutRecordZero(d);
     ASSERT_EQ(d.GetData()->DataAt(0), nullptr) << "record 1 exists, slot 0 is empty";
     StreamBytes b(version());
     b.i16(0).nullStr().i16(1);
@@ -302,9 +308,7 @@ TEST(DecisionXml, ReadsItBack)
 TEST(DecisionXml, NoRecordNoDataObject)
 {
     MColorDecision d;
-    addItem(d, level, MDecisionItem::OptEqual, 1, QStringLiteral("#ff0000"));
-    MDataFieldValue v(QVariant(1));
-    d.GetData()->SetFieldValue(v, level, 1);
+    fillWithoutRecordZero(d);
     QDomDocument doc;
     const QDomElement e = writtenXml(doc, d);
     EXPECT_TRUE(e.firstChildElement(QStringLiteral("DataObject")).isNull());
