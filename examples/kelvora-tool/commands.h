@@ -6,6 +6,7 @@
 // One function per sub-command of kelvora-tool. Each takes the arguments after the command's
 // name and returns the process exit code; messages for the user go to standard error.
 int runDemo(const QStringList &args);
+int runColor(const QStringList &args);
 int runTime(const QStringList &args);
 int runPinyinSort(const QStringList &args);
 int runPinyin(const QStringList &args);

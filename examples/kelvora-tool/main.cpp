@@ -14,6 +14,7 @@ struct Command
 };
 
 const Command commands[] = {
+    {"color", runColor, "color [--stream] FILE NAME=VALUE...  the color a saved decision gives"},
     {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
     {"time", runTime, "time CONVERSION ...  convert second, millisecond and duration times"},
     {"pinyin-sort", runPinyinSort,

@@ -1,0 +1,188 @@
+// kelvora-tool color: evaluates a saved color decision for the field values given.
+#include "commands.h"
+
+#include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataset.h"
+#include "decision/mcolordecision.h"
+#include "decision/mcolordecisionitem.h"
+
+#include <QDataStream>
+#include <QDomDocument>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+const char usage[] =
+    "usage: kelvora-tool color [--stream] FILE NAME=VALUE...\n"
+    "Reads a saved color decision from FILE (XML; with --stream a binary stream at\n"
+    "Qt 4.8), sets each named field of its record to VALUE and prints the color name\n"
+    "of the first rule that holds, or \"no rule holds\". A rule that holds and flashes\n"
+    "is reported on a line of its own. VALUE is an integer, a decimal number, true or\n"
+    "false. Fields not named keep the value stored in FILE.\n";
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvora-tool color: %s\n", qPrintable(message));
+    return 1;
+}
+
+struct Options
+{
+    bool stream = false;
+    QString file;
+    QStringList assignments;
+};
+
+// False, with a message, when the arguments are not of the usage's form.
+bool parseOptions(const QStringList &args, Options &options, QString &error)
+{
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--stream"))
+            options.stream = true;
+        else if (arg.startsWith(QLatin1Char('-')))
+            error = QStringLiteral("unknown option '%1'").arg(arg);
+        else if (options.file.isEmpty())
+            options.file = arg;
+        else
+            options.assignments.append(arg);
+    }
+    if (error.isEmpty() && options.file.isEmpty())
+        error = QStringLiteral("no FILE given");
+    return error.isEmpty();
+}
+
+bool readXml(const QByteArray &bytes, MColorDecision &d, QString &error)
+{
+    QDomDocument doc;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(bytes, &message, &line, &column)) {
+        error =
+            QStringLiteral("not XML (line %1, column %2: %3)").arg(line).arg(column).arg(message);
+        return false;
+    }
+    QDomElement root = doc.documentElement();
+    if (root.tagName() != d.TagName()) {
+        error = QStringLiteral("not a saved color decision: the root element is <%1>, not <%2>")
+                    .arg(root.tagName(), d.TagName());
+        return false;
+    }
+    d.ReadXml(&root);
+    return true;
+}
+
+bool readStream(const QByteArray &bytes, MColorDecision &d, QString &error)
+{
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_4_8);
+    d.ReadData(0, &s);
+    if (s.status() == QDataStream::Ok && s.atEnd())
+        return true;
+    error = QStringLiteral("not a saved color decision stream (%1)")
+                .arg(s.status() == QDataStream::Ok ? QStringLiteral("bytes left over")
+                                                   : QStringLiteral("truncated or damaged"));
+    return false;
+}
+
+bool readDecision(const Options &options, MColorDecision &d, QString &error)
+{
+    QFile file(options.file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open '%1': %2").arg(options.file, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool read = options.stream ? readStream(bytes, d, error) : readXml(bytes, d, error);
+    if (!read)
+        error = QStringLiteral("%1: %2").arg(options.file, error);
+    return read;
+}
+
+// An integer, a decimal number, true or false; an invalid variant otherwise.
+QVariant parseValue(const QString &text)
+{
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double x = text.toDouble(&ok);
+    if (ok)
+        return x;
+    if (text == QLatin1String("true") || text == QLatin1String("false"))
+        return text == QLatin1String("true");
+    return QVariant();
+}
+
+QString fieldNames(MDataType &type)
+{
+    QStringList names;
+    for (int i = 0; i < type.FieldNum(); ++i) {
+        if (const MDataFieldType *f = type.FieldAt(i))
+            names.append(f->name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+bool setValue(MColorDecision &d, const QString &assignment, QString &error)
+{
+    const int eq = assignment.indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        error = QStringLiteral("expected NAME=VALUE, got '%1'").arg(assignment);
+        return false;
+    }
+    const QString name = assignment.left(eq);
+    const QString text = assignment.mid(eq + 1);
+    MDataSet *data = d.GetData();
+    if (data->DataType().FieldIndex(name) < 0) {
+        error = QStringLiteral("unknown field '%1' (the decision tests: %2)")
+                    .arg(name, fieldNames(data->DataType()));
+        return false;
+    }
+    MDataFieldValue value(parseValue(text));
+    if (!value.value.isValid()) {
+        error = QStringLiteral("value '%1' of field '%2' is not an integer, a decimal number, "
+                               "true or false")
+                    .arg(text, name);
+        return false;
+    }
+    data->SetFieldValue(value, name, 0);
+    return true;
+}
+
+void printResult(MColorDecision &d)
+{
+    const QColor color = d.GetColor();
+    std::puts(color.isValid() ? qPrintable(color.name()) : "no rule holds");
+    auto *flashing = dynamic_cast<MColorDecisionItem *>(d.GetFlashItem());
+    if (d.IsFlash() && flashing)
+        std::printf("flashing: %s\n", qPrintable(flashing->GetExpDesc(true)));
+}
+
+} // namespace
+
+int runColor(const QStringList &args)
+{
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    Options options;
+    QString error;
+    if (!parseOptions(args, options, error)) {
+        fail(error);
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    MColorDecision d;
+    if (!readDecision(options, d, error))
+        return fail(error);
+    d.UpdateGroupItems();
+    for (const QString &assignment : qAsConst(options.assignments)) {
+        if (!setValue(d, assignment, error))
+            return fail(error);
+    }
+    printResult(d);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#ifndef KELVORA_MCOLORDECISIONITEM_H
+#define KELVORA_MCOLORDECISIONITEM_H
+
+#include "decision/mdecisionitem.h"
+
+#include <QColor>
+
+/// A decision item whose value is a color. The color name (#rrggbb, or any text that
+/// QColor::setNamedColor reads) is what is persisted and yielded; the item keeps the color
+/// parsed from it beside it. Order and term are stored for the host only.
+class KELVORA_EXPORT MColorDecisionItem : public MDecisionItem
+{
+public:
+    /// Bound to `decision` (not owned, may be null); no color, color type 1, order and
+    /// term -1.
+    MColorDecisionItem(MBaseDecision *decision, bool complex);
+    MColorDecisionItem(const MColorDecisionItem &other) = default;
+    MColorDecisionItem &operator=(const MColorDecisionItem &other) = default;
+    ~MColorDecisionItem() override;
+
+    /// The color name becomes `name`; the color is parsed from it (invalid when empty or
+    /// unreadable).
+    void SetColor(const QString &name);
+    /// The color becomes `color`; the name becomes its #rrggbb form, or empty when invalid.
+    void SetColorValue(const QColor &color);
+    QColor GetColor();
+    int GetColorType();
+    void SetColorType(int type);
+    int GetOrder();
+    void SetOrder(int order);
+    int GetTerm();
+    void SetTerm(int term);
+
+    /// The color name.
+    QVariant GetValue() override;
+    /// 1.
+    char GetType() override;
+    /// The base description, a comma, and the color name.
+    QString GetExpDesc(bool withCondition) override;
+    void ReadData(int version, QDataStream *stream) override;
+    void WriteData(int version, QDataStream *stream) override;
+    void ReadXml(QDomElement *element) override;
+    void WriteXml(QDomElement *element) override;
+    /// "ColorDecisionItem".
+    QString TagName() override;
+    /// The base copy, then color name and color type; order and term are not copied. A
+    /// target that is not a color item receives the base part only.
+    void CopyTo(MDecisionItem *target) override;
+    /// A new color item, bound to no decision, filled by `CopyTo`.
+    MDecisionItem *Clone() override;
+
+private:
+    QString colorName;
+    QColor color;
+    int colorType;
+    int order;
+    int term;
+};
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef KELVORA_MDECISIONEXPRESSION_H
+#define KELVORA_MDECISIONEXPRESSION_H
+
+#include "kelvora_export.h"
+
+#include <QString>
+
+class MDataSet;
+class MDecisionItem;
+
+/// The expression attached to a decision item built as complex. It takes no part in the
+/// evaluation of its item; hosts may use its members as they see fit.
+///
+/// The expression owns its data set; a copy owns a copy of it (records and field list).
+/// The item pointer leads back to the owning item and is not owned.
+class KELVORA_EXPORT MDecisionExpression
+{
+public:
+    /// An empty data set, an empty text, 0, and `item` (may be null).
+    explicit MDecisionExpression(MDecisionItem *item);
+    MDecisionExpression(const MDecisionExpression &other);
+    MDecisionExpression &operator=(const MDecisionExpression &other);
+    /// Deletes the data set.
+    virtual ~MDecisionExpression();
+
+    /// Always false: the library evaluates no expressions.
+    virtual bool CalcExp();
+
+    MDataSet *dataSet;
+    QString expression;
+    int number;
+    MDecisionItem *item;
+};
+
+#endif

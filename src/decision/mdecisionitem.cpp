@@ -1,0 +1,411 @@
+#include "mdecisionitem.h"
+
+#include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataobject.h"
+#include "datamodel/mdataset.h"
+#include "datamodel/persist_p.h"
+#include "decision/mbasedecision.h"
+#include "decision/mdecisionexpression.h"
+
+#include <QDataStream>
+#include <QDomElement>
+
+#include <limits>
+
+using namespace kelvora::persist;
+
+namespace {
+
+using Opt = MDecisionItem::DecLogicOptEnum;
+
+// Operators 1 to 5 compare as named; every other one tests equality. With a NaN on either
+// side only "!=" holds.
+template <typename T> bool compareOrdered(Opt op, T v, T t)
+{
+    switch (op) {
+    case MDecisionItem::OptNotEqual:
+        return !(v == t);
+    case MDecisionItem::OptGreater:
+        return v > t;
+    case MDecisionItem::OptGreaterEqual:
+        return v >= t;
+    case MDecisionItem::OptLess:
+        return v < t;
+    case MDecisionItem::OptLessEqual:
+        return v <= t;
+    default:
+        return v == t;
+    }
+}
+
+bool compareInteger(Opt op, qint64 v, qint64 t)
+{
+    if (op == MDecisionItem::OptBitAny)
+        return (v & t) != 0;
+    if (op == MDecisionItem::OptBitNone)
+        return (v & t) == 0;
+    return compareOrdered(op, v, t);
+}
+
+// The value as a 64-bit integer, as QVariant converts it: doubles rounded half up, text
+// that is not an integer as 0. Values QVariant cannot convert to an integer, non-finite
+// doubles, doubles beyond 64 bits and unsigned values above the signed range have none.
+bool integerForm(const QVariant &v, qint64 &out)
+{
+    switch (v.userType()) {
+    case QMetaType::Int:
+        out = v.toInt();
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            return false;
+        out = qRound64(d);
+        return true;
+    }
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        break;
+    default:
+        if (!v.canConvert(QMetaType::Int))
+            return false;
+        break;
+    }
+    out = v.toLongLong();
+    return true;
+}
+
+// The field value is the left operand, the logic value the right one. A value without an
+// integer form that converts to a double takes the double comparison; others fail.
+bool compareValue(Opt op, const QVariant &v, int logicValue)
+{
+    qint64 a = 0;
+    if (integerForm(v, a))
+        return compareInteger(op, a, logicValue);
+    if (!v.canConvert(QMetaType::Double))
+        return false;
+    return compareOrdered(op, v.toDouble(), double(logicValue));
+}
+
+Opt optFromNumber(int n)
+{
+    return static_cast<Opt>(n);
+}
+
+} // namespace
+
+MDecisionItem::MDecisionItem(MBaseDecision *decision, bool complex)
+    : field(new MDataFieldType), logicOpt(OptEqual), logicValue(1), decision(decision),
+      expression(complex ? new MDecisionExpression(this) : nullptr), complex(complex), flash(false),
+      hide(false), groupItem(nullptr), groupOpt(OptAnd), groupFlag(false)
+{
+}
+
+MDecisionItem::MDecisionItem(const MDecisionItem &other)
+    : field(other.field ? new MDataFieldType(*other.field) : nullptr), decision(other.decision),
+      expression(nullptr)
+{
+    copySettings(other);
+}
+
+MDecisionItem &MDecisionItem::operator=(const MDecisionItem &other)
+{
+    if (this == &other)
+        return *this;
+    if (!other.field)
+        RemoveField();
+    else if (field)
+        *field = *other.field;
+    else
+        field = new MDataFieldType(*other.field);
+    decision = other.decision;
+    copySettings(other);
+    return *this;
+}
+
+// Everything but the field definition and the decision. The expression is duplicated, so
+// that each item deletes only its own.
+void MDecisionItem::copySettings(const MDecisionItem &other)
+{
+    logicOpt = other.logicOpt;
+    logicValue = other.logicValue;
+    delete expression;
+    expression = other.expression ? new MDecisionExpression(*other.expression) : nullptr;
+    if (expression)
+        expression->item = this;
+    complex = other.complex;
+    flash = other.flash;
+    hide = other.hide;
+    groupItem = other.groupItem;
+    groupOpt = other.groupOpt;
+    groupFlag = other.groupFlag;
+    dataValue = other.dataValue;
+    name = other.name;
+}
+
+MDecisionItem::~MDecisionItem()
+{
+    delete expression;
+    RemoveField();
+}
+
+bool MDecisionItem::IsOk()
+{
+    if (!decision || !field)
+        return false;
+    MDataSet *ds = decision->GetData();
+    if (!ds || ds->DataNum() <= 0)
+        return false;
+    const int idx = ds->DataType().FieldIndex(field->name);
+    if (idx < 0)
+        return false;
+    // Read in place when record 0 holds the value; the data set supplies the default else.
+    MDataObject *record = ds->DataAt(0);
+    if (record && idx < record->GetFieldList().size())
+        dataValue = record->GetFieldList().at(idx).value;
+    else
+        dataValue = ds->GetFieldValueByIndex(idx, 0).value;
+    return compareValue(logicOpt, dataValue, logicValue);
+}
+
+QString MDecisionItem::GetExpDesc(bool withCondition)
+{
+    const QString label = !field ? QString() : field->alias.isEmpty() ? field->name : field->alias;
+    if (!withCondition)
+        return name.isEmpty() ? label : name;
+    return QStringLiteral("%1%2%3").arg(label, LogicOptToString(logicOpt),
+                                        QString::number(logicValue));
+}
+
+void MDecisionItem::CopyTo(MDecisionItem *target)
+{
+    if (!target || target == this)
+        return;
+    target->logicOpt = logicOpt;
+    target->logicValue = logicValue;
+    if (field && target->field)
+        field->CopyTo(target->field);
+    target->complex = complex;
+    target->flash = flash;
+    target->hide = hide;
+    target->groupOpt = groupOpt;
+    target->groupFlag = groupFlag;
+    target->name = name;
+    if (groupItem)
+        target->groupItem = target;
+}
+
+void MDecisionItem::WriteData(int version, QDataStream *stream)
+{
+    if (!stream)
+        return;
+    QDataStream &s = *stream;
+    s << quint8(logicOpt);
+    writeBool(s, complex);
+    writeInt16(s, logicValue);
+    writeBool(s, flash);
+    writeBool(s, hide);
+    s << quint8(groupOpt);
+    writeBool(s, groupFlag);
+    if (field)
+        field->WriteData(version, stream);
+}
+
+void MDecisionItem::ReadData(int version, QDataStream *stream)
+{
+    if (!stream)
+        return;
+    QDataStream &s = *stream;
+    quint8 opt = 0;
+    s >> opt;
+    logicOpt = optFromNumber(opt);
+    complex = readBool(s);
+    logicValue = readUInt16(s);
+    flash = readBool(s);
+    hide = readBool(s);
+    s >> opt;
+    groupOpt = optFromNumber(opt);
+    groupFlag = readBool(s);
+    if (field)
+        field->ReadData(version, stream);
+}
+
+void MDecisionItem::WriteXml(QDomElement *element)
+{
+    if (!element)
+        return;
+    QDomElement &e = *element;
+    setAttrInt(e, QStringLiteral("LogicOpt"), logicOpt);
+    setAttrInt(e, QStringLiteral("LogicValue"), logicValue);
+    setAttrInt(e, QStringLiteral("IsComplex"), complex);
+    setAttrInt(e, QStringLiteral("IsFlash"), flash);
+    setAttrInt(e, QStringLiteral("IsHide"), hide);
+    setAttrInt(e, QStringLiteral("GroupOpt"), groupOpt);
+    setAttrInt(e, QStringLiteral("IsGroupItem"), groupFlag);
+    if (!field)
+        return;
+    QDomElement child = appendChildElement(e, field->TagName());
+    field->WriteXml(&child);
+}
+
+void MDecisionItem::ReadXml(QDomElement *element)
+{
+    if (!element)
+        return;
+    const QDomElement &e = *element;
+    logicOpt = optFromNumber(attrInt(e, QStringLiteral("LogicOpt")));
+    logicValue = attrInt(e, QStringLiteral("LogicValue"));
+    complex = attrBool(e, QStringLiteral("IsComplex"));
+    flash = attrBool(e, QStringLiteral("IsFlash"));
+    hide = attrBool(e, QStringLiteral("IsHide"));
+    groupOpt = optFromNumber(attrInt(e, QStringLiteral("GroupOpt")));
+    groupFlag = attrBool(e, QStringLiteral("IsGroupItem"));
+    if (!field)
+        return;
+    QDomElement child = e.firstChildElement(field->TagName());
+    if (!child.isNull())
+        field->ReadXml(&child);
+}
+
+QString MDecisionItem::LogicOptToString(DecLogicOptEnum opt)
+{
+    switch (opt) {
+    case OptEqual:
+        return QStringLiteral("==");
+    case OptNotEqual:
+        return QStringLiteral("!=");
+    case OptGreater:
+        return QStringLiteral(">");
+    case OptGreaterEqual:
+        return QStringLiteral(">=");
+    case OptLess:
+        return QStringLiteral("<");
+    case OptLessEqual:
+        return QStringLiteral("<=");
+    case OptAnd:
+        return QStringLiteral("&&");
+    case OptOr:
+        return QStringLiteral("||");
+    default:
+        return QString();
+    }
+}
+
+MDataFieldType *MDecisionItem::GetField()
+{
+    return field;
+}
+
+void MDecisionItem::RemoveField()
+{
+    if (!field)
+        return;
+    if (decision && decision->GetData())
+        decision->GetData()->DataType().RemoveField(field, false);
+    delete field;
+    field = nullptr;
+}
+
+MDecisionItem::DecLogicOptEnum MDecisionItem::GetLogicOpt()
+{
+    return logicOpt;
+}
+
+void MDecisionItem::SetLogicOpt(DecLogicOptEnum opt)
+{
+    logicOpt = opt;
+}
+
+int MDecisionItem::GetLogicValue()
+{
+    return logicValue;
+}
+
+void MDecisionItem::SetLogicValue(int value)
+{
+    logicValue = value;
+}
+
+MBaseDecision *MDecisionItem::GetDecision()
+{
+    return decision;
+}
+
+void MDecisionItem::SetDecision(MBaseDecision *d)
+{
+    decision = d;
+}
+
+bool MDecisionItem::IsComplex()
+{
+    return complex;
+}
+
+bool MDecisionItem::IsFlash()
+{
+    return flash;
+}
+
+void MDecisionItem::SetFlash(bool f)
+{
+    flash = f;
+}
+
+bool MDecisionItem::IsHide()
+{
+    return hide;
+}
+
+void MDecisionItem::SetHide(bool h)
+{
+    hide = h;
+}
+
+MDecisionItem *MDecisionItem::GetGroupItem()
+{
+    return groupItem;
+}
+
+void MDecisionItem::SetGroupItem(MDecisionItem *item)
+{
+    groupItem = item;
+    groupFlag = item != nullptr;
+}
+
+MDecisionItem::DecLogicOptEnum MDecisionItem::GetGroupOpt()
+{
+    return groupOpt;
+}
+
+void MDecisionItem::SetGroupOpt(DecLogicOptEnum opt)
+{
+    groupOpt = opt;
+}
+
+bool MDecisionItem::IsGroupItem()
+{
+    return groupFlag;
+}
+
+void MDecisionItem::SetIsGroupItem(bool isGroupItem)
+{
+    groupFlag = isGroupItem;
+}
+
+QVariant MDecisionItem::GetDataValue()
+{
+    return dataValue;
+}
+
+QString MDecisionItem::GetName()
+{
+    return name;
+}
+
+void MDecisionItem::SetName(const QString &n)
+{
+    name = n;
+}
