@@ -16,11 +16,29 @@ MDataType::~MDataType()
     ClearFields();
 }
 
+// Name lookups run for every item of every decision evaluation: the comparison is exact, as
+// QString's, but inline, and shared text compares without reading it.
+static bool sameName(const QString &a, const QString &b)
+{
+    const int n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    if (x == y)
+        return true;
+    for (int i = 0; i < n; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 int MDataType::indexOfName(const QString &nam) const
 {
     for (int i = 0; i < fieldList.size(); ++i) {
         const MDataFieldType *f = fieldList.at(i);
-        if (f && f->name == nam)
+        if (f && sameName(f->name, nam))
             return i;
     }
     return -1;
