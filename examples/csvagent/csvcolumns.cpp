@@ -65,7 +65,7 @@ bool CsvColumns::convertRow(const CsvRecord &row, QVector<QVariant> &values, QSt
     for (int i = 0; i < columns.size(); ++i) {
         const Column &c = columns.at(i);
         if (c.fieldIndex >= 0 && !cellValue(row.cells.at(i), c.valueType, values[i])) {
-            problem = QStringLiteral("%1: \"%2\" is not a %3")
+            problem = QStringLiteral("%1: \"%2\" does not convert to %3")
                           .arg(c.name, row.cells.at(i),
                                QString::fromLatin1(QMetaType::typeName(c.valueType)));
             return false;

@@ -1,6 +1,8 @@
 // kelvora-tool color: evaluates a saved color decision for the field values given.
 #include "commands.h"
 
+#include "csvrows.h"
+
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
 #include "decision/mcolordecision.h"
@@ -15,11 +17,16 @@ namespace {
 
 const char usage[] =
     "usage: kelvora-tool color [--stream] FILE NAME=VALUE...\n"
+    "       kelvora-tool color [--stream] FILE --csv VALUES.csv\n"
     "Reads a saved color decision from FILE (XML; with --stream a binary stream at\n"
     "Qt 4.8), sets each named field of its record to VALUE and prints the color name\n"
     "of the first rule that holds, or \"no rule holds\". A rule that holds and flashes\n"
     "is reported on a line of its own. VALUE is an integer, a decimal number, true or\n"
-    "false. Fields not named keep the value stored in FILE.\n";
+    "false. Fields not named keep the value stored in FILE.\n"
+    "With --csv, each row of VALUES.csv (a header row of field names, then one row of\n"
+    "values per line) is evaluated in turn and printed as \"LINE: COLOR\". Malformed\n"
+    "rows are reported with their line number and skipped; the exit code is 1 when a\n"
+    "row was skipped.\n";
 
 int fail(const QString &message)
 {
@@ -31,15 +38,19 @@ struct Options
 {
     bool stream = false;
     QString file;
+    QString csv;
     QStringList assignments;
 };
 
 // False, with a message, when the arguments are not of the usage's form.
 bool parseOptions(const QStringList &args, Options &options, QString &error)
 {
-    for (const QString &arg : args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
         if (arg == QLatin1String("--stream"))
             options.stream = true;
+        else if (arg == QLatin1String("--csv") && i + 1 < args.size())
+            options.csv = args.at(++i);
         else if (arg.startsWith(QLatin1Char('-')))
             error = QStringLiteral("unknown option '%1'").arg(arg);
         else if (options.file.isEmpty())
@@ -49,6 +60,8 @@ bool parseOptions(const QStringList &args, Options &options, QString &error)
     }
     if (error.isEmpty() && options.file.isEmpty())
         error = QStringLiteral("no FILE given");
+    if (error.isEmpty() && !options.csv.isEmpty() && !options.assignments.isEmpty())
+        error = QStringLiteral("give either NAME=VALUE pairs or --csv, not both");
     return error.isEmpty();
 }
 
@@ -151,13 +164,30 @@ bool setValue(MColorDecision &d, const QString &assignment, QString &error)
     return true;
 }
 
-void printResult(MColorDecision &d)
+// The color of the first rule that holds, or "no rule holds"; the flashing rule, if any.
+QString resultText(MColorDecision &d, const QString &flashSeparator)
 {
     const QColor color = d.GetColor();
-    std::puts(color.isValid() ? qPrintable(color.name()) : "no rule holds");
+    QString text = color.isValid() ? color.name() : QStringLiteral("no rule holds");
     auto *flashing = dynamic_cast<MColorDecisionItem *>(d.GetFlashItem());
     if (d.IsFlash() && flashing)
-        std::printf("flashing: %s\n", qPrintable(flashing->GetExpDesc(true)));
+        text += flashSeparator + QStringLiteral("flashing: ") + flashing->GetExpDesc(true);
+    return text;
+}
+
+// Evaluates the decision for every row of the CSV file, one output line per row.
+int runRows(MColorDecision &d, const QString &csv)
+{
+    const CsvRowsResult r = fillRecordFromCsvRows(
+        *d.GetData(), csv,
+        [&d](int line) {
+            std::printf("%d: %s\n", line, qPrintable(resultText(d, QStringLiteral("; "))));
+        },
+        [&csv](const CsvProblem &p) {
+            std::fprintf(stderr, "kelvora-tool color: %s:%d: %s\n", qPrintable(csv), p.line,
+                         qPrintable(p.message));
+        });
+    return r.readable && r.rowsSkipped == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -179,10 +209,12 @@ int runColor(const QStringList &args)
     if (!readDecision(options, d, error))
         return fail(error);
     d.UpdateGroupItems();
+    if (!options.csv.isEmpty())
+        return runRows(d, options.csv);
     for (const QString &assignment : qAsConst(options.assignments)) {
         if (!setValue(d, assignment, error))
             return fail(error);
     }
-    printResult(d);
+    std::puts(qPrintable(resultText(d, QStringLiteral("\n"))));
     return 0;
 }

@@ -94,9 +94,9 @@ TEST_F(CsvRows, UnreadableFileCallsNoRow)
     EXPECT_EQ(set.DataNum(), 0);
 }
 
-TEST_F(CsvRows, ShippedTankLevelDataReadsWhole)
+TEST_F(CsvRows, TankReadingsFileReadsWhole)
 {
-    const CsvRowsResult r = run(QStringLiteral(KELVORA_EXAMPLE_DATA "/tank-level.csv"));
+    const CsvRowsResult r = run(QStringLiteral(KELVORA_CSV_TEST_DATA "/tank-readings.csv"));
     EXPECT_EQ(r.rowsUsed, 6);
     EXPECT_EQ(r.rowsSkipped, 0);
     EXPECT_TRUE(problems.isEmpty());
