@@ -1,12 +1,14 @@
 // kelvora-tool render: draws a saved curve group (its time axis, value axes, limit lines and
-// curves) as a PNG picture.
+// curves) as a PNG or SVG picture.
 #include "commands.h"
 #include "toolfiles.h"
 #include "trendgroup.h"
 #include "trendrender.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgGenerator>
 #include <cstdio>
 
 namespace {
@@ -29,7 +31,9 @@ int fail(const QString &message)
 
 int usage()
 {
-    std::fputs("usage: kelvora-tool render FILE.xml -o OUTPUT.png [--size WIDTHxHEIGHT]\n", stderr);
+    std::fputs(
+        "usage: kelvora-tool render FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WIDTHxHEIGHT]\n",
+        stderr);
     return 2;
 }
 
@@ -42,6 +46,32 @@ bool parseSize(const QString &text, QSize &size)
     size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
     return size.width() >= smallestSide && size.width() <= largestSide &&
            size.height() >= smallestSide && size.height() <= largestSide;
+}
+
+bool isSvg(const QString &path)
+{
+    return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+bool writeSvg(const TrendRender &render, const QString &path, const QSize &size)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    render.paint(p);
+    return p.end();
+}
+
+bool writePicture(const TrendRender &render, const QString &path, const QSize &size)
+{
+    if (isSvg(path))
+        return writeSvg(render, path, size);
+    const QImage image = render.toImage();
+    return !image.isNull() && image.save(path, "PNG");
 }
 
 // Fills `o` from the arguments; returns an error message, empty when they are complete.
@@ -68,8 +98,8 @@ QString parseOptions(const QStringList &args, Options &o)
     }
     if (o.input.isEmpty() || o.output.isEmpty())
         return QStringLiteral("an input file and -o OUTPUT are needed");
-    if (!o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        return QStringLiteral("'%1': the output must be a .png file").arg(o.output);
+    if (!isSvg(o.output) && !o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return QStringLiteral("'%1': the output must be a .png or .svg file").arg(o.output);
     return {};
 }
 
@@ -93,8 +123,7 @@ int runRender(const QStringList &args)
         return fail(QStringLiteral("'%1' holds a <%2> element, not a saved curve group <%3>")
                         .arg(o.input, root.tagName(), group.TagName()));
     group.ReadXml(&root);
-    const QImage image = TrendRender(group, o.size).toImage();
-    if (image.isNull() || !image.save(o.output, "PNG"))
+    if (!writePicture(TrendRender(group, o.size), o.output, o.size))
         return fail(QStringLiteral("cannot write '%1'").arg(o.output));
     return 0;
 }

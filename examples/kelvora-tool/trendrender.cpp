@@ -43,6 +43,16 @@ QFont legendFont()
     return f;
 }
 
+// An axis font with its size in pixels, points taken at 96 per inch, so that PNG and SVG
+// pictures lay text out alike whatever the resolution of the device.
+QFont pixelFont(const QFont &font)
+{
+    QFont f = font;
+    if (font.pointSizeF() > 0)
+        f.setPixelSize(qMax(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
+    return f;
+}
+
 bool usableRange(double bottom, double top)
 {
     return std::isfinite(bottom) && std::isfinite(top) && std::isfinite(top - bottom) &&
@@ -119,7 +129,7 @@ QVector<double> axisTicks(const MFloatAxis &axis, double pixels)
 
 double axisWidth(const MFloatAxis &axis, double pixels)
 {
-    const QFontMetricsF fm(axis.font);
+    const QFontMetricsF fm(pixelFont(axis.font));
     double widest = fm.horizontalAdvance(axis.unitName) / 2.0;
     for (double v : axisTicks(axis, pixels))
         widest = qMax(widest, fm.horizontalAdvance(valueText(v)));
@@ -194,16 +204,17 @@ void TrendRender::layOut()
         if (c && c->valueAxis)
             axes.append({c->valueAxis.get(), 0.0, axes.size() % 2 == 0});
     }
-    double axisFontHeight = QFontMetricsF(group.timeAxis.font).height();
+    double axisFontHeight = QFontMetricsF(pixelFont(group.timeAxis.font)).height();
     for (const ValueAxisPlace &a : qAsConst(axes))
         axisFontHeight = qMax(axisFontHeight, QFontMetricsF(a.axis->font).height());
     const double top = padding + QFontMetricsF(titleFont()).height() + padding +
                        QFontMetricsF(legendFont()).height() + padding + axisFontHeight + labelGap;
-    const double timeFontHeight = QFontMetricsF(group.timeAxis.font).height();
+    const double timeFontHeight = QFontMetricsF(pixelFont(group.timeAxis.font)).height();
     const double bottom = tickLength + labelGap + 2 * timeFontHeight + labelGap + padding;
     const double pixels = size.height() - top - bottom;
     double left = padding;
-    double right = padding + QFontMetricsF(group.timeAxis.font).horizontalAdvance("00:00:00") / 2;
+    double right =
+        padding + QFontMetricsF(pixelFont(group.timeAxis.font)).horizontalAdvance("00:00:00") / 2;
     QVector<double> widths;
     for (const ValueAxisPlace &a : qAsConst(axes)) {
         widths.append(axisWidth(*a.axis, pixels));
@@ -294,13 +305,13 @@ QString TrendRender::legendText(const TrendCurve &curve) const
 void TrendRender::paintTimeAxis(QPainter &p) const
 {
     const MTimeAxis &t = group.timeAxis;
-    const QFontMetricsF fm(t.font);
+    const QFontMetricsF fm(pixelFont(t.font));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(frameColor);
     p.drawRect(plot);
     const double span = timeSpan();
     const bool hasRange = span > 0.0;
-    p.setFont(t.font);
+    p.setFont(pixelFont(t.font));
     if (hasRange) {
         const int gaps = gapCount(t.gapNum, plot.width());
         for (int i = 0; i <= gaps; ++i) {
@@ -327,12 +338,12 @@ void TrendRender::paintTimeAxis(QPainter &p) const
 void TrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
 {
     const MFloatAxis &a = *place.axis;
-    const QFontMetricsF fm(a.font);
+    const QFontMetricsF fm(pixelFont(a.font));
     const double out = place.left ? -1.0 : 1.0;
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(a.color, 2));
     p.drawLine(QPointF(place.x, plot.top()), QPointF(place.x, plot.bottom()));
-    p.setFont(a.font);
+    p.setFont(pixelFont(a.font));
     p.setPen(a.color);
     const double labelWidth = axisWidth(a, plot.height());
     const Qt::Alignment side = place.left ? Qt::AlignRight : Qt::AlignLeft;
@@ -356,8 +367,8 @@ void TrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) cons
 {
     const MFloatAxis &a = *place.axis;
     const LimitLine lines[] = {{"TTL", a.ttl}, {"TL", a.tl}, {"BL", a.bl}, {"BBL", a.bbl}};
-    const QFontMetricsF fm(a.font);
-    p.setFont(a.font);
+    const QFontMetricsF fm(pixelFont(a.font));
+    p.setFont(pixelFont(a.font));
     for (const LimitLine &l : lines) {
         const double y = rowOf(a, l.line.value);
         if (!l.line.enabled || !(y >= plot.top() && y <= plot.bottom()))
