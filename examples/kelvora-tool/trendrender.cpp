@@ -204,23 +204,26 @@ void TrendRender::layOut()
         if (c && c->valueAxis)
             axes.append({c->valueAxis.get(), 0.0, axes.size() % 2 == 0});
     }
-    double axisFontHeight = QFontMetricsF(pixelFont(group.timeAxis.font)).height();
+    const QFontMetricsF timeMetrics(pixelFont(group.timeAxis.font));
+    double captionHeight = timeMetrics.height();
     for (const ValueAxisPlace &a : qAsConst(axes))
-        axisFontHeight = qMax(axisFontHeight, QFontMetricsF(a.axis->font).height());
+        captionHeight = qMax(captionHeight, QFontMetricsF(pixelFont(a.axis->font)).height());
     const double top = padding + QFontMetricsF(titleFont()).height() + padding +
-                       QFontMetricsF(legendFont()).height() + padding + axisFontHeight + labelGap;
-    const double timeFontHeight = QFontMetricsF(pixelFont(group.timeAxis.font)).height();
-    const double bottom = tickLength + labelGap + 2 * timeFontHeight + labelGap + padding;
-    const double pixels = size.height() - top - bottom;
+                       QFontMetricsF(legendFont()).height() + padding + captionHeight + labelGap;
+    const double bottom = tickLength + labelGap + 2 * timeMetrics.height() + labelGap + padding;
     double left = padding;
-    double right =
-        padding + QFontMetricsF(pixelFont(group.timeAxis.font)).horizontalAdvance("00:00:00") / 2;
+    double right = padding + timeMetrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2;
     QVector<double> widths;
     for (const ValueAxisPlace &a : qAsConst(axes)) {
-        widths.append(axisWidth(*a.axis, pixels));
+        widths.append(axisWidth(*a.axis, size.height() - top - bottom));
         (a.left ? left : right) += widths.last();
     }
     plot = QRectF(QPointF(left, top), QPointF(size.width() - right, size.height() - bottom));
+    placeAxes(widths);
+}
+
+void TrendRender::placeAxes(const QVector<double> &widths)
+{
     double leftX = plot.left();
     double rightX = plot.right();
     for (int i = 0; i < axes.size(); ++i) {

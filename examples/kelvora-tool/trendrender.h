@@ -87,6 +87,7 @@ private:
     Scale curveScale(const TrendCurve &curve) const;
     double timeSpan() const;
     void layOut();
+    void placeAxes(const QVector<double> &widths);
     void paintTitle(QPainter &p) const;
     void paintLegend(QPainter &p) const;
     QString legendText(const TrendCurve &curve) const;
