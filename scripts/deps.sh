@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs, with apt-get, the Debian packages that building and testing need and that are
 # missing. Sourced by the other scripts; runs as root on a fresh Debian 12 machine.
-KELVORA_PACKAGES="cmake make g++ pkg-config qtbase5-dev libgtest-dev libbenchmark-dev tzdata \
-    unicode-data python3 bzip2"
+KELVORA_PACKAGES="cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev libgtest-dev libbenchmark-dev tzdata \
+    unicode-data python3 bzip2 fonts-dejavu-core"
 
 kelvora_install_missing() {
     missing=""

@@ -13,5 +13,7 @@ int runPinyin(const QStringList &args);
 // Prints a summary of a saved XML file (curve group, data type, data set), or with
 // "--stream KIND" reads the stream form (at Qt 4.8's stream version) and prints it as XML.
 int runDump(const QStringList &args);
+// Draws a saved curve group as a picture: "FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WxH]".
+int runRender(const QStringList &args);
 
 #endif

@@ -1,6 +1,7 @@
 // kelvora-tool dump: prints a readable summary of a saved file, or with --stream KIND the
 // stream form of a file as XML.
 #include "commands.h"
+#include "toolfiles.h"
 #include "trendgroup.h"
 
 #include "curve/mbasecurvepoint.h"
@@ -10,7 +11,6 @@
 
 #include <QDataStream>
 #include <QDomDocument>
-#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -197,31 +197,12 @@ int fail(const QString &message)
     return 1;
 }
 
-bool readFile(const QString &path, QByteArray &bytes, QString &error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot open '%1': %2").arg(path, f.errorString());
-        return false;
-    }
-    bytes = f.readAll();
-    return true;
-}
-
 int dumpXml(const QString &path)
 {
-    QByteArray bytes;
-    QString error;
-    if (!readFile(path, bytes, error))
-        return fail(error);
     QDomDocument doc;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(bytes, &error, &line, &column))
-        return fail(QStringLiteral("'%1' is not XML: %2 at line %3, column %4")
-                        .arg(path, error)
-                        .arg(line)
-                        .arg(column));
+    QString error;
+    if (!readToolXmlFile(path, doc, error))
+        return fail(error);
     QDomElement root = doc.documentElement();
     for (const Kind &k : kinds) {
         if (root.tagName() != QLatin1String(k.tag))
@@ -248,7 +229,7 @@ int dumpStream(const QString &kindName, const QString &path)
             QStringLiteral("unknown kind '%1'; known kinds: %2").arg(kindName, kindNames(false)));
     QByteArray bytes;
     QString error;
-    if (!readFile(path, bytes, error))
+    if (!readToolFile(path, bytes, error))
         return fail(error);
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_4_8);

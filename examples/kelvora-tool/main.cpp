@@ -21,6 +21,8 @@ const Command commands[] = {
      "pinyin-sort [--desc] [FILE...]  sort UTF-8 lines (standard input by default) by pinyin"},
     {"pinyin", runPinyin, "pinyin TEXT          print the pinyin initials key of TEXT"},
     {"dump", runDump, "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
+    {"render", runRender,
+     "render FILE.xml -o OUT.png|OUT.svg [--size WxH]  draw a saved curve group"},
 };
 
 void printUsage(FILE *to)

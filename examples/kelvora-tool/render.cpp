@@ -1,0 +1,129 @@
+// kelvora-tool render: draws a saved curve group (its time axis, value axes, limit lines and
+// curves) as a PNG or SVG picture.
+#include "commands.h"
+#include "toolfiles.h"
+#include "trendgroup.h"
+#include "trendrender.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+#include <cstdio>
+
+namespace {
+
+constexpr int smallestSide = 100;
+constexpr int largestSide = 8000;
+
+struct Options
+{
+    QString input;
+    QString output;
+    QSize size{1200, 700};
+};
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvora-tool render: %s\n", qPrintable(message));
+    return 1;
+}
+
+int usage()
+{
+    std::fputs(
+        "usage: kelvora-tool render FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WIDTHxHEIGHT]\n",
+        stderr);
+    return 2;
+}
+
+bool parseSize(const QString &text, QSize &size)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(text);
+    if (!m.hasMatch())
+        return false;
+    size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return size.width() >= smallestSide && size.width() <= largestSide &&
+           size.height() >= smallestSide && size.height() <= largestSide;
+}
+
+bool isSvg(const QString &path)
+{
+    return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+bool writeSvg(const TrendRender &render, const QString &path, const QSize &size)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    render.paint(p);
+    return p.end();
+}
+
+bool writePicture(const TrendRender &render, const QString &path, const QSize &size)
+{
+    if (isSvg(path))
+        return writeSvg(render, path, size);
+    const QImage image = render.toImage();
+    return !image.isNull() && image.save(path, "PNG");
+}
+
+// Fills `o` from the arguments; returns an error message, empty when they are complete.
+QString parseOptions(const QStringList &args, Options &o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool takesValue = a == QLatin1String("-o") || a == QLatin1String("--size");
+        if (takesValue && i + 1 == args.size())
+            return QStringLiteral("%1 needs a value").arg(a);
+        if (a == QLatin1String("-o"))
+            o.output = args.at(++i);
+        else if (a == QLatin1String("--size") && !parseSize(args.at(++i), o.size))
+            return QStringLiteral("bad --size '%1': give WIDTHxHEIGHT, each from %2 to %3 pixels")
+                .arg(args.at(i))
+                .arg(smallestSide)
+                .arg(largestSide);
+        else if (a.startsWith(QLatin1Char('-')) && !takesValue)
+            return QStringLiteral("unknown option '%1'").arg(a);
+        else if (!takesValue && !o.input.isEmpty())
+            return QStringLiteral("one input file only");
+        else if (!takesValue)
+            o.input = a;
+    }
+    if (o.input.isEmpty() || o.output.isEmpty())
+        return QStringLiteral("an input file and -o OUTPUT are needed");
+    if (!isSvg(o.output) && !o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return QStringLiteral("'%1': the output must be a .png or .svg file").arg(o.output);
+    return {};
+}
+
+} // namespace
+
+int runRender(const QStringList &args)
+{
+    Options o;
+    const QString problem = parseOptions(args, o);
+    if (!problem.isEmpty()) {
+        fail(problem);
+        return usage();
+    }
+    QDomDocument doc;
+    QString error;
+    if (!readToolXmlFile(o.input, doc, error))
+        return fail(error);
+    QDomElement root = doc.documentElement();
+    TrendGroup group;
+    if (root.tagName() != group.TagName())
+        return fail(QStringLiteral("'%1' holds a <%2> element, not a saved curve group <%3>")
+                        .arg(o.input, root.tagName(), group.TagName()));
+    group.ReadXml(&root);
+    if (!writePicture(TrendRender(group, o.size), o.output, o.size))
+        return fail(QStringLiteral("cannot write '%1'").arg(o.output));
+    return 0;
+}

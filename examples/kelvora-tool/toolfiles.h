@@ -1,0 +1,17 @@
+#ifndef KELVORA_TOOL_TOOLFILES_H
+#define KELVORA_TOOL_TOOLFILES_H
+
+// Reading the files that kelvora-tool's commands are given, with messages for the user.
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+
+/// Reads the whole file at `path` into `bytes`. On failure returns false and sets `error`
+/// to a message naming the file.
+bool readToolFile(const QString &path, QByteArray &bytes, QString &error);
+/// Reads the file at `path` as an XML document into `doc`. On failure (unreadable, not XML)
+/// returns false and sets `error` to a message naming the file and, for bad XML, the place.
+bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error);
+
+#endif

@@ -1,0 +1,106 @@
+#ifndef KELVORA_TOOL_TRENDRENDER_H
+#define KELVORA_TOOL_TRENDRENDER_H
+
+// A picture of a saved trend configuration: the time axis, each curve's value axis with its
+// limit lines, and the curves' points.
+//
+// How the settings are drawn:
+// - A point's X is the number of seconds after the start of the time range (MinTime to
+//   MaxTime); its Y is a value on the scale of its curve's value axis.
+// - Time axis: GapNum gaps between ticks across the range. UnitName is the tick labels'
+//   format: clock times of a date-time format, or, in relative time mode, the time elapsed
+//   since the start as a duration (MTimeConvert's relative-time format, e.g. "h:mm" or
+//   "dddd-hh:mm:ss"); an empty format selects "hh:mm:ss" or the duration default. Axis line,
+//   ticks and labels are in the axis color and font; the caption below gives the range and
+//   says when the trend follows the present (real-time mode).
+// - Value axes: in curve order, alternately left and right of the plot, stacked outwards.
+//   The scale runs from MinScale (bottom) to MaxScale (top) with GapNum gaps; with
+//   ScaleAutoWholeNumber the tick step is rounded up to a whole number. UnitName is the
+//   caption above the axis; line, ticks, labels and caption are in the axis color and font.
+//   Enabled limit lines cross the plot as dashed lines in their colors, labelled with their
+//   names and values beside their axis.
+// - Curves: a line in the curve's LineColor through its valid points, broken where a point is
+//   invalid; PointStyle selects the marker at each valid point (MarkerStyle) and PointSize its
+//   width in pixels. A curve without a value axis is drawn on a scale fitted to its own valid
+//   points, and the legend says that it has none.
+// - Not drawn: they describe a running display, not its picture: the value range and
+//   adaptive flags of a value axis, the time axis's MaxInterval and its MinTimeNow and
+//   MaxTimeNow, a curve's Interval and FocusColor.
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+class MFloatAxis;
+class QPainter;
+class TrendCurve;
+class TrendGroup;
+
+/// Lays out and paints one trend group. The group is not owned; it must outlive the renderer
+/// and stay unchanged while the renderer is used.
+class TrendRender
+{
+public:
+    /// Marker shapes by a curve's PointStyle; other values draw no marker.
+    enum MarkerStyle
+    {
+        NoMarker = 0,
+        Circle = 1,
+        Square = 2,
+        Triangle = 3,
+        Cross = 4
+    };
+
+    /// Lays out a picture of `size` pixels (an empty size gives an empty layout).
+    TrendRender(const TrendGroup &group, const QSize &size);
+
+    /// The rectangle in which the curves and limit lines are drawn.
+    QRectF plotRect() const { return plot; }
+    /// The row (y pixel) of `value` on `axis`'s scale; NaN when the scale is empty or not
+    /// finite.
+    double rowOf(const MFloatAxis &axis, double value) const;
+    /// The column (x pixel) of a point `seconds` after the start of the time range; NaN when
+    /// the time range is missing or empty.
+    double columnOf(double seconds) const;
+
+    /// Paints the whole picture on `painter`, whose device must be at least the layout's size.
+    void paint(QPainter &painter) const;
+    /// The picture as a new image of the layout's size.
+    QImage toImage() const;
+
+private:
+    struct Scale
+    {
+        double bottom;
+        double top;
+    };
+    struct ValueAxisPlace
+    {
+        const MFloatAxis *axis;
+        double x;
+        bool left;
+    };
+
+    double rowOnScale(const Scale &scale, double value) const;
+    Scale curveScale(const TrendCurve &curve) const;
+    double timeSpan() const;
+    void layOut();
+    void placeAxes(const QVector<double> &widths);
+    void paintTitle(QPainter &p) const;
+    void paintLegend(QPainter &p) const;
+    QString legendText(const TrendCurve &curve) const;
+    void paintTimeAxis(QPainter &p) const;
+    void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
+    void paintLimitLines(QPainter &p, const ValueAxisPlace &place) const;
+    void paintCurve(QPainter &p, const TrendCurve &curve) const;
+    void paintMarker(QPainter &p, const QPointF &at, const TrendCurve &curve) const;
+
+    const TrendGroup &group;
+    QSize size;
+    QRectF plot;
+    QVector<ValueAxisPlace> axes;
+};
+
+#endif
