@@ -1,10 +1,16 @@
 // Writes the seed corpus of the fuzz targets from the golden vectors of the tests:
 // make_seeds DIR writes DIR/<target>/<name> files.
 #include "samples.h"
+#include "trendgroup.h"
+
+#include "decision/mcolordecision.h"
+#include "decision/mdecisionitem.h"
 #include "util/mpinyinsort.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 
 namespace {
@@ -35,6 +41,85 @@ void streamSeeds(const char *target, const QString &name,
          QByteArray(1, char(selector | 1)) + current.bytes());
 }
 
+QByteArray fileBytes(const char *name)
+{
+    QFile f(QStringLiteral(KELVORA_EXAMPLE_DATA "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray elementText(const QDomElement &e)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.importNode(e, true));
+    return doc.toByteArray();
+}
+
+// Stream seeds of an object written at both versions.
+void writtenSeeds(const char *target, const QString &name,
+                  const std::function<void(QDataStream *)> &write)
+{
+    for (int version : {int(QDataStream::Qt_4_8), int(QDataStream::Qt_DefaultCompiledVersion)}) {
+        QByteArray bytes(1, char(version == QDataStream::Qt_4_8 ? 0 : 1));
+        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        out.setVersion(version);
+        write(&out);
+        seed(target,
+             qPrintable(name + (version == QDataStream::Qt_4_8 ? QLatin1String("-qt48")
+                                                               : QLatin1String("-qt5"))),
+             bytes);
+    }
+}
+
+// The shipped sample decision and trend, whole and by their parts.
+void sampleSeeds()
+{
+    QDomDocument decisionDoc;
+    decisionDoc.setContent(fileBytes("tank-level.xml"));
+    QDomElement decisionElement = decisionDoc.documentElement();
+    seed("colordecision_xml", "tank-level", elementText(decisionElement));
+    seed("colordecision_stream", "tank-level-qt48", QByteArray(1, 0) + fileBytes("tank-level.dat"));
+    MColorDecision decision;
+    decision.ReadXml(&decisionElement);
+    writtenSeeds("colordecision_stream", QStringLiteral("tank-level"),
+                 [&](QDataStream *s) { decision.WriteData(0, s); });
+    int n = 0;
+    for (QDomElement e =
+             decisionElement.firstChildElement(QStringLiteral("DecisionItems")).firstChildElement();
+         !e.isNull(); e = e.nextSiblingElement(), ++n)
+        seed("decisionitem_xml", qPrintable(QStringLiteral("item%1").arg(n)), elementText(e));
+    for (int i = 0; i < decision.DecisionNum(); ++i)
+        writtenSeeds("decisionitem_stream", QStringLiteral("item%1").arg(i),
+                     [&](QDataStream *s) { decision.DecisionAt(i)->WriteData(0, s); });
+
+    QDomDocument trendDoc;
+    trendDoc.setContent(fileBytes("trend.xml"));
+    QDomElement trendElement = trendDoc.documentElement();
+    seed("curvegroup_xml", "trend", elementText(trendElement));
+    seed("curvegroup_stream", "trend-qt48", QByteArray(1, 0) + fileBytes("trend.bin"));
+    seed("timeaxis_xml", "trend",
+         elementText(trendElement.firstChildElement(QStringLiteral("TimeAxis"))));
+    n = 0;
+    for (QDomElement c = trendElement.firstChildElement(QStringLiteral("Curve")); !c.isNull();
+         c = c.nextSiblingElement(QStringLiteral("Curve")), ++n) {
+        seed("curve_xml", qPrintable(QStringLiteral("curve%1").arg(n)), elementText(c));
+        const QDomElement axis = c.firstChildElement(QStringLiteral("FloatAxis"));
+        if (!axis.isNull())
+            seed("floataxis_xml", qPrintable(QStringLiteral("axis%1").arg(n)), elementText(axis));
+    }
+    TrendGroup trend;
+    trend.ReadXml(&trendElement);
+    writtenSeeds("timeaxis_stream", QStringLiteral("trend"),
+                 [&](QDataStream *s) { trend.timeAxis.WriteData(0, s); });
+    for (int i = 0; i < trend.CurveNum(); ++i) {
+        auto *curve = static_cast<TrendCurve *>(trend.CurveAt(i));
+        writtenSeeds("curve_stream", QStringLiteral("curve%1").arg(i),
+                     [&](QDataStream *s) { curve->MBaseCurve::WriteData(0, s); });
+        if (curve->valueAxis)
+            writtenSeeds("floataxis_stream", QStringLiteral("axis%1").arg(i),
+                         [&](QDataStream *s) { curve->valueAxis->WriteData(0, s); });
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,7 +128,12 @@ int main(int argc, char **argv)
         std::fputs("usage: make_seeds DIR\n", stderr);
         return 2;
     }
+    // Fonts of the sample trend need a GUI application; the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     root = QString::fromLocal8Bit(argv[1]);
+    sampleSeeds();
     streamSeeds("fieldtype_stream", QStringLiteral("mode"), samples::modeFieldBytes);
     streamSeeds("datatype_stream", QStringLiteral("deep"), samples::tankDeepBytes, 2);
     streamSeeds("datatype_stream", QStringLiteral("shallow"), samples::tankHeaderBytes);

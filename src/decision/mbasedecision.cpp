@@ -122,31 +122,34 @@ void MBaseDecision::listField(MDecisionItem *item)
         type.AddField(f);
 }
 
-bool MBaseDecision::ownsField(const MDataFieldType *f) const
-{
-    for (MDecisionItem *item : items) {
-        if (item && item->GetField() == f)
-            return true;
-    }
-    return false;
-}
-
 // Empties the data type's field list. The items' definitions stay with their items; any
 // other definition belongs to the data type and is deleted with it.
 void MBaseDecision::unlistFields()
 {
+    QSet<const MDataFieldType *> itemFields;
+    for (MDecisionItem *item : qAsConst(items)) {
+        if (item)
+            itemFields.insert(item->GetField());
+    }
     MDataType &type = data->DataType();
     for (int i = type.FieldNum() - 1; i >= 0; --i)
-        type.RemoveFieldByIndex(i, !ownsField(type.FieldAt(i)));
+        type.RemoveFieldByIndex(i, !itemFields.contains(type.FieldAt(i)));
 }
 
+// Lists each item's definition in turn, skipping names already listed; a saved decision can
+// hold tens of thousands of items, so the names listed so far are kept in a set.
 MDataSet *MBaseDecision::RebuildDataSet()
 {
     data->Clear();
     unlistFields();
+    MDataType &type = data->DataType();
+    QSet<QString> listed;
     for (MDecisionItem *item : qAsConst(items)) {
-        if (item)
-            listField(item);
+        MDataFieldType *f = item ? item->GetField() : nullptr;
+        if (f && !listed.contains(f->name)) {
+            listed.insert(f->name);
+            type.AddField(f);
+        }
     }
     return data;
 }

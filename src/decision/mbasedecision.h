@@ -115,7 +115,6 @@ private:
     void deleteItems();
     void listField(MDecisionItem *item);
     void unlistFields();
-    bool ownsField(const MDataFieldType *f) const;
     void unlinkFrom(MDecisionItem *removed);
     MDataObject *recordForRead();
     MDataObject *firstRecord() const;
