@@ -177,11 +177,22 @@ void writeBool(QDataStream &s, bool b)
     s << qint8(b ? 1 : 0);
 }
 
+namespace {
+
+// One number of type T off the stream, widened to int; 0 past the end.
+template <class T>
+int readAs(QDataStream &s)
+{
+    T v = 0;
+    s >> v;
+    return v;
+}
+
+} // namespace
+
 bool readBool(QDataStream &s)
 {
-    qint8 b = 0;
-    s >> b;
-    return b != 0;
+    return readAs<qint8>(s) != 0;
 }
 
 void writeInt8(QDataStream &s, int v)
@@ -191,16 +202,12 @@ void writeInt8(QDataStream &s, int v)
 
 int readInt8(QDataStream &s)
 {
-    qint8 v = 0;
-    s >> v;
-    return v;
+    return readAs<qint8>(s);
 }
 
 int readUInt8(QDataStream &s)
 {
-    quint8 v = 0;
-    s >> v;
-    return v;
+    return readAs<quint8>(s);
 }
 
 void writeInt16(QDataStream &s, int v)
@@ -210,16 +217,12 @@ void writeInt16(QDataStream &s, int v)
 
 int readInt16(QDataStream &s)
 {
-    qint16 v = 0;
-    s >> v;
-    return v;
+    return readAs<qint16>(s);
 }
 
 int readUInt16(QDataStream &s)
 {
-    quint16 v = 0;
-    s >> v;
-    return v;
+    return readAs<quint16>(s);
 }
 
 bool sameVariant(const QVariant &a, const QVariant &b)
