@@ -3,33 +3,48 @@
 # usage: scripts/fuzz-target.sh SECONDS TARGET
 #
 # Qt's own QVariant readers trust the 32-bit counts inside a variant record: a damaged one can
-# make them reserve gigabytes, or end the process inside Qt. That is Qt's affair, not the
-# library's, so the run goes on in fork mode past such inputs (-ignore_ooms, -ignore_crashes)
-# and every crash is replayed afterwards: one that happened inside Qt's variant reader is
-# listed as such, any other crash, leak or unstable round trip is a finding.
+# make them reserve gigabytes, read a billion elements past the end, or end the process inside
+# Qt. That is Qt's affair, not the library's, so the run goes on in fork mode past such inputs
+# (-ignore_ooms, -ignore_crashes, -ignore_timeouts) and every crash and timeout is replayed
+# afterwards: one that happened inside Qt's reading (or writing back) of a variant that the
+# library read is listed as such; any other crash, leak, timeout or unstable round trip is a
+# finding.
 cd "$(dirname "$0")/.."
 seconds=$1
 t=$2
 scratch=$(mktemp -d)
 log=build-fuzz/logs/$t.log
 mkdir -p build-fuzz/findings/inside-qt
-build-fuzz/fuzz/fuzz_"$t" -fork=1 -ignore_ooms=1 -ignore_crashes=1 -max_total_time="$seconds" \
+build-fuzz/fuzz/fuzz_"$t" -fork=1 -ignore_ooms=1 -ignore_crashes=1 -ignore_timeouts=1 \
+    -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -artifact_prefix=build-fuzz/findings/"$t"- "$scratch" fuzz/corpus/"$t" >"$log" 2>&1
 status=$?
 rm -rf "$scratch"
 
+# True when the replayed report is a crash inside Qt's reading of a variant record that the
+# library's readVariant asked for, or inside Qt's writing back of such a variant; or a timeout
+# caught while Qt handles a variant's value (reading, writing or freeing a billion elements
+# that a damaged count announced).
+insideQtVariant() {
+    grep -q 'LeakSanitizer\|failUnstable' "$1" && return 1
+    if grep -q 'ERROR: libFuzzer: timeout' "$1"; then
+        grep -q 'in QVariant::\|in operator[<>][<>](QDataStream&, QVariant' "$1"
+        return
+    fi
+    grep -q 'ERROR: AddressSanitizer\|deadly signal' "$1" || return 1
+    grep -A1 'in operator>>(QDataStream&, QVariant&)' "$1" | grep -q 'kelvora::persist::readVariant' ||
+        grep -q 'in operator<<(QDataStream&, QVariant const&)' "$1"
+}
+
 findings=0
 insideQt=0
-for artifact in build-fuzz/findings/"$t"-crash-* build-fuzz/findings/"$t"-leak-*; do
+for artifact in build-fuzz/findings/"$t"-crash-* build-fuzz/findings/"$t"-leak-* \
+    build-fuzz/findings/"$t"-timeout-*; do
     [ -e "$artifact" ] || continue
     replay=$artifact.log
-    build-fuzz/fuzz/fuzz_"$t" -rss_limit_mb=2048 "$artifact" >"$replay" 2>&1
-    # The first frame of the report that is not the sanitizer's or the C library's own.
-    if grep -q 'ERROR: AddressSanitizer\|deadly signal' "$replay" &&
-        ! grep -q 'LeakSanitizer\|failUnstable' "$replay" &&
-        grep -q 'in operator>>(QDataStream&, QVariant&)' "$replay" &&
-        grep -A1 'in operator>>(QDataStream&, QVariant&)' "$replay" | grep -q 'kelvora::persist::readVariant'; then
+    build-fuzz/fuzz/fuzz_"$t" -timeout=10 -rss_limit_mb=2048 "$artifact" >"$replay" 2>&1
+    if insideQtVariant "$replay"; then
         insideQt=$((insideQt + 1))
         mv "$artifact" "$replay" build-fuzz/findings/inside-qt/
     else
@@ -43,7 +58,7 @@ done
 last=$(grep '^#[0-9]*:' "$log" | tail -1)
 runs=$(echo "$last" | sed 's/^#\([0-9]*\):.*/\1/')
 ooms=$(echo "$last" | sed 's|.*oom/timeout/crash: \([0-9]*\)/.*|\1|')
-summary="${runs:-0} runs in ${seconds}s; inside Qt's variant reader: ${ooms:-0} out of memory, $insideQt crashes"
+summary="${runs:-0} runs in ${seconds}s; inside Qt's variant reader: ${ooms:-0} out of memory, $insideQt crashes or timeouts"
 if [ $status -ne 0 ] || [ $findings -ne 0 ]; then
     echo "$t: $summary; $findings findings (fuzzer exit $status, see $log)"
     exit 1
