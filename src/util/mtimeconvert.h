@@ -38,7 +38,9 @@ public:
                                const QString *format = nullptr);
 
     // Writes the duration: the day count, zero-padded to the number of `d` letters, at the
-    // run's index, then hours (below 24), minutes and seconds by the rest of the format.
+    // run's index, then hours (below 24), minutes and seconds by the rest of the format. When
+    // the format's `d` letters are not one unbroken run, the time part is -hh:mm:ss and the
+    // day count, four digits wide, goes at the index of the first `d`.
     static void rtime_to_string(unsigned int seconds, QString &text,
                                 const QString *format = nullptr);
     // Reads a duration. Returns false, with seconds 0, when the day text is not an unsigned
