@@ -1,5 +1,6 @@
 # Installation: the library with its public headers under include/kelvora/<subsystem>/, the
-# export header, a CMake package (kelvora::kelvora), a pkg-config file and a Debian package.
+# export header, kelvora-tool, a CMake package (kelvora::kelvora), a pkg-config file and a
+# Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,8 +9,10 @@ set(KELVORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kelvora)
 install(TARGETS kelvora EXPORT kelvoraTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora)
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kelvora-tool)
+    install(TARGETS kelvora-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora
     FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE)
 install(FILES ${PROJECT_BINARY_DIR}/src/kelvora_export.h
@@ -23,6 +26,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/kelvoraConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/kelvoraConfig.cmake
     ${PROJECT_BINARY_DIR}/kelvoraConfigVersion.cmake DESTINATION ${KELVORA_CMAKE_DIR})
 
+# The pkg-config file names its directories relative to its own place, so that it stays right
+# under `cmake --install --prefix`, DESTDIR staging and CPack, whatever the configured prefix.
+file(RELATIVE_PATH KELVORA_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" KELVORA_PC_PREFIX "${KELVORA_PC_PREFIX}")
 configure_file(cmake/kelvora.pc.in ${PROJECT_BINARY_DIR}/kelvora.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kelvora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -35,5 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kelvora developers <kelvora@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt5core5a (>= 5.15), libqt5gui5 (>= 5.15) | libqt5gui5-gles (>= 5.15), libqt5xml5 (>= 5.15)")
+# The headers and the CMake package need Qt's development files.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qtbase5-dev")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

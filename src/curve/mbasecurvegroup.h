@@ -21,6 +21,8 @@ class MBaseCurve;
 class KELVORA_EXPORT MBaseCurveGroup : public MObject
 {
 public:
+    /// No curves; name "CurveGroup", color red, font point size 20, the other settings as
+    /// initialised below.
     MBaseCurveGroup();
     /// Copies every setting. The copy starts with no curves: curves may be of types derived
     /// in client modules, which a base group cannot duplicate.

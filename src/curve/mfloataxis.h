@@ -15,6 +15,8 @@ class MDataSet;
 class KELVORA_EXPORT MFloatAxis : public MBaseAxis
 {
 public:
+    /// The base defaults and `Init()`'s, `curve` stored (not owned, may be null), a new empty
+    /// data set.
     explicit MFloatAxis(MBaseCurve *curve);
     MFloatAxis(const MFloatAxis &other);
     MFloatAxis &operator=(const MFloatAxis &other);

@@ -33,6 +33,7 @@ public:
     /// Copies the source text.
     MDataAgent(const MDataAgent &other);
     MDataAgent &operator=(const MDataAgent &other);
+    /// Not virtual: see above.
     ~MDataAgent();
 
     /// Opens the connection named by `sConnection`.

@@ -14,6 +14,7 @@
 class KELVORA_EXPORT MDataFieldType : public MObject
 {
 public:
+    /// Empty texts and enumeration, value type 0, no key, size 0.
     MDataFieldType();
     MDataFieldType(const MDataFieldType &other) = default;
     MDataFieldType &operator=(const MDataFieldType &other) = default;
@@ -33,6 +34,7 @@ public:
     /// Assigns every member to `f`; null `f` does nothing.
     void CopyTo(MDataFieldType *f);
 
+    /// "DataFieldType".
     QString TagName() override;
     void ReadData(int version, QDataStream *stream) override;
     void WriteData(int version, QDataStream *stream) override;

@@ -10,6 +10,7 @@
 class KELVORA_EXPORT MDataObjectSet : public MDataSet
 {
 public:
+    /// Works with `t` (not owned, may be null); no records.
     explicit MDataObjectSet(MDataType *t);
     ~MDataObjectSet() override;
 

@@ -22,6 +22,7 @@ class KELVORA_EXPORT MDataSet : public QObject
     Q_OBJECT
 
 public:
+    /// No records, and an empty data type of its own.
     MDataSet();
     /// Deletes every record; an MDataSet also deletes its own data type's fields.
     ~MDataSet() override;

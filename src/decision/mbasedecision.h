@@ -64,6 +64,7 @@ public:
     /// With `isdel` true the item is deleted, else the caller owns it. Links to it and the
     /// flash item are reset. Null does nothing.
     virtual void RemoveItem(MDecisionItem *item, bool isdel);
+    /// The decision's number, for the host; persisted, not used in the selection.
     virtual int GetId();
     virtual void SetId(int id);
     /// The data set; the decision keeps ownership.
@@ -92,8 +93,10 @@ public:
     /// Whether the last selection met a holding flash item, and the first one it met.
     bool IsFlash();
     MDecisionItem *GetFlashItem();
+    /// A template decision binds every item to one field (see `RebuildTemplateData`).
     bool IsTemplate();
     void SetTemplate(bool isTemplate);
+    /// The decision's name, for the host; persisted.
     QString GetName();
     void SetName(const QString &name);
     /// For a template: binds every item to the first field of `source`'s data type (its

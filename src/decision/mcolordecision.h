@@ -10,6 +10,7 @@
 class KELVORA_EXPORT MColorDecision : public MBaseDecision
 {
 public:
+    /// An empty color decision with this id.
     explicit MColorDecision(int id = 0);
     MColorDecision(const MColorDecision &other) = default;
     MColorDecision &operator=(const MColorDecision &other) = default;

@@ -23,7 +23,9 @@ public:
     void SetColor(const QString &name);
     /// The color becomes `color`; the name becomes its #rrggbb form, or empty when invalid.
     void SetColorValue(const QColor &color);
+    /// The color parsed from the color name; invalid when there is none.
     QColor GetColor();
+    /// Color type, order and term: settings carried for the host, not used in the selection.
     int GetColorType();
     void SetColorType(int type);
     int GetOrder();

@@ -88,21 +88,28 @@ public:
     MDataFieldType *GetField();
     /// Takes the field definition out of the decision's data type and deletes it.
     void RemoveField();
+    /// The operator and the threshold of the item's condition.
     DecLogicOptEnum GetLogicOpt();
     void SetLogicOpt(DecLogicOptEnum opt);
     int GetLogicValue();
     void SetLogicValue(int value);
+    /// The decision whose data set the item tests; not owned, may be null.
     MBaseDecision *GetDecision();
     void SetDecision(MBaseDecision *decision);
+    /// Whether the item was built with an expression (fixed at construction).
     bool IsComplex();
+    /// A holding flash item is remembered by the selection and skipped.
     bool IsFlash();
     void SetFlash(bool flash);
+    /// Carried and persisted for the host; not used in the selection.
     bool IsHide();
     void SetHide(bool hide);
     /// The next item of the chain, or null.
     MDecisionItem *GetGroupItem();
     /// Links to `item` (not owned) and sets the group flag to whether it is non-null.
     void SetGroupItem(MDecisionItem *item);
+    /// How the item combines with the next item of its chain: OptAnd or OptOr; any other
+    /// operator leaves the chain's result as it stands.
     DecLogicOptEnum GetGroupOpt();
     void SetGroupOpt(DecLogicOptEnum opt);
     /// Whether the item is to be linked to the item after it.
@@ -111,6 +118,7 @@ public:
     void SetIsGroupItem(bool isGroupItem);
     /// The field value that the last `IsOk()` fetched.
     QVariant GetDataValue();
+    /// A name for the host; not persisted.
     QString GetName();
     void SetName(const QString &name);
 

@@ -5,10 +5,11 @@
 #include "util/m3dpointf.h"
 #include "util/m3dsizef.h"
 
-// A box in three dimensions, given by a corner point and a size; both held by value.
+/// A box in three dimensions, given by a corner point and a size; both held by value.
 class KELVORA_EXPORT M3DRectF
 {
 public:
+    /// Copies the corner and the size.
     M3DRectF(const M3DPointF &point, const M3DSizeF &size);
 
     M3DPointF point;

@@ -3,10 +3,11 @@
 
 #include "kelvora_export.h"
 
-// An extent in three dimensions: along x (width), y (height) and z (depth).
+/// An extent in three dimensions: along x (width), y (height) and z (depth).
 class KELVORA_EXPORT M3DSizeF
 {
 public:
+    /// The three extents as given; negative ones are kept.
     M3DSizeF(double width, double height, double depth);
 
     double width;

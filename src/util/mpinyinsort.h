@@ -7,49 +7,49 @@
 #include <QString>
 #include <QStringList>
 
-// Pinyin initials of GB2312 characters and ordering of texts by these initials. A character is
-// identified by its two-byte GB2312 code, lead byte in the high 8 bits. The one instance is
-// created by the first call of Instance() and never deleted; its tables never change, so after
-// that first call every operation may run on several threads at once.
+/// Pinyin initials of GB2312 characters and ordering of texts by these initials. A character is
+/// identified by its two-byte GB2312 code, lead byte in the high 8 bits. The one instance is
+/// created by the first call of Instance() and never deleted; its tables never change, so after
+/// that first call every operation may run on several threads at once.
 class KELVORA_EXPORT MPinYinSort
 {
 public:
-    // The one instance; the first call creates it and is to happen before other threads use it.
+    /// The one instance; the first call creates it and is to happen before other threads use it.
     static MPinYinSort *Instance();
 
     MPinYinSort &operator=(const MPinYinSort &other) = default;
 
-    // The upper-case initial of a level-1 or level-2 character, "[" for the radical and stroke
-    // forms among the level-2 characters, 0 for every other code (symbols, empty rows, codes with
-    // a lead byte below 0xA0).
+    /// The upper-case initial of a level-1 or level-2 character, "[" for the radical and stroke
+    /// forms among the level-2 characters, 0 for every other code (symbols, empty rows, codes with
+    /// a lead byte below 0xA0).
     char GetPYCode(unsigned short code) const;
 
-    // The initial of the first character of a zero-terminated GB2312 (or GBK) byte string: an
-    // ASCII byte (up to 0x80) gives itself, a double-byte character its initial or "U" when it has
-    // none or its lead byte is the last byte. An empty or null text gives 0.
+    /// The initial of the first character of a zero-terminated GB2312 (or GBK) byte string: an
+    /// ASCII byte (up to 0x80) gives itself, a double-byte character its initial or "U" when it has
+    /// none or its lead byte is the last byte. An empty or null text gives 0.
     char GetPYFirstCode(const char *text) const;
 
-    // The initials key of a zero-terminated GB2312 (or GBK) byte string, one character per
-    // character of the text: bytes up to 0x80 stand for themselves, each double-byte character
-    // becomes its initial, "[" or "U" (no initial, or a lead byte in the last place). The whole
-    // text is read, whatever its length; a null text gives an empty key.
+    /// The initials key of a zero-terminated GB2312 (or GBK) byte string, one character per
+    /// character of the text: bytes up to 0x80 stand for themselves, each double-byte character
+    /// becomes its initial, "[" or "U" (no initial, or a lead byte in the last place). The whole
+    /// text is read, whatever its length; a null text gives an empty key.
     QString GetPYString(const char *text) const;
 
-    // The initials key of a text: GetPYString() of its ToGBBytes() bytes. Plain ASCII and the
-    // GB2312 Chinese characters are looked up directly, without converting the text.
+    /// The initials key of a text: GetPYString() of its ToGBBytes() bytes. Plain ASCII and the
+    /// GB2312 Chinese characters are looked up directly, without converting the text.
     QString GetPYKey(const QString &text) const;
 
-    // A copy of the list sorted by pinyin initials; the list passed in is not changed. Strings
-    // are compared character by character as pairs (initial, UTF-16 code): by the initial in
-    // GetPYKey(), then by the character, and a string comes before every longer string that
-    // begins with it. Strings whose key is not exactly as long as the string (characters that
-    // do not convert into one or two GB bytes) come after all others, in UTF-16 order. The
-    // descending order (ascending false) is the exact reverse of the ascending one.
+    /// A copy of the list sorted by pinyin initials; the list passed in is not changed. Strings
+    /// are compared character by character as pairs (initial, UTF-16 code): by the initial in
+    /// GetPYKey(), then by the character, and a string comes before every longer string that
+    /// begins with it. Strings whose key is not exactly as long as the string (characters that
+    /// do not convert into one or two GB bytes) come after all others, in UTF-16 order. The
+    /// descending order (ascending false) is the exact reverse of the ascending one.
     QStringList SortByPY(const QStringList &list, bool ascending) const;
 
-    // The text in GB bytes: through the locale codec (QTextCodec::codecForLocale()) when the host
-    // has made a GB2312-compatible codec (GB2312, GBK or GB18030) the locale codec, otherwise
-    // through Qt's GBK codec. Characters the codec cannot write become "?".
+    /// The text in GB bytes: through the locale codec (QTextCodec::codecForLocale()) when the host
+    /// has made a GB2312-compatible codec (GB2312, GBK or GB18030) the locale codec, otherwise
+    /// through Qt's GBK codec. Characters the codec cannot write become "?".
     static QByteArray ToGBBytes(const QString &text);
 
 protected:
@@ -65,8 +65,8 @@ private:
     unsigned short m_boundaries[24];
     char m_letters[24];
     char m_levelTwo[3010];
-    // The key character of each UTF-16 code that needs no conversion (ASCII and the GB2312
-    // Chinese characters); 0 for every other code.
+    /// The key character of each UTF-16 code that needs no conversion (ASCII and the GB2312
+    /// Chinese characters); 0 for every other code.
     char m_directInitials[65536];
 
     static MPinYinSort *m_pInstance;

@@ -5,8 +5,8 @@
 
 #include <QtGlobal>
 
-// A 24-byte record that starts with every byte zero and is copied whole. No operation reads
-// its contents; client code keeps it as an opaque value.
+/// A 24-byte record that starts with every byte zero and is copied whole. No operation reads
+/// its contents; client code keeps it as an opaque value.
 class KELVORA_EXPORT MTimeValueSet
 {
 public:
@@ -16,7 +16,7 @@ public:
     ~MTimeValueSet() = default;
 
 private:
-    // Held for client code, never read here.
+    /// Held for client code, never read here.
     [[maybe_unused]] quint64 m_data[3];
 };
 
