@@ -128,7 +128,10 @@ TEST_F(RenderSample, TextIsDrawn)
     group.name.clear();
     const QImage unnamed = TrendRender(group, QSize(600, 400)).toImage();
     EXPECT_NE(named, unnamed);
-    EXPECT_NE(named.copy(0, 0, 600, 30), QImage(600, 30, named.format()));
+    // The title strip holds more than its background color.
+    QImage blank(600, 30, named.format());
+    blank.fill(named.pixel(0, 0));
+    EXPECT_NE(named.copy(0, 0, 600, 30), blank);
 }
 
 TEST(Render, GroupWithoutCurvesShowsOnlyItsTimeAxis)
