@@ -1,6 +1,6 @@
 // Registers the CSV data agent of examples/csvagent under a name and fills a data set
 // through it, as a host module reaches its data source.
-// usage: dataaccess FILE   (examples/data/tank-level.csv)
+// usage: dataaccess FILE   (examples/data/tank-readings.csv)
 #include "csvdataagent.h"
 
 #include <dataaccess/mdataaccess.h>

@@ -96,7 +96,7 @@ TEST_F(CsvRows, UnreadableFileCallsNoRow)
 
 TEST_F(CsvRows, TankReadingsFileReadsWhole)
 {
-    const CsvRowsResult r = run(QStringLiteral(KELVORA_CSV_TEST_DATA "/tank-readings.csv"));
+    const CsvRowsResult r = run(QStringLiteral(KELVORA_EXAMPLE_DATA "/tank-readings.csv"));
     EXPECT_EQ(r.rowsUsed, 6);
     EXPECT_EQ(r.rowsSkipped, 0);
     EXPECT_TRUE(problems.isEmpty());
