@@ -10,7 +10,7 @@ int runColor(const QStringList &args);
 int runTime(const QStringList &args);
 int runPinyinSort(const QStringList &args);
 int runPinyin(const QStringList &args);
-// Prints a summary of a saved XML file (curve group, data type, data set), or with
+// Prints a summary of a saved XML file (curve group, color decision, data type, data set), or with
 // "--stream KIND" reads the stream form (at Qt 4.8's stream version) and prints it as XML.
 int runDump(const QStringList &args);
 // Draws a saved curve group as a picture: "FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WxH]".

@@ -8,6 +8,8 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "decision/mcolordecision.h"
+#include "decision/mcolordecisionitem.h"
 
 #include <QDataStream>
 #include <QDomDocument>
@@ -165,6 +167,39 @@ private:
     MDataSet set;
 };
 
+class ColorDecisionDocument : public Document
+{
+public:
+    void readXml(QDomElement &e) override { decision.ReadXml(&e); }
+    void readStream(QDataStream &s) override { decision.ReadData(0, &s); }
+    void writeXml(QDomElement &e) override { decision.WriteXml(&e); }
+    void printSummary(QTextStream &out) override
+    {
+        decision.UpdateGroupItems();
+        out << "kind: color decision\nid: " << decision.GetId() << "\nname: \""
+            << decision.GetName() << "\"\n";
+        MDataSet *data = decision.GetData();
+        printDataType(out, data->DataType(), QString());
+        out << "rules: " << decision.DecisionNum() << "\n";
+        for (int i = 0; i < decision.DecisionNum(); ++i) {
+            auto *item = dynamic_cast<MColorDecisionItem *>(decision.DecisionAt(i));
+            if (!item)
+                continue;
+            out << "  rule " << i << ": " << item->GetExpDesc(true);
+            if (item->IsFlash())
+                out << " (flashing)";
+            if (item->GetGroupItem())
+                out << " " << MDecisionItem::LogicOptToString(item->GetGroupOpt()) << " next";
+            out << "\n";
+        }
+        if (MDataObject *record = data->DataAt(0))
+            out << "stored record: " << record->GetFieldList().size() << " values\n";
+    }
+
+private:
+    MColorDecision decision;
+};
+
 template <typename T> std::unique_ptr<Document> make()
 {
     return std::make_unique<T>();
@@ -181,6 +216,7 @@ const Kind kinds[] = {
     {"curvegroup", "CurveGroup", make<CurveGroupDocument>},
     {"datatype", "DataType", make<DataTypeDocument>},
     {"dataset", "DataSet", make<DataSetDocument>},
+    {"colordecision", "ColorDecision", make<ColorDecisionDocument>},
 };
 
 QString kindNames(bool tags)
