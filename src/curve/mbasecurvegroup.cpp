@@ -3,6 +3,7 @@
 #include "curve/mbasecurve.h"
 
 #include <QDomElement>
+#include <algorithm>
 
 MBaseCurveGroup::MBaseCurveGroup() : name(QStringLiteral("CurveGroup")), color(Qt::red)
 {
@@ -65,11 +66,9 @@ int MBaseCurveGroup::CurveNum() const
 
 MBaseCurve *MBaseCurveGroup::GetCurveByName(const QString &name)
 {
-    for (MBaseCurve *c : qAsConst(curveList)) {
-        if (c && c->name == name)
-            return c;
-    }
-    return nullptr;
+    const auto it = std::find_if(curveList.cbegin(), curveList.cend(),
+                                 [&name](const MBaseCurve *c) { return c && c->name == name; });
+    return it != curveList.cend() ? *it : nullptr;
 }
 
 QString MBaseCurveGroup::TagName()

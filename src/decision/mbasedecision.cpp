@@ -189,7 +189,7 @@ void MBaseDecision::RemoveItem(MDecisionItem *item, bool isdel)
 
 // Drops every pointer to an item that has left the list: the flash result and the links of
 // the remaining items. Their group flags stay, so `UpdateGroupItems()` relinks them.
-void MBaseDecision::unlinkFrom(MDecisionItem *removed)
+void MBaseDecision::unlinkFrom(const MDecisionItem *removed)
 {
     if (flashItem == removed) {
         flash = false;

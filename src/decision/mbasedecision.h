@@ -118,7 +118,7 @@ private:
     void deleteItems();
     void listField(MDecisionItem *item);
     void unlistFields();
-    void unlinkFrom(MDecisionItem *removed);
+    void unlinkFrom(const MDecisionItem *removed);
     MDataObject *recordForRead();
     MDataObject *firstRecord() const;
     bool walkChain(MDecisionItem *&r, int &i, bool ok) const;

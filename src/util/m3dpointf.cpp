@@ -63,6 +63,8 @@ bool M3DPointF::operator==(M3DPointF p) const
     return withinTolerance(x - p.x) && withinTolerance(y - p.y) && withinTolerance(z - p.z);
 }
 
+// Operands are taken by value, as the class declares them.
+// cppcheck-suppress passedByValue
 bool M3DPointF::operator!=(M3DPointF p) const
 {
     return !(*this == p);

@@ -10,6 +10,8 @@ class KELVORA_EXPORT M3DPointF
 {
 public:
     /// The point (x, y, z); omitted components are 0.
+    // A number converts implicitly, as the point (x, 0, 0).
+    // cppcheck-suppress noExplicitConstructor
     M3DPointF(double x = 0, double y = 0, double z = 0);
 
     /// Sets all three components to 0.
