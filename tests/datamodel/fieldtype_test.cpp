@@ -94,6 +94,16 @@ TEST(FieldTypeCopy, CopiesEveryMemberAndIgnoresNull)
 
 class FieldTypeStream : public ::testing::TestWithParam<int>
 {
+protected:
+    // Writes `f` at the test's stream version and reads the record into `back`.
+    void roundTrip(MDataFieldType &f, MDataFieldType &back)
+    {
+        const QByteArray bytes =
+            samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
+        QDataStream in(bytes);
+        in.setVersion(GetParam());
+        back.ReadData(0, &in);
+    }
 };
 
 TEST_P(FieldTypeStream, WritesTheRecordByteForByteAndReadsItBack)
@@ -129,12 +139,8 @@ TEST_P(FieldTypeStream, NarrowFieldsAreCutTo16BitsAndSignExtended)
     MDataFieldType f;
     f.valueTypeId = 70000;
     f.size = -1;
-    const QByteArray bytes =
-        samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
     MDataFieldType back;
-    QDataStream in(bytes);
-    in.setVersion(GetParam());
-    back.ReadData(0, &in);
+    roundTrip(f, back);
     EXPECT_EQ(back.valueTypeId, 4464);
     EXPECT_EQ(back.size, -1);
 }
@@ -143,12 +149,8 @@ TEST_P(FieldTypeStream, EmptyEnumValuesSurviveTheStream)
 {
     MDataFieldType f;
     f.enumList = {QString(), QStringLiteral("blank")};
-    const QByteArray bytes =
-        samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
     MDataFieldType back;
-    QDataStream in(bytes);
-    in.setVersion(GetParam());
-    back.ReadData(0, &in);
+    roundTrip(f, back);
     EXPECT_EQ(back.EnumNum(), 1);
     EXPECT_EQ(back.GetEnumDescByValue(QString()), QStringLiteral("blank"));
 }
