@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -10,18 +12,22 @@ struct Command
 {
     const char *name;
     int (*run)(const QStringList &args);
+    bool needsGui; // fonts and images need a GUI application
     const char *usage;
 };
 
 const Command commands[] = {
-    {"color", runColor, "color [--stream] FILE NAME=VALUE...  the color a saved decision gives"},
-    {"demo", runDemo, "demo                 build a data set, write it as XML, read it back"},
-    {"time", runTime, "time CONVERSION ...  convert second, millisecond and duration times"},
-    {"pinyin-sort", runPinyinSort,
+    {"color", runColor, false,
+     "color [--stream] FILE NAME=VALUE... | --csv VALUES.csv  the color a saved decision gives"},
+    {"demo", runDemo, false,
+     "demo                 build a data set, write it as XML, read it back"},
+    {"time", runTime, false, "time CONVERSION ...  convert second, millisecond and duration times"},
+    {"pinyin-sort", runPinyinSort, false,
      "pinyin-sort [--desc] [FILE...]  sort UTF-8 lines (standard input by default) by pinyin"},
-    {"pinyin", runPinyin, "pinyin TEXT          print the pinyin initials key of TEXT"},
-    {"dump", runDump, "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
-    {"render", runRender,
+    {"pinyin", runPinyin, false, "pinyin TEXT          print the pinyin initials key of TEXT"},
+    {"dump", runDump, true,
+     "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
+    {"render", runRender, true,
      "render FILE.xml -o OUT.png|OUT.svg [--size WxH]  draw a saved curve group"},
 };
 
@@ -32,26 +38,35 @@ void printUsage(FILE *to)
         std::fprintf(to, "  %s\n", c.usage);
 }
 
+// Runs a command inside the application object it needs: a GUI application on the offscreen
+// platform (no display) for fonts and images, a core application otherwise.
+int runCommand(const Command &c, int argc, char **argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (c.needsGui) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return c.run(app->arguments().mid(2));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // QColor and QFont values need a GUI application; the offscreen platform needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") ||
-        args.first() == QLatin1String("-h")) {
-        printUsage(args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    const char *name = argc > 1 ? argv[1] : nullptr;
+    if (!name || !std::strcmp(name, "--help") || !std::strcmp(name, "-h")) {
+        printUsage(name ? stdout : stderr);
+        return name ? 0 : 2;
     }
-    const QString name = args.takeFirst();
     for (const Command &c : commands) {
-        if (name == QLatin1String(c.name))
-            return c.run(args);
+        if (!std::strcmp(name, c.name))
+            return runCommand(c, argc, argv);
     }
-    std::fprintf(stderr, "kelvora-tool: unknown command '%s'\n", qPrintable(name));
+    std::fprintf(stderr, "kelvora-tool: unknown command '%s'\n", name);
     printUsage(stderr);
     return 2;
 }
