@@ -3,12 +3,12 @@
 # usage: scripts/fuzz-target.sh SECONDS TARGET
 #
 # Qt's own QVariant readers trust the 32-bit counts inside a variant record: a damaged one can
-# make them reserve gigabytes, read a billion elements past the end, or end the process inside
-# Qt. That is Qt's affair, not the library's, so the run goes on in fork mode past such inputs
-# (-ignore_ooms, -ignore_crashes, -ignore_timeouts) and every crash and timeout is replayed
-# afterwards: one that happened inside Qt's reading (or writing back) of a variant that the
-# library read is listed as such; any other crash, leak, timeout or unstable round trip is a
-# finding.
+# make them reserve gigabytes, read a billion elements past the end, leak what they allocated
+# before a failed allocation, or end the process inside Qt. That is Qt's affair, not the
+# library's, so the run goes on in fork mode past such inputs (-ignore_ooms, -ignore_crashes,
+# -ignore_timeouts) and every crash, leak and timeout is replayed afterwards: one that happened
+# inside Qt's reading (or writing back) of a variant that the library read is listed as such;
+# any other crash, leak, timeout or unstable round trip is a finding.
 cd "$(dirname "$0")/.."
 seconds=$1
 t=$2
@@ -22,12 +22,25 @@ build-fuzz/fuzz/fuzz_"$t" -fork=1 -ignore_ooms=1 -ignore_crashes=1 -ignore_timeo
 status=$?
 rm -rf "$scratch"
 
+# True when every leak of the replayed report was allocated inside Qt's reading of a variant
+# record (a reader of Qt's drops what it allocated when a damaged count makes a later
+# allocation fail).
+leaksInsideQtVariant() {
+    awk '/^(Direct|Indirect) leak/ { leaks++; open = 1 }
+         /in QVariant::load\(QDataStream&\)/ && open { inside++; open = 0 }
+         END { exit !(leaks > 0 && leaks == inside) }' "$1"
+}
+
 # True when the replayed report is a crash inside Qt's reading of a variant record that the
-# library's readVariant asked for, or inside Qt's writing back of such a variant; or a timeout
-# caught while Qt handles a variant's value (reading, writing or freeing a billion elements
-# that a damaged count announced).
+# library's readVariant asked for, or inside Qt's writing back of such a variant; a leak
+# inside Qt's reading; or a timeout caught while Qt handles a variant's value (reading,
+# writing or freeing a billion elements that a damaged count announced).
 insideQtVariant() {
-    grep -q 'LeakSanitizer\|failUnstable' "$1" && return 1
+    grep -q 'failUnstable' "$1" && return 1
+    if grep -q 'LeakSanitizer' "$1"; then
+        leaksInsideQtVariant "$1"
+        return
+    fi
     if grep -q 'ERROR: libFuzzer: timeout' "$1"; then
         grep -q 'in QVariant::\|in operator[<>][<>](QDataStream&, QVariant' "$1"
         return
@@ -58,7 +71,7 @@ done
 last=$(grep '^#[0-9]*:' "$log" | tail -1)
 runs=$(echo "$last" | sed 's/^#\([0-9]*\):.*/\1/')
 ooms=$(echo "$last" | sed 's|.*oom/timeout/crash: \([0-9]*\)/.*|\1|')
-summary="${runs:-0} runs in ${seconds}s; inside Qt's variant reader: ${ooms:-0} out of memory, $insideQt crashes or timeouts"
+summary="${runs:-0} runs in ${seconds}s; inside Qt's variant reader: ${ooms:-0} out of memory, $insideQt crashes, leaks or timeouts"
 if [ $status -ne 0 ] || [ $findings -ne 0 ]; then
     echo "$t: $summary; $findings findings (fuzzer exit $status, see $log)"
     exit 1

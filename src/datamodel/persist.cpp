@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDomDocument>
-#include <QTimeZone>
 #include <QFont>
+#include <QTimeZone>
 
 namespace kelvora {
 namespace persist {
@@ -43,10 +43,29 @@ void setAttrInt(QDomElement &e, const QString &name, qlonglong value)
     e.setAttribute(name, value);
 }
 
+namespace {
+
+// QVariant turns a char-type value into the character itself but reads text into one as a
+// number, so such a value would not survive its own round trip (and a control character
+// would make the document ill-formed): these are written as their number.
+QString variantText(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QString::number(v.toInt());
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
 void setAttrVariant(QDomElement &e, const QString &textName, const QString &typeName,
                     const QVariant &v)
 {
-    e.setAttribute(textName, v.toString());
+    e.setAttribute(textName, variantText(v));
     setAttrInt(e, typeName, storedTypeNumber(int(v.type())));
 }
 
@@ -121,8 +140,7 @@ bool hasUnknownZone(const QDateTime &dt)
     return dt.timeSpec() == Qt::TimeZone && !dt.timeZone().isValid();
 }
 
-template <class Map>
-void repairValues(Map &map);
+template <class Map> void repairValues(Map &map);
 
 void repair(QVariant &v)
 {
@@ -155,8 +173,7 @@ void repair(QVariant &v)
     }
 }
 
-template <class Map>
-void repairValues(Map &map)
+template <class Map> void repairValues(Map &map)
 {
     for (auto it = map.begin(); it != map.end(); ++it)
         repair(it.value());
@@ -180,8 +197,7 @@ void writeBool(QDataStream &s, bool b)
 namespace {
 
 // One number of type T off the stream, widened to int; 0 past the end.
-template <class T>
-int readAs(QDataStream &s)
+template <class T> int readAs(QDataStream &s)
 {
     T v = 0;
     s >> v;

@@ -4,8 +4,8 @@
 #include "samples.h"
 #include "xmldamage.h"
 
-#include <functional>
 #include <QDateTime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::StreamBytes;
@@ -130,8 +130,12 @@ TEST(DamagedStreamValues, DateTimeWithUnknownZoneIsWritableAgain)
 {
     const int version = QDataStream::Qt_DefaultCompiledVersion;
     auto dateTimeWithZone = [](StreamBytes &b) {
-        b.u32(QMetaType::QDateTime).i8(0).i64(2459000).u32(1000).i8(Qt::TimeZone).str(
-            QStringLiteral("Not/AZone"));
+        b.u32(QMetaType::QDateTime)
+            .i8(0)
+            .i64(2459000)
+            .u32(1000)
+            .i8(Qt::TimeZone)
+            .str(QStringLiteral("Not/AZone"));
     };
     StreamBytes record(version);
     record.varInt(1).i16(2);

@@ -54,6 +54,32 @@ TEST(VariantAttributes, FloatAndColorKeepTheirTypeThroughStoredNumbers)
               QColor(Qt::red));
 }
 
+TEST(VariantAttributes, CharTypesAreWrittenAsTheNumberTheyAreReadAs)
+{
+    struct Case
+    {
+        QVariant value;
+        const char *text;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {QVariant::fromValue(char(65)), "65", "131"},
+        {QVariant::fromValue(char(7)), "7", "131"},
+        {QVariant::fromValue(static_cast<signed char>(-5)), "-5", "137"},
+        {QVariant::fromValue(static_cast<unsigned char>(200)), "200", "134"},
+    };
+    QDomDocument doc;
+    for (const Case &c : cases) {
+        QDomElement e = doc.createElement(QStringLiteral("E"));
+        setAttrVariant(e, QStringLiteral("V"), QStringLiteral("T"), c.value);
+        EXPECT_EQ(e.attribute(QStringLiteral("V")), QLatin1String(c.text));
+        EXPECT_EQ(e.attribute(QStringLiteral("T")), QLatin1String(c.stored));
+        const QVariant back = attrVariant(e, QStringLiteral("V"), QStringLiteral("T"));
+        EXPECT_EQ(back.userType(), c.value.userType()) << c.text;
+        EXPECT_EQ(back.toInt(), c.value.toInt()) << c.text;
+    }
+}
+
 TEST(VariantEquality, SameTypeDoublesCompareExactly)
 {
     EXPECT_FALSE(sameVariant(QVariant(1.0), QVariant(1.0000000000001)));
