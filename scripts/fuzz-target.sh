@@ -8,7 +8,9 @@
 # library's, so the run goes on in fork mode past such inputs (-ignore_ooms, -ignore_crashes,
 # -ignore_timeouts) and every crash, leak and timeout is replayed afterwards: one that happened
 # inside Qt's reading (or writing back) of a variant that the library read is listed as such;
-# any other crash, leak, timeout or unstable round trip is a finding.
+# one that the replay does not reproduce is listed apart, to be looked at; any other crash,
+# leak, timeout or unstable round trip is a finding. In fork mode libFuzzer exits non-zero
+# once any input was ignored, so the run itself fails only when it did not complete.
 cd "$(dirname "$0")/.."
 seconds=$1
 t=$2
@@ -50,14 +52,25 @@ insideQtVariant() {
         grep -q 'in operator<<(QDataStream&, QVariant const&)' "$1"
 }
 
+# True when the replayed input fails again on its own.
+reproduced() {
+    grep -q 'ERROR\|deadly signal\|unstable' "$1"
+}
+
+mkdir -p build-fuzz/findings/unreproduced
 findings=0
 insideQt=0
+unreproduced=0
 for artifact in build-fuzz/findings/"$t"-crash-* build-fuzz/findings/"$t"-leak-* \
     build-fuzz/findings/"$t"-timeout-*; do
     [ -e "$artifact" ] || continue
     replay=$artifact.log
     build-fuzz/fuzz/fuzz_"$t" -timeout=10 -rss_limit_mb=2048 "$artifact" >"$replay" 2>&1
-    if insideQtVariant "$replay"; then
+    if ! reproduced "$replay"; then
+        unreproduced=$((unreproduced + 1))
+        mv "$artifact" "$replay" build-fuzz/findings/unreproduced/
+        echo "$t: not reproduced on replay: $artifact"
+    elif insideQtVariant "$replay"; then
         insideQt=$((insideQt + 1))
         mv "$artifact" "$replay" build-fuzz/findings/inside-qt/
     else
@@ -71,8 +84,8 @@ done
 last=$(grep '^#[0-9]*:' "$log" | tail -1)
 runs=$(echo "$last" | sed 's/^#\([0-9]*\):.*/\1/')
 ooms=$(echo "$last" | sed 's|.*oom/timeout/crash: \([0-9]*\)/.*|\1|')
-summary="${runs:-0} runs in ${seconds}s; inside Qt's variant reader: ${ooms:-0} out of memory, $insideQt crashes, leaks or timeouts"
-if [ $status -ne 0 ] || [ $findings -ne 0 ]; then
+summary="${runs:-0} runs in ${seconds}s; inside Qt's variant reader: ${ooms:-0} out of memory, $insideQt crashes, leaks or timeouts; $unreproduced not reproduced"
+if ! grep -q '^INFO: fuzzed for' "$log" || [ $findings -ne 0 ]; then
     echo "$t: $summary; $findings findings (fuzzer exit $status, see $log)"
     exit 1
 fi
