@@ -12,7 +12,8 @@ class MDataType;
 /// describes its fields. Value i belongs to field i; the record keeps no field names.
 ///
 /// The record owns its values and never deletes its data type, which must outlive it. Its
-/// persistence forms are positional and do not carry the data type.
+/// persistence forms are positional and do not carry the data type. In XML a value is its
+/// text with the stored type number; values of the char types are written as their number.
 class KELVORA_EXPORT MDataObject : public MObject
 {
 public:
