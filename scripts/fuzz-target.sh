@@ -11,7 +11,7 @@
 # one that the replay does not reproduce is listed apart, to be looked at; any other crash,
 # leak, timeout or unstable round trip is a finding. In fork mode libFuzzer exits non-zero
 # once any input was ignored, so the run itself fails only when it did not complete.
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 seconds=$1
 t=$2
 scratch=$(mktemp -d)
