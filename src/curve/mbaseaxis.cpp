@@ -62,10 +62,9 @@ void MBaseAxis::ReadData(int, QDataStream *stream)
         return;
     QDataStream &s = *stream;
     gapNum = readUInt8(s);
-    QString colorName;
+    color = readColor(s);
     QString fontText;
-    s >> colorName >> unitName >> fontText;
-    color = colorFromText(colorName);
+    s >> unitName >> fontText;
     fontFromText(font, fontText);
 }
 

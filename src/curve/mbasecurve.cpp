@@ -122,11 +122,8 @@ void MBaseCurve::ReadData(int, QDataStream *stream)
     pointStyle = readInt8(s);
     pointSize = readUInt16(s);
     interval = readUInt16(s);
-    QString line;
-    QString focus;
-    s >> line >> focus;
-    lineColor = colorFromText(line);
-    focusColor = colorFromText(focus);
+    lineColor = readColor(s);
+    focusColor = readColor(s);
 }
 
 void MBaseCurve::WriteXml(QDomElement *element)

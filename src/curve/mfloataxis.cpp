@@ -13,18 +13,6 @@ namespace {
 const MLimitLine upperLimitDefault{100.0, Qt::red, false};
 const MLimitLine lowerLimitDefault{0.0, Qt::red, false};
 
-void writeLimitColor(QDataStream &s, const MLimitLine &l)
-{
-    s << l.color.name();
-}
-
-void readLimitColor(QDataStream &s, MLimitLine &l)
-{
-    QString name;
-    s >> name;
-    l.color = colorFromText(name);
-}
-
 // The XML attributes, in the order written: the limit lines' enabled flags, the other flags,
 // the limit lines' colors, their values, then the range doubles.
 struct LimitAttributes
@@ -155,7 +143,7 @@ void MFloatAxis::WriteData(int version, QDataStream *stream)
                    scaleAdaptive, scaleAutoWholeNumber})
         writeBool(s, b);
     for (const MLimitLine *l : {&bbl, &bl, &ttl, &tl})
-        writeLimitColor(s, *l);
+        s << l->color.name();
     s << bbl.value << bl.value << ttl.value << tl.value;
     s << maxScale << maxValue << minScale << minValue;
     dataSet->DataType().WriteData(version, stream, true);
@@ -171,7 +159,7 @@ void MFloatAxis::ReadData(int version, QDataStream *stream)
                     &minAdaptive, &scaleAdaptive, &scaleAutoWholeNumber})
         *b = readBool(s);
     for (MLimitLine *l : {&bbl, &bl, &ttl, &tl})
-        readLimitColor(s, *l);
+        l->color = readColor(s);
     s >> bbl.value >> bl.value >> ttl.value >> tl.value;
     s >> maxScale >> maxValue >> minScale >> minValue;
     dataSet->DataType().ReadData(version, stream, true);

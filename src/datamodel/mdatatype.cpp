@@ -196,15 +196,7 @@ void MDataType::WriteData(int version, QDataStream *stream, bool deep)
     if (!deep)
         return;
     writeInt16(s, objSize);
-    QVector<MDataFieldType *> fields;
-    for (MDataFieldType *f : qAsConst(fieldList)) {
-        if (f)
-            fields.append(f);
-    }
-    const int n = countThatFits(fields.size(), maxInt16Count);
-    writeInt16(s, n);
-    for (int i = 0; i < n; ++i)
-        fields.at(i)->WriteData(version, stream);
+    writeObjectList(s, version, fieldList, maxInt16Count);
 }
 
 void MDataType::ReadData(int version, QDataStream *stream, bool deep)

@@ -120,6 +120,13 @@ QColor colorFromText(const QString &name)
     return c;
 }
 
+QColor readColor(QDataStream &s)
+{
+    QString name;
+    s >> name;
+    return colorFromText(name);
+}
+
 void fontFromText(QFont &font, const QString &text)
 {
     const QChar separator(QLatin1Char(','));

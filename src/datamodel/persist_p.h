@@ -8,6 +8,7 @@
 #include <QDomElement>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 class QColor;
 class QFont;
@@ -50,6 +51,8 @@ QColor colorFromText(const QString &name);
 // Reads QFont::toString() text into `font`. An empty family part, or an empty text, sets an
 // empty family as Qt 4 did; Qt 5 alone would reject such text and keep the old font.
 void fontFromText(QFont &font, const QString &text);
+// A color written as its name text (QColor::name()), read as colorFromText reads it.
+QColor readColor(QDataStream &s);
 
 // --- Streams ---------------------------------------------------------------------------
 
@@ -76,6 +79,23 @@ inline int countThatFits(int n, int max)
 }
 constexpr int maxInt16Count = 32767;
 constexpr int maxUInt16Count = 65535;
+
+// Writes a list of owned objects: the number of its non-null entries that a count field of
+// the given maximum can describe, as 16 bits, then the WriteData form of exactly those.
+template <class List>
+void writeObjectList(QDataStream &s, int version, const List &list, int maxCount)
+{
+    QVector<typename List::value_type> present;
+    present.reserve(list.size());
+    for (const auto entry : list) {
+        if (entry)
+            present.append(entry);
+    }
+    const int n = countThatFits(present.size(), maxCount);
+    writeInt16(s, n);
+    for (int i = 0; i < n; ++i)
+        present.at(i)->WriteData(version, &s);
+}
 
 // --- Values ----------------------------------------------------------------------------
 

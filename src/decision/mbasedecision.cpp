@@ -282,15 +282,7 @@ void MBaseDecision::WriteData(int version, QDataStream *stream)
     QDataStream &s = *stream;
     writeInt16(s, id);
     s << name;
-    QVector<MDecisionItem *> present;
-    for (MDecisionItem *item : qAsConst(items)) {
-        if (item)
-            present.append(item);
-    }
-    const int n = countThatFits(present.size(), maxUInt16Count);
-    writeInt16(s, n);
-    for (int i = 0; i < n; ++i)
-        present.at(i)->WriteData(version, stream);
+    writeObjectList(s, version, items, maxUInt16Count);
     data->DataType().WriteData(version, stream, false);
     MDataObject *record = firstRecord();
     writeBool(s, record != nullptr);

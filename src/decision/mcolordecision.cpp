@@ -1,5 +1,6 @@
 #include "mcolordecision.h"
 
+#include "datamodel/persist_p.h"
 #include "decision/mcolordecisionitem.h"
 
 MColorDecision::MColorDecision(int id) : MBaseDecision(id) {}
@@ -28,9 +29,6 @@ QString MColorDecision::TagName()
 
 QColor MColorDecision::GetColor()
 {
-    const QVariant v = GetValue();
-    QColor color;
-    if (v.isValid() && !v.isNull())
-        color.setNamedColor(v.toString());
-    return color;
+    // No holding rule gives an invalid value, whose empty text is an invalid color.
+    return kelvora::persist::colorFromText(GetValue().toString());
 }

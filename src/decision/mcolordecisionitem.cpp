@@ -17,9 +17,7 @@ MColorDecisionItem::~MColorDecisionItem() = default;
 void MColorDecisionItem::SetColor(const QString &name)
 {
     colorName = name;
-    color = QColor();
-    if (!name.isEmpty())
-        color.setNamedColor(name);
+    color = colorFromText(name);
 }
 
 void MColorDecisionItem::SetColorValue(const QColor &c)
