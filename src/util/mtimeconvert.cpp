@@ -87,6 +87,22 @@ bool isUnbroken(const QString &format, const Run &run, QChar letter)
     return runText(format, run).count(letter) == run.length;
 }
 
+// The formats that a null format argument selects.
+QString secondsFormat()
+{
+    return QStringLiteral("yyyy-MM-dd hh:mm:ss");
+}
+
+QString millisecondsFormat()
+{
+    return QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+}
+
+QString durationFormat()
+{
+    return QStringLiteral("dddd-hh:mm:ss");
+}
+
 const QChar msLetter = QLatin1Char('z');
 const QChar dayLetter = QLatin1Char('d');
 
@@ -94,18 +110,18 @@ const QChar dayLetter = QLatin1Char('d');
 
 void MTimeConvert::stime_to_string(unsigned int seconds, QString &text, const QString *format)
 {
-    text = localText(seconds, chosen(format, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    text = localText(seconds, chosen(format, secondsFormat()));
 }
 
 void MTimeConvert::string_to_stime(const QString &text, unsigned int &seconds,
                                    const QString *format)
 {
-    seconds = localSeconds(text, chosen(format, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    seconds = localSeconds(text, chosen(format, secondsFormat()));
 }
 
 void MTimeConvert::time_to_string(quint64 milliseconds, QString &text, const QString *format)
 {
-    QString f = chosen(format, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    QString f = chosen(format, millisecondsFormat());
     const Run run = findRun(f, msLetter);
     if (run.index >= 0)
         f.remove(runText(f, run));
@@ -117,7 +133,7 @@ void MTimeConvert::time_to_string(quint64 milliseconds, QString &text, const QSt
 bool MTimeConvert::string_to_time(const QString &text, quint64 &milliseconds, const QString *format)
 {
     QString t = text;
-    QString f = chosen(format, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    QString f = chosen(format, millisecondsFormat());
     QString msText;
     const Run run = findRun(f, msLetter);
     if (run.index >= 1) {
@@ -136,7 +152,7 @@ bool MTimeConvert::string_to_time(const QString &text, quint64 &milliseconds, co
 void MTimeConvert::rtime_to_string(unsigned int seconds, QString &text, const QString *format)
 {
     const QTime time(int(seconds / 3600 % 24), int(seconds / 60 % 60), int(seconds % 60));
-    const QString f = chosen(format, QStringLiteral("dddd-hh:mm:ss"));
+    const QString f = chosen(format, durationFormat());
     QString timeFormat = f;
     const Run run = findRun(f, dayLetter);
     int dayWidth = run.length;
@@ -156,7 +172,7 @@ bool MTimeConvert::string_to_rtime(const QString &text, unsigned int &seconds,
 {
     seconds = 0;
     QString t = text;
-    const QString f = chosen(format, QStringLiteral("dddd-hh:mm:ss"));
+    const QString f = chosen(format, durationFormat());
     QString timeFormat = f;
     quint64 days = 0;
     const Run run = findRun(f, dayLetter);
