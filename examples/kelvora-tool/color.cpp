@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "csvrows.h"
+#include "toolfiles.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
@@ -10,7 +11,6 @@
 
 #include <QDataStream>
 #include <QDomDocument>
-#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -65,52 +65,35 @@ bool parseOptions(const QStringList &args, Options &options, QString &error)
     return error.isEmpty();
 }
 
-bool readXml(const QByteArray &bytes, MColorDecision &d, QString &error)
+bool readXml(const QString &path, MColorDecision &d, QString &error)
 {
     QDomDocument doc;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(bytes, &message, &line, &column)) {
-        error =
-            QStringLiteral("not XML (line %1, column %2: %3)").arg(line).arg(column).arg(message);
+    if (!readToolXmlRoot(path, d.TagName(), QStringLiteral("color decision"), doc, error))
         return false;
-    }
     QDomElement root = doc.documentElement();
-    if (root.tagName() != d.TagName()) {
-        error = QStringLiteral("not a saved color decision: the root element is <%1>, not <%2>")
-                    .arg(root.tagName(), d.TagName());
-        return false;
-    }
     d.ReadXml(&root);
     return true;
 }
 
-bool readStream(const QByteArray &bytes, MColorDecision &d, QString &error)
+bool readStream(const QString &path, MColorDecision &d, QString &error)
 {
+    QByteArray bytes;
+    if (!readToolFile(path, bytes, error))
+        return false;
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_4_8);
     d.ReadData(0, &s);
     if (s.status() == QDataStream::Ok && s.atEnd())
         return true;
-    error = QStringLiteral("not a saved color decision stream (%1)")
-                .arg(s.status() == QDataStream::Ok ? QStringLiteral("bytes left over")
-                                                   : QStringLiteral("truncated or damaged"));
+    error = QStringLiteral("%1: not a saved color decision stream (%2)")
+                .arg(path, s.status() == QDataStream::Ok ? QStringLiteral("bytes left over")
+                                                         : QStringLiteral("truncated or damaged"));
     return false;
 }
 
 bool readDecision(const Options &options, MColorDecision &d, QString &error)
 {
-    QFile file(options.file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot open '%1': %2").arg(options.file, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    const bool read = options.stream ? readStream(bytes, d, error) : readXml(bytes, d, error);
-    if (!read)
-        error = QStringLiteral("%1: %2").arg(options.file, error);
-    return read;
+    return options.stream ? readStream(options.file, d, error) : readXml(options.file, d, error);
 }
 
 // An integer, a decimal number, true or false; an invalid variant otherwise.

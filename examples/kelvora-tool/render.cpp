@@ -115,13 +115,10 @@ int runRender(const QStringList &args)
     }
     QDomDocument doc;
     QString error;
-    if (!readToolXmlFile(o.input, doc, error))
+    TrendGroup group;
+    if (!readToolXmlRoot(o.input, group.TagName(), QStringLiteral("curve group"), doc, error))
         return fail(error);
     QDomElement root = doc.documentElement();
-    TrendGroup group;
-    if (root.tagName() != group.TagName())
-        return fail(QStringLiteral("'%1' holds a <%2> element, not a saved curve group <%3>")
-                        .arg(o.input, root.tagName(), group.TagName()));
     group.ReadXml(&root);
     if (!writePicture(TrendRender(group, o.size), o.output, o.size))
         return fail(QStringLiteral("cannot write '%1'").arg(o.output));

@@ -29,3 +29,16 @@ bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error)
                 .arg(column);
     return false;
 }
+
+bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kind,
+                     QDomDocument &doc, QString &error)
+{
+    if (!readToolXmlFile(path, doc, error))
+        return false;
+    const QString found = doc.documentElement().tagName();
+    if (found == tag)
+        return true;
+    error = QStringLiteral("'%1' holds a <%2> element, not a saved %3 <%4>")
+                .arg(path, found, kind, tag);
+    return false;
+}

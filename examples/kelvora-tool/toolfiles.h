@@ -13,5 +13,9 @@ bool readToolFile(const QString &path, QByteArray &bytes, QString &error);
 /// Reads the file at `path` as an XML document into `doc`. On failure (unreadable, not XML)
 /// returns false and sets `error` to a message naming the file and, for bad XML, the place.
 bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error);
+/// As readToolXmlFile, and the root element must be `<tag>`: otherwise returns false and sets
+/// `error` to a message naming the file, the element found and the saved `kind` expected.
+bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kind,
+                     QDomDocument &doc, QString &error);
 
 #endif
