@@ -5,6 +5,7 @@ set -e
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 kelvora_install_missing
+kelvora_provide_test_locale
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVORA_WERROR=ON -DKELVORA_SANITIZE=ON \
     -DKELVORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"

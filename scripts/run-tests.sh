@@ -4,6 +4,7 @@ set -e
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 kelvora_install_missing
+kelvora_provide_test_locale
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WERROR=ON \
     -DKELVORA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$(nproc)"

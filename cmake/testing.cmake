@@ -1,0 +1,32 @@
+# kelvora_add_program_test(NAME [RC code] [OUT regex] [ERR regex] [ENVIRONMENT var...]
+#                          [WORKING_DIRECTORY dir] COMMAND program [arg...])
+# A test that runs a program and passes only when it exits with RC (0 by default) and its
+# standard output and error match OUT and ERR. The offscreen platform is always set, so a
+# program that makes a GUI application needs no display.
+function(kelvora_add_program_test name)
+    cmake_parse_arguments(T "" "RC;OUT;ERR;WORKING_DIRECTORY" "ENVIRONMENT;COMMAND" ${ARGN})
+    if(NOT T_COMMAND)
+        message(FATAL_ERROR "kelvora_add_program_test(${name}): COMMAND is missing")
+    endif()
+    if(NOT DEFINED T_RC)
+        set(T_RC 0)
+    endif()
+    set(checks -DRC=${T_RC})
+    if(DEFINED T_OUT)
+        list(APPEND checks "-DOUT=${T_OUT}")
+    endif()
+    if(DEFINED T_ERR)
+        list(APPEND checks "-DERR=${T_ERR}")
+    endif()
+    set(environment QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
+    set(where)
+    if(DEFINED T_WORKING_DIRECTORY)
+        set(where WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND} ${checks} -P ${PROJECT_SOURCE_DIR}/tests/support/runprogram.cmake
+            -- ${T_COMMAND}
+        ${where})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${environment}")
+endfunction()
