@@ -14,8 +14,9 @@ class MDataAgent;
 ///
 /// The registry holds plain pointers and never deletes an agent: not when an entry is
 /// replaced, not when the registry is destroyed. Copies hold the same pointers and are
-/// independent afterwards. Nothing is locked: the first Instance() call and every
-/// registration must not run at the same time as another call on the same registry.
+/// independent afterwards. The first Instance() call may come from several threads at once;
+/// nothing else is locked: a registration must not run at the same time as another call on the
+/// same registry.
 class KELVORA_EXPORT MDataAccess
 {
 public:

@@ -18,11 +18,13 @@ template <typename Handler> Handler entryAt(const QList<Handler> &list, int inde
 
 MDataMessageBus *MDataMessageBus::m_p_data_msg_bus_ptr = nullptr;
 
+// A function-local static is initialised once, even when several threads make the first call
+// at the same time; a bus a subclass stored before that call is kept.
 MDataMessageBus *MDataMessageBus::Instance()
 {
-    if (!m_p_data_msg_bus_ptr)
-        m_p_data_msg_bus_ptr = new MDataMessageBus;
-    return m_p_data_msg_bus_ptr;
+    static MDataMessageBus *const instance =
+        m_p_data_msg_bus_ptr ? m_p_data_msg_bus_ptr : (m_p_data_msg_bus_ptr = new MDataMessageBus);
+    return instance;
 }
 
 void MDataMessageBus::RegisterHandler(MessageHandler handler)

@@ -12,7 +12,8 @@
 /// Producers send a list of variants with an integer type, and every registered message
 /// handler receives it; producers ask for translations, and the translate handlers are asked
 /// in registration order until one answers. Handlers are plain functions identified by their
-/// address; the bus never frees them. Not synchronised: use it from one thread at a time.
+/// address; the bus never frees them. The first Instance() call may come from several threads
+/// at once; nothing else is synchronised: use the bus from one thread at a time.
 class KELVORA_EXPORT MDataMessageBus
 {
 public:

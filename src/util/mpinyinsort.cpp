@@ -79,58 +79,85 @@ SortEntry makeEntry(const QString &text, const QString &key, int index, std::vec
 
 } // namespace
 
-MPinYinSort *MPinYinSort::m_pInstance = nullptr;
-
-MPinYinSort *MPinYinSort::Instance()
+struct MPinYinSort::Tables
 {
-    if (!m_pInstance)
-        m_pInstance = new MPinYinSort;
-    return m_pInstance;
-}
+    Tables();
 
-MPinYinSort::MPinYinSort()
-{
-    std::copy(levelOneBoundaries, levelOneBoundaries + levelOneBoundaryCount, m_boundaries);
-    std::copy(initialLetters, initialLetters + initialCount + 1, m_letters);
-    std::fill(std::begin(m_levelTwo), std::end(m_levelTwo), '\0');
-    std::copy(levelTwoLetters, levelTwoLetters + levelTwoCount + 1, m_levelTwo);
-    FillDirectInitials();
-}
+    // The answers of GetPYCode and GetPY_extend.
+    char codeInitial(unsigned short code) const;
+    char levelTwoInitial(unsigned short code) const;
 
-void MPinYinSort::FillDirectInitials()
+    unsigned short boundaries[levelOneBoundaryCount];
+    char letters[initialCount + 1];
+    char levelTwo[levelTwoCount + 2];
+    // The key character of each UTF-16 code that needs no conversion (ASCII and the GB2312
+    // Chinese characters); 0 for every other code.
+    char directInitials[65536];
+};
+
+MPinYinSort::Tables::Tables()
 {
-    std::fill(std::begin(m_directInitials), std::end(m_directInitials), '\0');
+    std::copy(levelOneBoundaries, levelOneBoundaries + levelOneBoundaryCount, boundaries);
+    std::copy(initialLetters, initialLetters + initialCount + 1, letters);
+    std::copy(levelTwoLetters, levelTwoLetters + levelTwoCount + 2, levelTwo);
+    std::fill(std::begin(directInitials), std::end(directInitials), '\0');
     for (int ascii = 1; ascii < 0x80; ++ascii)
-        m_directInitials[ascii] = char(ascii);
+        directInitials[ascii] = char(ascii);
     for (int i = 0; i < hanziRowCount * cellCount; ++i) {
         if (hanziCodes[i] == 0)
             continue;
         const unsigned lead = firstHanziLead + unsigned(i / cellCount);
         const unsigned trail = firstCell + unsigned(i % cellCount);
-        m_directInitials[hanziCodes[i]] = GetPYCode(static_cast<unsigned short>(lead << 8 | trail));
+        directInitials[hanziCodes[i]] = codeInitial(static_cast<unsigned short>(lead << 8 | trail));
     }
 }
 
-char MPinYinSort::GetPYCode(unsigned short code) const
+char MPinYinSort::Tables::codeInitial(unsigned short code) const
 {
     if ((code >> 8) < 0xA0)
         return 0;
-    if (code >= m_boundaries[0] && code < m_boundaries[initialCount]) {
+    if (code >= boundaries[0] && code < boundaries[initialCount]) {
         const unsigned short *const next =
-            std::upper_bound(m_boundaries + 1, m_boundaries + initialCount, code);
-        return m_letters[next - m_boundaries - 1];
+            std::upper_bound(boundaries + 1, boundaries + initialCount, code);
+        return letters[next - boundaries - 1];
     }
-    return GetPY_extend(code);
+    return levelTwoInitial(code);
 }
 
-char MPinYinSort::GetPY_extend(unsigned short code) const
+char MPinYinSort::Tables::levelTwoInitial(unsigned short code) const
 {
     const unsigned lead = code >> 8;
     const unsigned trail = code & 0xFF;
     if (lead < firstLevelTwoLead || lead > lastLevelTwoLead || trail < firstCell ||
         trail > lastCell)
         return 0;
-    return m_levelTwo[(lead - firstLevelTwoLead) * cellCount + (trail - firstCell)];
+    return levelTwo[(lead - firstLevelTwoLead) * cellCount + (trail - firstCell)];
+}
+
+MPinYinSort *MPinYinSort::m_pInstance = nullptr;
+
+MPinYinSort *MPinYinSort::Instance()
+{
+    static MPinYinSort *const instance = m_pInstance = new MPinYinSort;
+    return instance;
+}
+
+// The tables are built by the first construction; a function-local static is constructed once
+// even when several threads get there at the same time.
+MPinYinSort::MPinYinSort()
+{
+    static const Tables tables;
+    m_tables = &tables;
+}
+
+char MPinYinSort::GetPYCode(unsigned short code) const
+{
+    return m_tables->codeInitial(code);
+}
+
+char MPinYinSort::GetPY_extend(unsigned short code) const
+{
+    return m_tables->levelTwoInitial(code);
 }
 
 char MPinYinSort::DoubleByteInitial(unsigned char lead, unsigned char trail) const
@@ -177,7 +204,7 @@ QString MPinYinSort::GetPYKey(const QString &text) const
     QString key(text.size(), Qt::Uninitialized);
     QChar *out = key.data();
     for (const QChar character : text) {
-        const char initial = m_directInitials[character.unicode()];
+        const char initial = m_tables->directInitials[character.unicode()];
         if (!initial)
             return GetPYString(ToGBBytes(text).constData());
         *out++ = QChar::fromLatin1(initial);

@@ -9,12 +9,13 @@
 
 /// Pinyin initials of GB2312 characters and ordering of texts by these initials. A character is
 /// identified by its two-byte GB2312 code, lead byte in the high 8 bits. The one instance is
-/// created by the first call of Instance() and never deleted; its tables never change, so after
-/// that first call every operation may run on several threads at once.
+/// created by the first call of Instance(), which is safe on several threads at once, and is
+/// never deleted. The tables are built once and never change, so every operation may run on
+/// several threads at once; instances and copies share them.
 class KELVORA_EXPORT MPinYinSort
 {
 public:
-    /// The one instance; the first call creates it and is to happen before other threads use it.
+    /// The one instance; the first call creates it.
     static MPinYinSort *Instance();
 
     MPinYinSort &operator=(const MPinYinSort &other) = default;
@@ -58,16 +59,14 @@ protected:
     ~MPinYinSort() = default;
 
 private:
+    struct Tables;
+
     char GetPY_extend(unsigned short code) const;
     char DoubleByteInitial(unsigned char lead, unsigned char trail) const;
-    void FillDirectInitials();
 
-    unsigned short m_boundaries[24];
-    char m_letters[24];
-    char m_levelTwo[3010];
-    /// The key character of each UTF-16 code that needs no conversion (ASCII and the GB2312
-    /// Chinese characters); 0 for every other code.
-    char m_directInitials[65536];
+    /// The level-1 ranges, the level-2 letters and the direct initials of UTF-16 codes; built
+    /// once for the process and shared, so that their layout is not part of this class's.
+    const Tables *m_tables;
 
     static MPinYinSort *m_pInstance;
 };
