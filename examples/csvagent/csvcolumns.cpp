@@ -4,7 +4,77 @@
 #include "datamodel/mdataset.h"
 #include "datamodel/mdatatype.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+
 namespace {
+
+// The values an integer type holds.
+struct IntegerRange
+{
+    int type;
+    qlonglong lowest;
+    qulonglong highest;
+};
+
+template <typename T> constexpr IntegerRange rangeOf(int type)
+{
+    return {type, qlonglong(std::numeric_limits<T>::min()),
+            qulonglong(std::numeric_limits<T>::max())};
+}
+
+const IntegerRange integerRanges[] = {rangeOf<int>(QMetaType::Int),
+                                      rangeOf<uint>(QMetaType::UInt),
+                                      rangeOf<qlonglong>(QMetaType::LongLong),
+                                      rangeOf<qulonglong>(QMetaType::ULongLong),
+                                      rangeOf<short>(QMetaType::Short),
+                                      rangeOf<ushort>(QMetaType::UShort),
+                                      rangeOf<long>(QMetaType::Long),
+                                      rangeOf<ulong>(QMetaType::ULong),
+                                      rangeOf<char>(QMetaType::Char),
+                                      rangeOf<signed char>(QMetaType::SChar),
+                                      rangeOf<uchar>(QMetaType::UChar)};
+
+const IntegerRange *integerRange(int valueType)
+{
+    const auto *end = std::end(integerRanges);
+    const auto *found =
+        std::find_if(std::begin(integerRanges), end,
+                     [valueType](const IntegerRange &r) { return r.type == valueType; });
+    return found == end ? nullptr : found;
+}
+
+QString typeName(int valueType)
+{
+    return QString::fromLatin1(QMetaType::typeName(valueType));
+}
+
+// The value of the integer `text` in the type of `range`, converted without wrapping; an
+// empty text when it is one, else why not.
+QString integerValue(const QString &text, const IntegerRange &range, QVariant &value)
+{
+    bool ok = false;
+    if (range.lowest < 0) {
+        const qlonglong n = text.toLongLong(&ok);
+        ok = ok && n >= range.lowest && n <= qlonglong(range.highest);
+        value = n;
+    } else {
+        const qulonglong n = text.toULongLong(&ok);
+        ok = ok && n <= range.highest;
+        value = n;
+    }
+    if (ok && value.convert(range.type))
+        return {};
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(text).hasMatch())
+        return QStringLiteral("does not convert to %1").arg(typeName(range.type));
+    return QStringLiteral("does not fit %1, %2 to %3")
+        .arg(typeName(range.type))
+        .arg(range.lowest)
+        .arg(range.highest);
+}
 
 bool isText(const QString &cell, int valueType)
 {
@@ -12,20 +82,24 @@ bool isText(const QString &cell, int valueType)
            !QVariant(cell).canConvert(valueType);
 }
 
-// The value of one cell for a field of `valueType`; false when the cell does not convert.
-bool cellValue(const QString &cell, int valueType, QVariant &value)
+// The value of one cell for a field of `valueType`; an empty text when the cell converts,
+// else why it does not.
+QString cellValue(const QString &cell, int valueType, QVariant &value)
 {
     if (isText(cell, valueType)) {
         value = cell;
-        return true;
+        return {};
     }
     const QString trimmed = cell.trimmed();
-    if (trimmed.isEmpty()) {
-        value = QVariant();
-        return true;
-    }
+    value = QVariant();
+    if (trimmed.isEmpty())
+        return {};
+    if (const IntegerRange *range = integerRange(valueType))
+        return integerValue(trimmed, *range, value);
     value = trimmed;
-    return value.convert(valueType);
+    return value.convert(valueType)
+               ? QString()
+               : QStringLiteral("does not convert to %1").arg(typeName(valueType));
 }
 
 } // namespace
@@ -33,12 +107,13 @@ bool cellValue(const QString &cell, int valueType, QVariant &value)
 CsvColumns::CsvColumns(const QStringList &header, MDataType &type, UnknownName unknown)
 {
     columns.reserve(header.size());
-    for (const QString &name : header) {
+    for (int i = 0; i < header.size(); ++i) {
+        const QString &name = header.at(i);
         if (!name.isEmpty() && unknown == AddStringField)
             type.AddStringField(name);
         const int index = name.isEmpty() ? -1 : type.FieldIndex(name);
         const MDataFieldType *field = type.FieldAt(index);
-        columns.append({name, index, field ? field->valueTypeId : 0});
+        columns.append({name, i + 1, index, field ? field->valueTypeId : 0});
         if (index < 0)
             unusedNames.append(name);
     }
@@ -64,10 +139,13 @@ bool CsvColumns::convertRow(const CsvRecord &row, QVector<QVariant> &values, QSt
     values.resize(columns.size());
     for (int i = 0; i < columns.size(); ++i) {
         const Column &c = columns.at(i);
-        if (c.fieldIndex >= 0 && !cellValue(row.cells.at(i), c.valueType, values[i])) {
-            problem = QStringLiteral("%1: \"%2\" does not convert to %3")
-                          .arg(c.name, row.cells.at(i),
-                               QString::fromLatin1(QMetaType::typeName(c.valueType)));
+        if (c.fieldIndex < 0)
+            continue;
+        const QString why = cellValue(row.cells.at(i), c.valueType, values[i]);
+        if (!why.isEmpty()) {
+            problem = QStringLiteral("%1: %2 %3 (column %4)")
+                          .arg(c.name, csvTextForMessage(row.cells.at(i)), why,
+                               QString::number(c.number));
             return false;
         }
     }

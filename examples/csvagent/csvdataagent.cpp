@@ -58,21 +58,24 @@ bool CsvDataAgent::fail(const QString &message)
 bool CsvDataAgent::QueryData(const QString &sPath, MDataSet &set)
 {
     problems.clear();
-    QVector<CsvRecord> records;
-    QString error;
-    if (!readCsvFile(sPath, records, error))
-        return fail(error);
+    CsvReader reader(sPath);
+    CsvRecord header;
+    if (!reader.readHeader(header))
+        return fail(reader.failure().message);
 
     set.Clear();
-    const CsvColumns columns(records.first().cells, set.DataType(), CsvColumns::AddStringField);
+    const CsvColumns columns(header.cells, set.DataType(), CsvColumns::AddStringField);
     int nObjIndex = 0;
-    for (int i = 1; i < records.size(); ++i) {
-        QString problem;
-        if (columns.StoreRow(records.at(i), set, nObjIndex, problem))
+    CsvRecord row;
+    QString problem;
+    while (reader.next(row)) {
+        if (columns.StoreRow(row, set, nObjIndex, problem))
             ++nObjIndex;
         else
-            problems.append({records.at(i).line, problem});
+            problems.append({row.line, problem});
     }
+    if (!reader.failure().message.isEmpty())
+        problems.append(reader.failure());
     set.SetChanged(false);
     return problems.isEmpty();
 }

@@ -25,14 +25,18 @@ public:
     /// is the query. Header names that name no field of the set's data type become string
     /// fields; fields without a column stay at their default values. Malformed rows are
     /// skipped, the records of the good rows keep their order. The values are marked
-    /// unchanged. False when the file cannot be read or has no header row (the set is then
-    /// left alone), and also when a row was skipped.
+    /// unchanged. The file is read as a stream (see CsvReader), so beside the records only
+    /// one piece of it is held. False when the file cannot be read or has no header row (the
+    /// set is then left alone), when a row was skipped, and when reading stopped part-way (a
+    /// record too long, a read error; the records before it are kept).
     bool QueryData(const QString &sPath, MDataSet &set) override;
     /// QueryData of the bound file; false when the agent is not bound.
     bool RegetData(MDataSet &set) override;
     /// Writes `set` to the bound file: a header row of the field names, then one row per
     /// record (null records are left out), each value as its text, an invalid value as an
-    /// empty cell. False when the agent is not bound or the file cannot be written.
+    /// empty cell. The file is replaced as replaceFileAtomically does: on failure (a full
+    /// disk, a target that is not a regular file) the old file keeps its bytes. False when
+    /// the agent is not bound or the file cannot be written.
     bool UpdateData(MDataSet &set) override;
 
     /// What the last QueryData, RegetData or UpdateData found wrong.

@@ -2,27 +2,54 @@
 
 #include "csvcolumns.h"
 
+#include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
+
+namespace {
+
+QString fieldNames(MDataType &type)
+{
+    QStringList names;
+    for (int i = 0; i < type.FieldNum(); ++i) {
+        if (const MDataFieldType *f = type.FieldAt(i))
+            names.append(f->name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// Reports each header cell that names no field; false when there is one.
+bool checkHeader(const CsvRecord &header, const CsvColumns &columns, MDataType &type,
+                 const std::function<void(const CsvProblem &)> &onProblem)
+{
+    for (const QString &name : columns.UnusedNames()) {
+        onProblem({header.line,
+                   QStringLiteral("column %1, %2, names no field (the fields: %3); is the name "
+                                  "misspelt, or the file not UTF-8 text with LF or CRLF line "
+                                  "ends?")
+                       .arg(QString::number(header.cells.indexOf(name) + 1),
+                            csvTextForMessage(name), fieldNames(type))});
+    }
+    return columns.UnusedNames().isEmpty();
+}
+
+} // namespace
 
 CsvRowsResult fillRecordFromCsvRows(MDataSet &set, const QString &path,
                                     const std::function<void(int line)> &onRow,
                                     const std::function<void(const CsvProblem &)> &onProblem)
 {
     CsvRowsResult result;
-    QVector<CsvRecord> records;
-    QString problem;
-    if (!readCsvFile(path, records, problem)) {
-        onProblem({0, problem});
+    CsvReader reader(path);
+    CsvRecord header;
+    if (!reader.readHeader(header)) {
+        onProblem(reader.failure());
         return result;
     }
-    result.readable = true;
-
-    const CsvColumns columns(records.first().cells, set.DataType(), CsvColumns::IgnoreColumn);
-    for (const QString &name : columns.UnusedNames())
-        onProblem({records.first().line,
-                   QStringLiteral("column \"%1\" names no field; ignored").arg(name)});
-    for (int i = 1; i < records.size(); ++i) {
-        const CsvRecord &row = records.at(i);
+    const CsvColumns columns(header.cells, set.DataType(), CsvColumns::IgnoreColumn);
+    result.readable = checkHeader(header, columns, set.DataType(), onProblem);
+    CsvRecord row;
+    QString problem;
+    while (result.readable && reader.next(row)) {
         if (columns.StoreRow(row, set, 0, problem)) {
             ++result.rowsUsed;
             onRow(row.line);
@@ -31,5 +58,8 @@ CsvRowsResult fillRecordFromCsvRows(MDataSet &set, const QString &path,
             onProblem({row.line, problem});
         }
     }
+    result.stopped = !reader.failure().message.isEmpty();
+    if (result.stopped)
+        onProblem(reader.failure());
     return result;
 }

@@ -1,7 +1,12 @@
 #include "csvtext.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "atomicfile.h"
+
+#include <QTextCodec>
+#include <QTextDecoder>
+
+#include <climits>
+#include <utility>
 
 namespace {
 
@@ -9,101 +14,16 @@ const QChar quote(QLatin1Char('"'));
 const QChar comma(QLatin1Char(','));
 const QChar newline(QLatin1Char('\n'));
 const QChar carriageReturn(QLatin1Char('\r'));
+const QChar byteOrderMark(0xfeff);
+const QChar replacementCharacter(0xfffd);
 
-// Walks the text one character at a time, collecting cells into records.
-class CsvParser
+constexpr int pieceSize = 64 * 1024;
+constexpr int longestTextInMessage = 40;
+
+bool isUtf16(const QByteArray &start)
 {
-public:
-    explicit CsvParser(const QString &text) : text(text) {}
-
-    QVector<CsvRecord> parse()
-    {
-        startRecord();
-        for (int i = text.startsWith(QChar(0xfeff)) ? 1 : 0; i < text.size(); ++i) {
-            const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-            if (take(text.at(i), next))
-                ++i;
-        }
-        if (inQuotes)
-            record.problem = QStringLiteral("unterminated quoted cell");
-        endRecord();
-        return records;
-    }
-
-private:
-    // Takes `c`; true when it consumed `next` as well.
-    bool take(QChar c, QChar next)
-    {
-        if (inQuotes)
-            return takeQuoted(c, next);
-        if (c == carriageReturn && next == newline)
-            return false;
-        if (c == newline) {
-            endRecord();
-            ++line;
-            startRecord();
-            return false;
-        }
-        lineHasText = true;
-        if (c == comma) {
-            endCell();
-        } else if (c == quote && cell.isEmpty() && !cellWasQuoted) {
-            inQuotes = cellWasQuoted = true;
-        } else {
-            if (cellWasQuoted && record.problem.isEmpty())
-                record.problem = QStringLiteral("text after a closing quote");
-            cell.append(c);
-        }
-        return false;
-    }
-
-    bool takeQuoted(QChar c, QChar next)
-    {
-        if (c != quote) {
-            if (c == newline)
-                ++line;
-            cell.append(c);
-            return false;
-        }
-        if (next == quote) {
-            cell.append(quote);
-            return true;
-        }
-        inQuotes = false;
-        return false;
-    }
-
-    void startRecord()
-    {
-        record = CsvRecord();
-        record.line = line;
-        lineHasText = false;
-    }
-
-    void endCell()
-    {
-        record.cells.append(cell);
-        cell.clear();
-        cellWasQuoted = false;
-    }
-
-    void endRecord()
-    {
-        if (!lineHasText)
-            return;
-        endCell();
-        records.append(record);
-    }
-
-    const QString &text;
-    QVector<CsvRecord> records;
-    CsvRecord record;
-    QString cell;
-    int line = 1;
-    bool inQuotes = false;
-    bool cellWasQuoted = false;
-    bool lineHasText = false;
-};
+    return start.startsWith("\xff\xfe") || start.startsWith("\xfe\xff");
+}
 
 QString formatCell(const QString &cell)
 {
@@ -116,11 +36,230 @@ QString formatCell(const QString &cell)
     return quote + doubled + quote;
 }
 
+QString escapedForMessage(QChar c)
+{
+    if (c.isPrint() && c != byteOrderMark)
+        return QString(c);
+    const int width = c.unicode() < 0x100 ? 2 : 4;
+    return (width == 2 ? QStringLiteral("\\x") : QStringLiteral("\\u")) +
+           QStringLiteral("%1").arg(c.unicode(), width, 16, QLatin1Char('0'));
+}
+
 } // namespace
+
+CsvParser::CsvParser(int maxRecordLength) : maxRecordLength(maxRecordLength)
+{
+    record.line = line;
+}
+
+void CsvParser::feed(QStringView text, QVector<CsvRecord> &done)
+{
+    for (const QChar c : text) {
+        if (!problem.message.isEmpty())
+            return;
+        take(c, done);
+    }
+}
+
+void CsvParser::finish(QVector<CsvRecord> &done)
+{
+    if (!problem.message.isEmpty())
+        return;
+    if (state == Quoted)
+        record.problem = QStringLiteral("unterminated quoted cell");
+    state = Unquoted;
+    endRecord(done);
+}
+
+const CsvProblem &CsvParser::failure() const
+{
+    return problem;
+}
+
+void CsvParser::take(QChar c, QVector<CsvRecord> &done)
+{
+    const bool endsLineAlready = c == newline && afterCarriageReturn;
+    afterCarriageReturn = false;
+    if (std::exchange(atStart, false) && c == byteOrderMark)
+        return;
+    if (c.isNull()) {
+        stop(line, QStringLiteral("a NUL character: the text is not UTF-8 (is it UTF-16?)"));
+        return;
+    }
+    if (state == Quoted) {
+        if (c == quote)
+            state = QuoteInQuoted;
+        else if (c != newline || countLine())
+            append(c);
+        return;
+    }
+    if (state == QuoteInQuoted) {
+        state = c == quote ? Quoted : Unquoted;
+        if (c == quote) {
+            append(quote);
+            return;
+        }
+    }
+    if (endsLineAlready)
+        return;
+    afterCarriageReturn = c == carriageReturn;
+    if (c == newline || c == carriageReturn)
+        endLine(done);
+    else
+        takeText(c);
+}
+
+void CsvParser::takeText(QChar c)
+{
+    lineHasText = true;
+    if (c == comma) {
+        if (countCharacter())
+            endCell();
+    } else if (c == quote && cell.isEmpty() && !cellWasQuoted) {
+        state = Quoted;
+        cellWasQuoted = true;
+    } else {
+        if (cellWasQuoted && record.problem.isEmpty())
+            record.problem = QStringLiteral("text after a closing quote");
+        append(c);
+    }
+}
+
+void CsvParser::append(QChar c)
+{
+    if (countCharacter())
+        cell.append(c);
+}
+
+// Counts one more character of the record; false, stopping the parser, past the limit.
+bool CsvParser::countCharacter()
+{
+    if (++recordLength <= maxRecordLength)
+        return true;
+    stop(record.line,
+         QStringLiteral("the record is longer than %1 characters (is a quote left open?)")
+             .arg(maxRecordLength));
+    return false;
+}
+
+// Moves on to the next line; false, stopping the parser, when there is no number for it.
+bool CsvParser::countLine()
+{
+    if (line == INT_MAX) {
+        stop(line, QStringLiteral("more than %1 lines").arg(INT_MAX));
+        return false;
+    }
+    ++line;
+    return true;
+}
+
+void CsvParser::endCell()
+{
+    record.cells.append(cell);
+    cell.clear();
+    cellWasQuoted = false;
+}
+
+void CsvParser::endLine(QVector<CsvRecord> &done)
+{
+    endRecord(done);
+    if (!countLine())
+        return;
+    record = CsvRecord();
+    record.line = line;
+    recordLength = 0;
+    lineHasText = false;
+}
+
+void CsvParser::endRecord(QVector<CsvRecord> &done)
+{
+    if (!lineHasText)
+        return;
+    endCell();
+    done.append(std::move(record));
+}
+
+void CsvParser::stop(int atLine, const QString &message)
+{
+    problem = {atLine, message};
+    record = CsvRecord();
+    cell.clear();
+}
 
 QVector<CsvRecord> parseCsv(const QString &text)
 {
-    return CsvParser(text).parse();
+    CsvParser parser;
+    QVector<CsvRecord> records;
+    parser.feed(text, records);
+    parser.finish(records);
+    return records;
+}
+
+CsvReader::CsvReader(const QString &path, int maxRecordLength)
+    : file(path), decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), parser(maxRecordLength)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        problem = {0, file.errorString()};
+}
+
+CsvReader::~CsvReader() = default;
+
+bool CsvReader::readHeader(CsvRecord &header)
+{
+    header = CsvRecord();
+    if (next(header) && header.problem.isEmpty())
+        return true;
+    if (problem.message.isEmpty())
+        problem.message = header.line == 0 ? QStringLiteral("no header row")
+                                           : QStringLiteral("header row: ") + header.problem;
+    else if (problem.line > 0)
+        problem = {0, QStringLiteral("header row, line %1: ").arg(problem.line) + problem.message};
+    return false;
+}
+
+bool CsvReader::next(CsvRecord &record)
+{
+    while (nextReady == ready.size()) {
+        if (ended || !problem.message.isEmpty())
+            return false;
+        ready.clear();
+        nextReady = 0;
+        readPiece();
+    }
+    record = std::move(ready[nextReady++]);
+    return true;
+}
+
+const CsvProblem &CsvReader::failure() const
+{
+    return problem;
+}
+
+void CsvReader::readPiece()
+{
+    piece.resize(pieceSize);
+    const qint64 n = file.read(piece.data(), piece.size());
+    piece.resize(int(qMax<qint64>(n, 0)));
+    if (n < 0)
+        problem = {0, file.errorString()};
+    else if (n == 0)
+        endText();
+    else if (std::exchange(startChecked, true) || !isUtf16(piece))
+        parser.feed(decoder->toUnicode(piece), ready);
+    else
+        problem = {0, QStringLiteral("UTF-16 text (it starts with a UTF-16 byte-order mark); "
+                                     "the file must be UTF-8")};
+    if (problem.message.isEmpty())
+        problem = parser.failure();
+}
+
+// At the end of the file a UTF-8 sequence cut short is one U+FFFD, as everywhere else.
+void CsvReader::endText()
+{
+    if (decoder->needsMoreData())
+        parser.feed(QStringView(&replacementCharacter, 1), ready);
+    parser.finish(ready);
+    ended = true;
 }
 
 QString formatCsvRecord(const QStringList &cells)
@@ -132,27 +271,17 @@ QString formatCsvRecord(const QStringList &cells)
     return formatted.join(comma) + newline;
 }
 
-bool readCsvFile(const QString &path, QVector<CsvRecord> &records, QString &error)
+QString csvTextForMessage(const QString &text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    records = parseCsv(QString::fromUtf8(file.readAll()));
-    if (records.isEmpty())
-        error = QStringLiteral("no header row");
-    else if (!records.first().problem.isEmpty())
-        error = QStringLiteral("header row: ") + records.first().problem;
-    return error.isEmpty();
+    QString shown;
+    for (const QChar c : text.left(longestTextInMessage))
+        shown += escapedForMessage(c);
+    if (text.size() > longestTextInMessage)
+        shown += QStringLiteral("...");
+    return quote + shown + quote;
 }
 
 bool writeCsvFile(const QString &path, const QString &text, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return replaceFileAtomically(path, text.toUtf8(), error);
 }

@@ -24,9 +24,11 @@ const char usage[] =
     "is reported on a line of its own. VALUE is an integer, a decimal number, true or\n"
     "false. Fields not named keep the value stored in FILE.\n"
     "With --csv, each row of VALUES.csv (a header row of field names, then one row of\n"
-    "values per line) is evaluated in turn and printed as \"LINE: COLOR\". Malformed\n"
-    "rows are reported with their line number and skipped; the exit code is 1 when a\n"
-    "row was skipped.\n";
+    "values per line) is evaluated in turn and printed as \"LINE: COLOR\". A header\n"
+    "cell that names no field of the decision is an error. Malformed rows are\n"
+    "reported with their line number and skipped; the exit code is 1 when a row was\n"
+    "skipped.\n"
+    "A rule that holds but has an empty or invalid color is an error (exit code 1).\n";
 
 int fail(const QString &message)
 {
@@ -147,30 +149,63 @@ bool setValue(MColorDecision &d, const QString &assignment, QString &error)
     return true;
 }
 
-// The color of the first rule that holds, or "no rule holds"; the flashing rule, if any.
-QString resultText(MColorDecision &d, const QString &flashSeparator)
+// The list position, from 1, of `item` in the decision.
+int ruleNumber(MColorDecision &d, const MDecisionItem *item)
 {
-    const QColor color = d.GetColor();
-    QString text = color.isValid() ? color.name() : QStringLiteral("no rule holds");
+    for (int i = 0; i < d.DecisionNum(); ++i) {
+        if (d.DecisionAt(i) == item)
+            return i + 1;
+    }
+    return 0;
+}
+
+// The color of the first rule that holds, or "no rule holds"; the flashing rule, if any.
+// False, with `error` naming the rule and its color text, when the rule that holds has no
+// valid color.
+bool resultText(MColorDecision &d, const QString &flashSeparator, QString &text, QString &error)
+{
+    auto *right = dynamic_cast<MColorDecisionItem *>(d.GetRightItem());
+    if (right && !right->GetColor().isValid()) {
+        const QString color = right->GetValue().toString();
+        error = QStringLiteral("rule %1 (%2) holds, but its color %3 is %4")
+                    .arg(QString::number(ruleNumber(d, right)), right->GetExpDesc(true),
+                         csvTextForMessage(color),
+                         color.isEmpty() ? QStringLiteral("empty")
+                                         : QStringLiteral("not a color name"));
+        return false;
+    }
+    text = right ? right->GetColor().name() : QStringLiteral("no rule holds");
     auto *flashing = dynamic_cast<MColorDecisionItem *>(d.GetFlashItem());
     if (d.IsFlash() && flashing)
         text += flashSeparator + QStringLiteral("flashing: ") + flashing->GetExpDesc(true);
-    return text;
+    return true;
+}
+
+void reportRow(const QString &csv, const CsvProblem &p)
+{
+    std::fprintf(stderr, "kelvora-tool color: %s:%d: %s\n", qPrintable(csv), p.line,
+                 qPrintable(p.message));
 }
 
 // Evaluates the decision for every row of the CSV file, one output line per row.
 int runRows(MColorDecision &d, const QString &csv)
 {
+    int rowsWithoutColor = 0;
     const CsvRowsResult r = fillRecordFromCsvRows(
         *d.GetData(), csv,
-        [&d](int line) {
-            std::printf("%d: %s\n", line, qPrintable(resultText(d, QStringLiteral("; "))));
+        [&](int line) {
+            QString text;
+            QString error;
+            if (resultText(d, QStringLiteral("; "), text, error)) {
+                std::printf("%d: %s\n", line, qPrintable(text));
+            } else {
+                ++rowsWithoutColor;
+                reportRow(csv, {line, error});
+            }
         },
-        [&csv](const CsvProblem &p) {
-            std::fprintf(stderr, "kelvora-tool color: %s:%d: %s\n", qPrintable(csv), p.line,
-                         qPrintable(p.message));
-        });
-    return r.readable && r.rowsSkipped == 0 ? 0 : 1;
+        [&csv](const CsvProblem &p) { reportRow(csv, p); });
+    const bool complete = r.readable && !r.stopped && r.rowsSkipped == 0;
+    return complete && rowsWithoutColor == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -198,6 +233,9 @@ int runColor(const QStringList &args)
         if (!setValue(d, assignment, error))
             return fail(error);
     }
-    std::puts(qPrintable(resultText(d, QStringLiteral("\n"))));
+    QString text;
+    if (!resultText(d, QStringLiteral("\n"), text, error))
+        return fail(error);
+    std::puts(qPrintable(text));
     return 0;
 }

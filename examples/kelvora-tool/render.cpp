@@ -5,6 +5,7 @@
 #include "trendgroup.h"
 #include "trendrender.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -53,25 +54,38 @@ bool isSvg(const QString &path)
     return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }
 
-bool writeSvg(const TrendRender &render, const QString &path, const QSize &size)
+QByteArray svgBytes(const TrendRender &render, const QSize &size)
 {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(path);
+    svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     QPainter p;
     if (!p.begin(&svg))
-        return false;
+        return {};
     render.paint(p);
-    return p.end();
+    return p.end() ? buffer.data() : QByteArray();
 }
 
-bool writePicture(const TrendRender &render, const QString &path, const QSize &size)
+QByteArray pngBytes(const TrendRender &render)
 {
-    if (isSvg(path))
-        return writeSvg(render, path, size);
     const QImage image = render.toImage();
-    return !image.isNull() && image.save(path, "PNG");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return !image.isNull() && image.save(&buffer, "PNG") ? buffer.data() : QByteArray();
+}
+
+// Draws the picture in memory, then puts it in place of the file at `path`.
+bool writePicture(const TrendRender &render, const QString &path, const QSize &size, QString &error)
+{
+    const QByteArray bytes = isSvg(path) ? svgBytes(render, size) : pngBytes(render);
+    if (bytes.isEmpty()) {
+        error = QStringLiteral("cannot draw the picture for '%1'").arg(path);
+        return false;
+    }
+    return writeToolFile(path, bytes, error);
 }
 
 // Fills `o` from the arguments; returns an error message, empty when they are complete.
@@ -120,7 +134,7 @@ int runRender(const QStringList &args)
         return fail(error);
     QDomElement root = doc.documentElement();
     group.ReadXml(&root);
-    if (!writePicture(TrendRender(group, o.size), o.output, o.size))
-        return fail(QStringLiteral("cannot write '%1'").arg(o.output));
+    if (!writePicture(TrendRender(group, o.size), o.output, o.size, error))
+        return fail(error);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "toolfiles.h"
 
+#include "atomicfile.h"
+
 #include <QFile>
 
 bool readToolFile(const QString &path, QByteArray &bytes, QString &error)
@@ -41,4 +43,9 @@ bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kin
     error = QStringLiteral("'%1' holds a <%2> element, not a saved %3 <%4>")
                 .arg(path, found, kind, tag);
     return false;
+}
+
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString &error)
+{
+    return replaceFileAtomically(path, bytes, error);
 }

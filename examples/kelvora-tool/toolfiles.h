@@ -1,7 +1,8 @@
 #ifndef KELVORA_TOOL_TOOLFILES_H
 #define KELVORA_TOOL_TOOLFILES_H
 
-// Reading the files that kelvora-tool's commands are given, with messages for the user.
+// Reading the files that kelvora-tool's commands are given and writing the files they make,
+// with messages for the user.
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -17,5 +18,9 @@ bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error);
 /// `error` to a message naming the file, the element found and the saved `kind` expected.
 bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kind,
                      QDomDocument &doc, QString &error);
+/// Replaces the file at `path` with `bytes` as replaceFileAtomically does: on failure the old
+/// file is left as it was, and anything but a regular file (or a link to one) is refused.
+/// On failure returns false and sets `error` to a message naming the file and the cause.
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString &error);
 
 #endif

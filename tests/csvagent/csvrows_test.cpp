@@ -71,14 +71,25 @@ TEST_F(CsvRows, LeavesTheDataTypeAndUncoveredFieldsAlone)
 {
     MDataFieldValue mode(QVariant(QStringLiteral("stored")));
     set.SetFieldValue(mode, QStringLiteral("Mode"));
-    const CsvRowsResult r = run(files.write("t.csv", "Level,Time,Alarm\n1,noon,0\n2,dusk,1\n"));
+    const CsvRowsResult r = run(files.write("t.csv", "Level,Alarm\n1,0\n2,1\n"));
     EXPECT_EQ(r.rowsUsed, 2);
     EXPECT_EQ(r.rowsSkipped, 0);
     EXPECT_EQ(set.DataType().FieldNum(), 3);
     EXPECT_EQ(seen, (QStringList{"1|0|stored", "2|1|stored"}));
+    EXPECT_TRUE(problems.isEmpty());
+}
+
+TEST_F(CsvRows, ColumnNamingNoFieldReadsNoRow)
+{
+    const CsvRowsResult r = run(files.write("t.csv", "Level,Time,Alarm\n1,noon,0\n2,dusk,1\n"));
+    EXPECT_FALSE(r.readable);
+    EXPECT_EQ(r.rowsUsed + r.rowsSkipped, 0);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(set.DataType().FieldNum(), 3);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems.first().line, 1);
-    EXPECT_TRUE(problems.first().message.contains(QStringLiteral("Time")));
+    EXPECT_TRUE(problems.first().message.contains(QStringLiteral("column 2, \"Time\"")))
+        << qPrintable(problems.first().message);
 }
 
 TEST_F(CsvRows, UnreadableFileCallsNoRow)
