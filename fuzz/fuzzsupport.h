@@ -17,23 +17,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 
 namespace fuzzsupport {
-
-// Runs one read-and-write pass. Qt's own QVariant readers trust the 32-bit counts of lists,
-// strings and arrays inside a variant record and reserve what they announce. In the fuzz runs
-// an allocation the sanitizer cannot satisfy fails (allocator_may_return_null); where Qt's
-// core containers then throw std::bad_alloc, that ends the pass. What else such a record does
-// inside Qt's reader is sorted out by scripts/fuzz-target.sh. The library's own counts are
-// 16-bit, far below either.
-template <class Pass> void guarded(const Pass &pass)
-{
-    try {
-        pass();
-    } catch (const std::bad_alloc &) {
-    }
-}
 
 // Stream version from the first input byte: what stored files use, or Qt 5's default.
 inline int streamVersion(const uint8_t *data, size_t size)
@@ -60,29 +45,27 @@ void streamRoundTrip(const char *what, const uint8_t *data, size_t size,
 {
     if (size == 0)
         return;
-    guarded([&] {
-        const int version = streamVersion(data, size);
-        QByteArray bytes =
-            QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1, int(size - 1));
-        QByteArray previous;
-        for (int pass = 0; pass < 3; ++pass) {
-            std::unique_ptr<T> object = make();
-            {
-                QDataStream in(bytes);
-                in.setVersion(version);
-                read(*object, &in);
-            }
-            QByteArray written;
-            {
-                QDataStream out(&written, QIODevice::WriteOnly);
-                out.setVersion(version);
-                write(*object, &out);
-            }
-            if (pass == 2 && written != previous)
-                failUnstable(what, previous, written);
-            previous = bytes = written;
+    const int version = streamVersion(data, size);
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1, int(size - 1));
+    QByteArray previous;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::unique_ptr<T> object = make();
+        {
+            QDataStream in(bytes);
+            in.setVersion(version);
+            read(*object, &in);
         }
-    });
+        QByteArray written;
+        {
+            QDataStream out(&written, QIODevice::WriteOnly);
+            out.setVersion(version);
+            write(*object, &out);
+        }
+        if (pass == 2 && written != previous)
+            failUnstable(what, previous, written);
+        previous = bytes = written;
+    }
 }
 
 // An element tree as text with attributes sorted by name, so that trees compare whatever
@@ -116,26 +99,24 @@ void xmlRoundTrip(const char *what, const uint8_t *data, size_t size,
     if (!doc.setContent(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size))))
         return;
     QDomElement element = doc.documentElement();
-    guarded([&] {
-        QString previous;
-        for (int pass = 0; pass < 3; ++pass) {
-            std::unique_ptr<T> object = make();
-            read(*object, &element);
-            element = doc.createElement(tag);
-            doc.appendChild(element);
-            write(*object, &element);
-            const QString now = canonical(element);
-            if (pass == 2 && now != previous)
-                failUnstable(what, previous.toUtf8(), now.toUtf8());
-            previous = now;
-        }
-    });
+    QString previous;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::unique_ptr<T> object = make();
+        read(*object, &element);
+        element = doc.createElement(tag);
+        doc.appendChild(element);
+        write(*object, &element);
+        const QString now = canonical(element);
+        if (pass == 2 && now != previous)
+            failUnstable(what, previous.toUtf8(), now.toUtf8());
+        previous = now;
+    }
 }
 
 } // namespace fuzzsupport
 
-// Values of GUI types (fonts, cursors, pixmaps) inside variants need a GUI application, as
-// in every host of the library; the offscreen platform needs no display.
+// Fonts and colors are read with a GUI application, as in every host of the library; the
+// offscreen platform needs no display.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

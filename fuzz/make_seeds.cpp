@@ -120,6 +120,81 @@ void sampleSeeds()
     }
 }
 
+// A data object record of one value.
+std::function<void(testsupport::StreamBytes &)>
+oneValueRecord(const std::function<void(testsupport::StreamBytes &)> &value)
+{
+    return [value](testsupport::StreamBytes &b) {
+        b.varInt(1).i16(1);
+        value(b);
+    };
+}
+
+// `depth` lists, each holding the next, around one int.
+void nestedLists(testsupport::StreamBytes &b, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        b.u32(QMetaType::QVariantList).i8(0).u32(1);
+    b.varInt(7);
+}
+
+// Values that make a reader that trusts them allocate, loop or recurse without end: every
+// stored type number with huge counts behind it, a registered user type named, nesting at and
+// beyond the limit, and huge counts in lists, maps, string lists and texts.
+void structuralSeeds()
+{
+    using testsupport::StreamBytes;
+    for (int type = 0; type <= 140; ++type) {
+        streamSeeds("dataobject_stream", QStringLiteral("type%1").arg(type),
+                    oneValueRecord([type](StreamBytes &b) {
+                        b.u32(quint32(type)).i8(0).u32(0x7fffffff).u32(0x10000000).i32(0);
+                    }));
+    }
+    for (const char *name : {"QPolygon", "QRegion", "MDataFieldValue"}) {
+        const QByteArray typeName = QByteArray(name) + '\0';
+        streamSeeds("dataobject_stream", QStringLiteral("user-%1").arg(QLatin1String(name)),
+                    oneValueRecord([typeName](StreamBytes &b) {
+                        b.u32(b.version() < QDataStream::Qt_5_0 ? 127 : QMetaType::User)
+                            .i8(0)
+                            .u32(quint32(typeName.size()))
+                            .raw(typeName)
+                            .u32(0x7fffffff);
+                    }));
+    }
+    for (int depth : {16, 17, 40}) {
+        streamSeeds("dataobject_stream", QStringLiteral("nested%1").arg(depth),
+                    oneValueRecord([depth](StreamBytes &b) { nestedLists(b, depth); }));
+        streamSeeds("datatype_stream", QStringLiteral("nested%1").arg(depth),
+                    [depth](StreamBytes &b) {
+                        nestedLists(b, depth);
+                        b.str(QStringLiteral("Tank")).str(QStringLiteral("Tank"));
+                    });
+    }
+    const struct
+    {
+        const char *name;
+        int type;
+    } counted[] = {{"list", QMetaType::QVariantList}, {"map", QMetaType::QVariantMap},
+                   {"hash", QMetaType::QVariantHash}, {"strings", QMetaType::QStringList},
+                   {"string", QMetaType::QString},    {"bytes", QMetaType::QByteArray}};
+    for (const auto &c : counted) {
+        const int type = c.type;
+        const auto huge = [type](StreamBytes &b) {
+            b.u32(quint32(type)).i8(0).u32(0x10000000).varInt(1);
+        };
+        streamSeeds("dataobject_stream", QStringLiteral("huge-%1").arg(QLatin1String(c.name)),
+                    oneValueRecord(huge));
+        streamSeeds("fieldtype_stream", QStringLiteral("huge-%1").arg(QLatin1String(c.name)),
+                    [huge](StreamBytes &b) {
+                        b.i8(0).i16(0);
+                        for (int i = 0; i < 5; ++i)
+                            b.str(QStringLiteral("f"));
+                        huge(b);
+                        b.i16(0).i16(0);
+                    });
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +209,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     root = QString::fromLocal8Bit(argv[1]);
     sampleSeeds();
+    structuralSeeds();
     streamSeeds("fieldtype_stream", QStringLiteral("mode"), samples::modeFieldBytes);
     streamSeeds("datatype_stream", QStringLiteral("deep"), samples::tankDeepBytes, 2);
     streamSeeds("datatype_stream", QStringLiteral("shallow"), samples::tankHeaderBytes);

@@ -16,12 +16,9 @@ seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=${*:-$(ls fuzz/corpus)}
 mkdir -p build-fuzz/findings build-fuzz/logs
-# Qt's own variant readers reserve what a damaged 32-bit count announces (see
-# fuzz/fuzzsupport.h): allocations beyond what the machine can give fail instead of ending the
-# run, and fuzz-target.sh ignores out-of-memory ends of single inputs.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
-# As many targets at once as there are cores.
+# As many targets at once as there are cores; the run fails when any target has a finding.
 printf '%s\n' $targets | xargs -P "$(nproc)" -n 1 scripts/fuzz-target.sh "$seconds"

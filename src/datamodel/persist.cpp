@@ -1,10 +1,8 @@
 #include "persist_p.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QDomDocument>
 #include <QFont>
-#include <QTimeZone>
 
 namespace kelvora {
 namespace persist {
@@ -137,63 +135,6 @@ void fontFromText(QFont &font, const QString &text)
     // A placeholder family lets Qt 5 read the other fields; the family is then emptied.
     if (text.isEmpty() || font.fromString(QStringLiteral("_") + text))
         font.setFamily(QString());
-}
-
-namespace {
-
-// Qt 5 reads a date-time with an unknown zone id but crashes when it writes one.
-bool hasUnknownZone(const QDateTime &dt)
-{
-    return dt.timeSpec() == Qt::TimeZone && !dt.timeZone().isValid();
-}
-
-template <class Map> void repairValues(Map &map);
-
-void repair(QVariant &v)
-{
-    switch (v.userType()) {
-    case QMetaType::QDateTime:
-        if (hasUnknownZone(v.toDateTime()))
-            v = QVariant(QDateTime());
-        break;
-    case QMetaType::QVariantList: {
-        QVariantList list = v.toList();
-        for (QVariant &item : list)
-            repair(item);
-        v = list;
-        break;
-    }
-    case QMetaType::QVariantMap: {
-        QVariantMap map = v.toMap();
-        repairValues(map);
-        v = map;
-        break;
-    }
-    case QMetaType::QVariantHash: {
-        QVariantHash hash = v.toHash();
-        repairValues(hash);
-        v = hash;
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-template <class Map> void repairValues(Map &map)
-{
-    for (auto it = map.begin(); it != map.end(); ++it)
-        repair(it.value());
-}
-
-} // namespace
-
-QVariant readVariant(QDataStream &s)
-{
-    QVariant v;
-    s >> v;
-    repair(v);
-    return v;
 }
 
 void writeBool(QDataStream &s, bool b)

@@ -56,10 +56,13 @@ QColor readColor(QDataStream &s);
 
 // --- Streams ---------------------------------------------------------------------------
 
-// Reads a QVariant record. A date-time that names a time zone this machine does not know
-// (a damaged record, or one saved where the zone existed) comes back invalid, as Qt reads
-// it, but without the unknown zone, which Qt cannot write again; lists and maps are
-// repaired the same way throughout.
+// Reads a QVariant record of a value type that records hold (docs/datamodel.md, "Values in
+// stream records"), parsed as Qt parses it. A value of any other type, nested too deeply,
+// announcing more than the stream holds or cut short comes back invalid and marks the stream
+// damaged (ReadCorruptData, or ReadPastEnd at its end); on a damaged stream nothing more is
+// read. A date-time that names a time zone this machine does not know (a damaged record, or
+// one saved where the zone existed) comes back invalid, as Qt reads it, but without the
+// unknown zone, which Qt cannot write again; lists and maps are repaired the same way.
 QVariant readVariant(QDataStream &s);
 
 void writeBool(QDataStream &s, bool b); // qint8, 1 or 0

@@ -58,6 +58,11 @@ StreamBytes &StreamBytes::raw(const QByteArray &bytes)
     return *this;
 }
 
+StreamBytes &StreamBytes::var(quint32 qt4Type, quint32 qt5Type, bool isNull)
+{
+    return u32(m_version < QDataStream::Qt_5_0 ? qt4Type : qt5Type).i8(isNull ? 1 : 0);
+}
+
 StreamBytes &StreamBytes::varInvalid()
 {
     // Streams before Qt 5.0 follow an invalid variant with an empty (null) QString.
@@ -90,6 +95,26 @@ StreamBytes &StreamBytes::varDouble(double v)
 StreamBytes &StreamBytes::varString(const QString &s)
 {
     return u32(10).i8(0).str(s);
+}
+
+QDataStream::Status readBytes(const QByteArray &bytes, int version,
+                              const std::function<void(QDataStream *)> &read, bool *atEnd)
+{
+    QDataStream in(bytes);
+    in.setVersion(version);
+    read(&in);
+    if (atEnd)
+        *atEnd = in.atEnd();
+    return in.status();
+}
+
+QByteArray writtenBytes(int version, const std::function<void(QDataStream *)> &write)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(version);
+    write(&out);
+    return bytes;
 }
 
 std::string hex(const QByteArray &bytes)

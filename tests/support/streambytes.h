@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QString>
+#include <functional>
 
 namespace testsupport {
 
@@ -27,6 +28,9 @@ public:
 
     // QVariant records: type id (quint32, in the stream version's numbering), the null flag
     // (qint8), then the payload.
+    // A variant's type id and null flag: `qt4Type` at stream versions before Qt 5.0, `qt5Type`
+    // from then on.
+    StreamBytes &var(quint32 qt4Type, quint32 qt5Type, bool isNull = false);
     StreamBytes &varInvalid();
     StreamBytes &varBool(bool v);
     StreamBytes &varInt(qint32 v);
@@ -41,6 +45,14 @@ private:
     int m_version;
     QByteArray m_bytes;
 };
+
+// Reads `bytes` at `version` with `read`; gives the stream's status, and whether every byte
+// was read in `atEnd`.
+QDataStream::Status readBytes(const QByteArray &bytes, int version,
+                              const std::function<void(QDataStream *)> &read,
+                              bool *atEnd = nullptr);
+// What `write` writes at `version`.
+QByteArray writtenBytes(int version, const std::function<void(QDataStream *)> &write);
 
 // Hex text of bytes, for readable failure messages.
 std::string hex(const QByteArray &bytes);
