@@ -81,13 +81,13 @@ public:
         reader.setNamespaceProcessing(false);
     }
 
-    bool Run(QString &error)
+    bool run(QString &error)
     {
         parent = doc;
         while (!reader.atEnd() && problem.isEmpty())
-            Take(reader.readNext());
+            take(reader.readNext());
         if (problem.isEmpty() && reader.hasError())
-            problem = ReaderProblem();
+            problem = readerProblem();
         if (problem.isEmpty())
             return true;
         error = QStringLiteral("line %1, column %2: %3")
@@ -100,24 +100,27 @@ public:
 private:
     // The reader names a character it does not allow by quoting it raw (empty for a control
     // character); the character is the last one it read.
-    QString ReaderProblem() const
+    QString readerProblem() const
     {
+        const QString said = asClause(reader.errorString());
+        if (!said.startsWith(QLatin1String("unexpected '")))
+            return said;
         const qint64 at = reader.characterOffset() - 1;
         const QString text = QString::fromUtf8(bytes);
         if (at >= 0 && at < text.size() && !text.at(int(at)).isSurrogate() &&
             !isXmlChar(text.at(int(at)).unicode()))
             return QStringLiteral("character %1 is not allowed in XML")
                 .arg(codePoint(text.at(int(at)).unicode()));
-        return asClause(reader.errorString());
+        return said;
     }
 
-    void Take(QXmlStreamReader::TokenType token)
+    void take(QXmlStreamReader::TokenType token)
     {
         if (token != QXmlStreamReader::Characters || reader.isCDATA())
-            FlushText();
+            flushText();
         switch (token) {
         case QXmlStreamReader::StartDocument:
-            AddDeclaration();
+            addDeclaration();
             break;
         case QXmlStreamReader::DTD:
             problem = reader.entityDeclarations().isEmpty()
@@ -125,7 +128,7 @@ private:
                           : QStringLiteral("entity declarations are not accepted");
             break;
         case QXmlStreamReader::StartElement:
-            StartElement();
+            startElement();
             break;
         case QXmlStreamReader::EndElement:
             parent = parent.parentNode();
@@ -156,7 +159,7 @@ private:
 
     // The declaration as the DOM parser keeps it: a processing instruction "xml" whose data
     // lists the pseudo-attributes in single quotes.
-    void AddDeclaration()
+    void addDeclaration()
     {
         const QString version = reader.documentVersion().toString();
         if (version.isEmpty())
@@ -172,7 +175,7 @@ private:
         parent.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), data));
     }
 
-    void StartElement()
+    void startElement()
     {
         if (++depth > MXmlDocument::MaxDepth) {
             problem =
@@ -188,7 +191,7 @@ private:
     }
 
     // Text that holds only whitespace is layout and makes no node.
-    void FlushText()
+    void flushText()
     {
         if (!isBlank(text) && parent.isElement())
             parent.appendChild(doc.createTextNode(text));
@@ -237,14 +240,14 @@ class TreeWriter
 public:
     explicit TreeWriter(int indent) : indent(indent) {}
 
-    bool Write(const QDomDocument &doc, QString &error)
+    bool write(const QDomDocument &doc, QString &error)
     {
         if (!doc.doctype().name().isEmpty())
-            return Fail(QStringLiteral("a document type declaration cannot be saved"), error);
+            return fail(QStringLiteral("a document type declaration cannot be saved"), error);
         QDomNode n = doc.firstChild();
         int depth = 0;
         while (!n.isNull() && problem.isEmpty()) {
-            Open(n, depth);
+            open(n, depth);
             if (n.isElement() && n.hasChildNodes()) {
                 n = n.firstChild();
                 ++depth;
@@ -252,33 +255,36 @@ public:
             }
             while (n.nextSibling().isNull() && depth > 0) {
                 n = n.parentNode();
-                Close(n.toElement(), --depth);
+                close(n.toElement(), --depth);
             }
             n = n.nextSibling();
         }
-        return problem.isEmpty() || Fail(problem, error);
+        return problem.isEmpty() || fail(problem, error);
     }
 
     QString out;
 
 private:
-    bool Fail(const QString &message, QString &error)
+    bool fail(const QString &message, QString &error)
     {
         error = message;
         out.clear();
         return false;
     }
 
-    void Indent(int depth) { out += QString(indent < 1 ? 0 : depth * indent, QLatin1Char(' ')); }
+    void writeIndent(int depth)
+    {
+        out += QString(indent < 1 ? 0 : depth * indent, QLatin1Char(' '));
+    }
 
-    void EndLine(const QDomNode &n)
+    void endLine(const QDomNode &n)
     {
         if (!n.nextSibling().isText() && indent != -1)
             out += QLatin1Char('\n');
     }
 
     // Notes the first value that cannot be written, naming where it is.
-    void Check(const QString &value, const QString &where)
+    void check(const QString &value, const QString &where)
     {
         uint code = 0;
         if (problem.isEmpty() && findForeignChar(value, &code))
@@ -286,29 +292,29 @@ private:
                           .arg(printable(where), codePoint(code));
     }
 
-    void Open(const QDomNode &n, int depth)
+    void open(const QDomNode &n, int depth)
     {
         const QString in = QStringLiteral(" in <%1>").arg(n.parentNode().nodeName());
         switch (n.nodeType()) {
         case QDomNode::ElementNode:
-            OpenElement(n.toElement(), depth);
+            openElement(n.toElement(), depth);
             break;
         case QDomNode::TextNode:
-            Check(n.nodeValue(), QStringLiteral("text") + in);
+            check(n.nodeValue(), QStringLiteral("text") + in);
             out += escaped(n.nodeValue(), false);
             break;
         case QDomNode::CDATASectionNode:
-            Check(n.nodeValue(), QStringLiteral("CDATA section") + in);
+            check(n.nodeValue(), QStringLiteral("CDATA section") + in);
             out += QLatin1String("<![CDATA[") +
                    QString(n.nodeValue())
                        .replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>")) +
                    QLatin1String("]]>");
             break;
         case QDomNode::CommentNode:
-            WriteComment(n, depth);
+            writeComment(n, depth);
             break;
         case QDomNode::ProcessingInstructionNode:
-            WriteInstruction(n.toProcessingInstruction());
+            writeInstruction(n.toProcessingInstruction());
             break;
         default:
             if (problem.isEmpty())
@@ -319,23 +325,23 @@ private:
         }
     }
 
-    void OpenElement(const QDomElement &e, int depth)
+    void openElement(const QDomElement &e, int depth)
     {
         if (!e.previousSibling().isText())
-            Indent(depth);
+            writeIndent(depth);
         out += QLatin1Char('<') + e.tagName();
         QMap<QString, QString> byName;
         const QDomNamedNodeMap attributes = e.attributes();
         for (int i = 0; i < attributes.count(); ++i)
             byName.insert(attributes.item(i).nodeName(), attributes.item(i).nodeValue());
         for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
-            Check(it.value(), QStringLiteral("attribute '%1' of <%2>").arg(it.key(), e.tagName()));
+            check(it.value(), QStringLiteral("attribute '%1' of <%2>").arg(it.key(), e.tagName()));
             out += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + escaped(it.value(), true) +
                    QLatin1Char('"');
         }
         if (!e.hasChildNodes()) {
             out += QLatin1String("/>");
-            EndLine(e);
+            endLine(e);
             return;
         }
         out += QLatin1Char('>');
@@ -343,19 +349,19 @@ private:
             out += QLatin1Char('\n');
     }
 
-    void Close(const QDomElement &e, int depth)
+    void close(const QDomElement &e, int depth)
     {
         if (!e.lastChild().isText())
-            Indent(depth);
+            writeIndent(depth);
         out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
-        EndLine(e);
+        endLine(e);
     }
 
-    void WriteComment(const QDomNode &n, int depth)
+    void writeComment(const QDomNode &n, int depth)
     {
-        Check(n.nodeValue(), QStringLiteral("comment in <%1>").arg(n.parentNode().nodeName()));
+        check(n.nodeValue(), QStringLiteral("comment in <%1>").arg(n.parentNode().nodeName()));
         if (!n.previousSibling().isText())
-            Indent(depth);
+            writeIndent(depth);
         out += QLatin1String("<!--") + n.nodeValue();
         if (n.nodeValue().endsWith(QLatin1Char('-')))
             out += QLatin1Char(' ');
@@ -364,17 +370,17 @@ private:
             out += QLatin1Char('\n');
     }
 
-    void WriteInstruction(const QDomProcessingInstruction &pi)
+    void writeInstruction(const QDomProcessingInstruction &pi)
     {
-        Check(pi.data(), QStringLiteral("processing instruction '%1'").arg(pi.target()));
-        if (pi.target() == QLatin1String("xml") && !DeclaresUtf8(pi.data()) && problem.isEmpty())
+        check(pi.data(), QStringLiteral("processing instruction '%1'").arg(pi.target()));
+        if (pi.target() == QLatin1String("xml") && !declaresUtf8(pi.data()) && problem.isEmpty())
             problem = QStringLiteral("the XML declaration names an encoding other than UTF-8");
         out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() +
                QLatin1String("?>\n");
     }
 
     // An XML declaration without an encoding means UTF-8.
-    static bool DeclaresUtf8(const QString &data)
+    static bool declaresUtf8(const QString &data)
     {
         const int at = data.indexOf(QLatin1String("encoding"));
         if (at < 0)
@@ -398,7 +404,7 @@ bool MXmlDocument::Load(const QByteArray &bytes, QDomDocument *doc, QString *err
     // appended to it; a default-constructed one is null.
     *doc = QDomDocument(QDomDocumentType());
     QString message;
-    if (TreeBuilder(bytes, *doc).Run(message))
+    if (TreeBuilder(bytes, *doc).run(message))
         return true;
     *doc = QDomDocument();
     if (error)
@@ -412,7 +418,7 @@ bool MXmlDocument::Save(const QDomDocument &doc, QByteArray *bytes, QString *err
         return false;
     TreeWriter writer(indent);
     QString message;
-    const bool ok = writer.Write(doc, message);
+    const bool ok = writer.write(doc, message);
     *bytes = writer.out.toUtf8();
     if (!ok && error)
         *error = message;
