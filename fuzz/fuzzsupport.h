@@ -5,6 +5,8 @@
 // that back into a fresh object and writes it again. The writes must agree: a round trip that
 // does not settle is a bug even when nothing crashes.
 
+#include "datamodel/mxmldocument.h"
+
 #include <QByteArray>
 #include <QDataStream>
 #include <QDomDocument>
@@ -96,7 +98,9 @@ void xmlRoundTrip(const char *what, const uint8_t *data, size_t size,
                   const std::function<void(T &, QDomElement *)> &write, const QString &tag)
 {
     QDomDocument doc;
-    if (!doc.setContent(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size))))
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    if (!MXmlDocument::Load(bytes, &doc, nullptr))
         return;
     QDomElement element = doc.documentElement();
     QString previous;

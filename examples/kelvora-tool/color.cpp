@@ -212,7 +212,7 @@ int runRows(MColorDecision &d, const QString &csv)
 
 int runColor(const QStringList &args)
 {
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+    if (isHelpRequest(args)) {
         std::fputs(usage, stdout);
         return 0;
     }

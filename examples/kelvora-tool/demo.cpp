@@ -4,6 +4,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "datamodel/mxmldocument.h"
 
 #include <QDomDocument>
 #include <cstdio>
@@ -50,7 +51,7 @@ void buildTankTable(MDataSet &set)
 }
 
 // A table as XML: a "DataSet" element holding the deep data type and one element per record.
-QString tableToXml(MDataSet &set)
+QByteArray tableToXml(MDataSet &set)
 {
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("DataSet"));
@@ -66,13 +67,17 @@ QString tableToXml(MDataSet &set)
         root.appendChild(e);
         record->WriteXml(&e);
     }
-    return doc.toString(2);
+    QByteArray xml;
+    QString error;
+    if (!MXmlDocument::Save(doc, &xml, &error, 2))
+        std::fprintf(stderr, "kelvora-tool demo: %s\n", qPrintable(error));
+    return xml;
 }
 
-bool tableFromXml(const QString &xml, MDataSet &set)
+bool tableFromXml(const QByteArray &xml, MDataSet &set, QString &error)
 {
     QDomDocument doc;
-    if (!doc.setContent(xml))
+    if (!MXmlDocument::Load(xml, &doc, &error))
         return false;
     QDomElement root = doc.documentElement();
     QDomElement type = root.firstChildElement(QStringLiteral("DataType"));
@@ -89,20 +94,29 @@ bool tableFromXml(const QString &xml, MDataSet &set)
 
 } // namespace
 
-int runDemo(const QStringList &)
+int runDemo(const QStringList &args)
 {
+    if (isHelpRequest(args)) {
+        std::fputs("usage: kelvora-tool demo\n"
+                   "Builds a data set, writes it as XML, reads that back and writes it again.\n",
+                   stdout);
+        return 0;
+    }
     MDataSet table;
     buildTankTable(table);
-    // Attribute order in Qt 5's XML output varies from run to run; compare within one run.
-    const QString first = tableToXml(table);
-    std::fputs(qPrintable(first), stdout);
+    // Attributes are written in the order of their names: the same table gives the same bytes
+    // in every run.
+    const QByteArray first = tableToXml(table);
+    std::fwrite(first.constData(), 1, size_t(first.size()), stdout);
 
     MDataSet readBack;
-    if (!tableFromXml(first, readBack)) {
-        std::fputs("kelvora-tool demo: the written XML does not parse\n", stderr);
+    QString error;
+    if (!tableFromXml(first, readBack, error)) {
+        std::fprintf(stderr, "kelvora-tool demo: the written XML does not load: %s\n",
+                     qPrintable(error));
         return 1;
     }
-    const QString second = tableToXml(readBack);
+    const QByteArray second = tableToXml(readBack);
     const bool same = first == second;
     std::printf("read back and written again: %s\n", same ? "identical" : "DIFFERENT");
     return same ? 0 : 1;

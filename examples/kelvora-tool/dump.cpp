@@ -8,6 +8,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "datamodel/mxmldocument.h"
 #include "decision/mcolordecision.h"
 #include "decision/mcolordecisionitem.h"
 
@@ -18,6 +19,11 @@
 #include <memory>
 
 namespace {
+
+const char usage[] = "usage: kelvora-tool dump FILE\n"
+                     "       kelvora-tool dump --stream KIND FILE\n"
+                     "Texts read from the file are shown with control characters as \\u001b and\n"
+                     "backslashes as \\\\.\n";
 
 QString flag(bool b)
 {
@@ -31,13 +37,13 @@ QString timeText(const QDateTime &t)
 
 void printDataType(QTextStream &out, MDataType &t, const QString &indent)
 {
-    out << indent << "data type: \"" << t.typeName << "\" alias \"" << t.typeAlias << "\" id "
-        << t.typeId.toString() << ", object size " << t.objSize << ", " << t.FieldNum()
-        << " fields\n";
+    out << indent << "data type: \"" << shown(t.typeName) << "\" alias \"" << shown(t.typeAlias)
+        << "\" id " << shown(t.typeId.toString()) << ", object size " << t.objSize << ", "
+        << t.FieldNum() << " fields\n";
     for (int i = 0; i < t.FieldNum(); ++i) {
         if (MDataFieldType *f = t.FieldAt(i))
-            out << indent << "  field " << i << ": \"" << f->name << "\" " << f->typeName
-                << (f->isKey ? " (key)" : "") << "\n";
+            out << indent << "  field " << i << ": \"" << shown(f->name) << "\" "
+                << shown(f->typeName) << (f->isKey ? " (key)" : "") << "\n";
     }
 }
 
@@ -61,7 +67,7 @@ public:
     void printSummary(QTextStream &out) override
     {
         const MTimeAxis &t = group.timeAxis;
-        out << "kind: curve group\nname: \"" << group.name << "\"\n";
+        out << "kind: curve group\nname: \"" << shown(group.name) << "\"\n";
         out << "time axis: " << timeText(t.minTime) << " .. " << timeText(t.maxTime)
             << ", max interval " << t.maxInterval << ", real-time " << flag(t.realTimeMode)
             << ", relative " << flag(t.relativeTimeMode) << "\n";
@@ -78,12 +84,12 @@ private:
         int valid = 0;
         for (const MBaseCurvePoint *p : qAsConst(c.valueList))
             valid += p && p->valid ? 1 : 0;
-        out << "  curve \"" << c.name << "\": " << c.ValueNum() << " points (" << valid
+        out << "  curve \"" << shown(c.name) << "\": " << c.ValueNum() << " points (" << valid
             << " valid), line " << c.lineColor.name() << ", interval " << c.interval << "\n";
         if (!c.valueAxis)
             return;
         MFloatAxis &a = *c.valueAxis;
-        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " " << a.unitName
+        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " " << shown(a.unitName)
             << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
         out << "    limits:";
         const std::pair<const char *, const MLimitLine *> lines[] = {
@@ -152,7 +158,7 @@ public:
         out << "records: " << set.DataNum() << "\n";
         for (int i = 0; i < set.DataNum(); ++i) {
             MDataObject *r = set.DataAt(i);
-            out << "  record " << i << ": id " << r->objId.toString() << ", "
+            out << "  record " << i << ": id " << shown(r->objId.toString()) << ", "
                 << r->GetFieldList().size() << " values\n";
         }
     }
@@ -177,7 +183,7 @@ public:
     {
         decision.UpdateGroupItems();
         out << "kind: color decision\nid: " << decision.GetId() << "\nname: \""
-            << decision.GetName() << "\"\n";
+            << shown(decision.GetName()) << "\"\n";
         MDataSet *data = decision.GetData();
         printDataType(out, data->DataType(), QString());
         out << "rules: " << decision.DecisionNum() << "\n";
@@ -185,7 +191,7 @@ public:
             auto *item = dynamic_cast<MColorDecisionItem *>(decision.DecisionAt(i));
             if (!item)
                 continue;
-            out << "  rule " << i << ": " << item->GetExpDesc(true);
+            out << "  rule " << i << ": " << shown(item->GetExpDesc(true));
             if (item->IsFlash())
                 out << " (flashing)";
             if (item->GetGroupItem())
@@ -282,7 +288,10 @@ int dumpStream(const QString &kindName, const QString &path)
     QDomElement root = doc.createElement(QLatin1String(kind->tag));
     doc.appendChild(root);
     d->writeXml(root);
-    QTextStream(stdout) << doc.toString(2);
+    QByteArray xml;
+    if (!MXmlDocument::Save(doc, &xml, &error, 2))
+        return fail(QStringLiteral("'%1' cannot be shown as XML: %2").arg(path, error));
+    std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
     return 0;
 }
 
@@ -290,12 +299,14 @@ int dumpStream(const QString &kindName, const QString &path)
 
 int runDump(const QStringList &args)
 {
+    if (isHelpRequest(args)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
         return dumpXml(args.first());
     if (args.size() == 3 && args.first() == QLatin1String("--stream"))
         return dumpStream(args.at(1), args.at(2));
-    std::fputs("usage: kelvora-tool dump FILE\n"
-               "       kelvora-tool dump --stream KIND FILE\n",
-               stderr);
+    std::fputs(usage, stderr);
     return 2;
 }

@@ -24,7 +24,7 @@ const Command commands[] = {
     {"time", runTime, false, "time CONVERSION ...  convert second, millisecond and duration times"},
     {"pinyin-sort", runPinyinSort, false,
      "pinyin-sort [--desc] [FILE...]  sort UTF-8 lines (standard input by default) by pinyin"},
-    {"pinyin", runPinyin, false, "pinyin TEXT          print the pinyin initials key of TEXT"},
+    {"pinyin", runPinyin, false, "pinyin [--] TEXT     print the pinyin initials key of TEXT"},
     {"dump", runDump, true,
      "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
     {"render", runRender, true,
@@ -54,6 +54,17 @@ int runCommand(const Command &c, int argc, char **argv)
 }
 
 } // namespace
+
+bool isHelpRequest(const QStringList &args)
+{
+    for (const QString &a : args) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
 
 int main(int argc, char **argv)
 {

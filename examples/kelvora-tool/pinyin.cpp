@@ -3,54 +3,96 @@
 #include "util/mpinyinsort.h"
 
 #include <QFile>
+#include <QTextCodec>
 #include <QTextStream>
 #include <cstdio>
 
 namespace {
 
-// Appends the UTF-8 lines of a device to lines; false when it cannot be opened.
-bool readLines(QFile &file, QStringList &lines)
+const char sortUsageText[] =
+    "usage: kelvora-tool pinyin-sort [--desc] [FILE...]\n"
+    "Sorts the lines of the files (standard input without FILE, or for -) by their pinyin\n"
+    "initials. The input must be UTF-8; a leading UTF-8 byte order mark is skipped.\n";
+const char keyUsageText[] =
+    "usage: kelvora-tool pinyin [--] TEXT\n"
+    "Prints the pinyin initials key of TEXT; after -- TEXT may begin with -.\n";
+
+int usage(const char *text)
 {
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        std::fprintf(stderr, "kelvora-tool pinyin-sort: cannot read '%s': %s\n",
-                     qPrintable(file.fileName()), qPrintable(file.errorString()));
-        return false;
-    }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    QString line;
-    while (in.readLineInto(&line))
+    std::fputs(text, stderr);
+    return 2;
+}
+
+int help(const char *text)
+{
+    std::fputs(text, stdout);
+    return 0;
+}
+
+// Splits UTF-8 bytes into lines (LF or CRLF ends). False, with a message naming `name` and the
+// line, at the first line that is not valid UTF-8.
+bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &lines)
+{
+    const QByteArray bom("\xef\xbb\xbf");
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    int start = bytes.startsWith(bom) ? bom.size() : 0;
+    for (int number = 1; start < bytes.size(); ++number) {
+        int end = bytes.indexOf('\n', start);
+        const int next = end < 0 ? bytes.size() : end + 1;
+        end = end < 0 ? bytes.size() : end;
+        if (end > start && bytes.at(end - 1) == '\r')
+            --end;
+        // IgnoreHeader: a byte order mark inside the text is kept as a character.
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString line = utf8->toUnicode(bytes.constData() + start, end - start, &state);
+        if (state.invalidChars > 0 || state.remainingChars > 0) {
+            std::fprintf(stderr, "kelvora-tool pinyin-sort: %s:%d: not valid UTF-8\n",
+                         qPrintable(name), number);
+            return false;
+        }
         lines << line;
+        start = next;
+    }
     return true;
 }
 
-int sortUsage()
+// Appends the lines of a file ("-" for standard input) to lines; false, with a message, when
+// it cannot be read or is not UTF-8.
+bool readLines(const QString &name, QStringList &lines)
 {
-    std::fputs("usage: kelvora-tool pinyin-sort [--desc] [FILE...]\n", stderr);
-    return 2;
+    QFile file;
+    const bool standardInput = name == QLatin1String("-");
+    if (standardInput)
+        file.open(stdin, QIODevice::ReadOnly);
+    else
+        file.setFileName(name);
+    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "kelvora-tool pinyin-sort: cannot read '%s': %s\n", qPrintable(name),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    return decodeLines(file.readAll(), standardInput ? QStringLiteral("standard input") : name,
+                       lines);
 }
 
 } // namespace
 
 int runPinyinSort(const QStringList &args)
 {
+    if (isHelpRequest(args))
+        return help(sortUsageText);
     QStringList files = args;
     const bool descending = files.removeAll(QStringLiteral("--desc")) > 0;
     for (const QString &file : files) {
         if (file.startsWith(QLatin1Char('-')) && file != QLatin1String("-"))
-            return sortUsage();
+            return usage(sortUsageText);
     }
     if (files.isEmpty())
         files << QStringLiteral("-");
 
     QStringList lines;
     for (const QString &name : files) {
-        QFile file;
-        if (name == QLatin1String("-"))
-            file.open(stdin, QIODevice::ReadOnly | QIODevice::Text);
-        else
-            file.setFileName(name);
-        if (!readLines(file, lines))
+        if (!readLines(name, lines))
             return 1;
     }
     QTextStream out(stdout);
@@ -62,12 +104,13 @@ int runPinyinSort(const QStringList &args)
 
 int runPinyin(const QStringList &args)
 {
-    if (args.size() != 1) {
-        std::fputs("usage: kelvora-tool pinyin TEXT\n", stderr);
-        return 2;
-    }
+    if (isHelpRequest(args))
+        return help(keyUsageText);
+    const QStringList text = args.value(0) == QLatin1String("--") ? args.mid(1) : QStringList(args);
+    if (text.size() != 1)
+        return usage(keyUsageText);
     QTextStream out(stdout);
     out.setCodec("UTF-8");
-    out << MPinYinSort::Instance()->GetPYKey(args.first()) << '\n';
+    out << MPinYinSort::Instance()->GetPYKey(text.first()) << '\n';
     return 0;
 }

@@ -30,11 +30,12 @@ int fail(const QString &message)
     return 1;
 }
 
+const char usageText[] =
+    "usage: kelvora-tool render FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WIDTHxHEIGHT]\n";
+
 int usage()
 {
-    std::fputs(
-        "usage: kelvora-tool render FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WIDTHxHEIGHT]\n",
-        stderr);
+    std::fputs(usageText, stderr);
     return 2;
 }
 
@@ -121,6 +122,10 @@ QString parseOptions(const QStringList &args, Options &o)
 
 int runRender(const QStringList &args)
 {
+    if (isHelpRequest(args)) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
     Options o;
     const QString problem = parseOptions(args, o);
     if (!problem.isEmpty()) {

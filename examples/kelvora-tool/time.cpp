@@ -2,6 +2,7 @@
 
 #include "util/mtimeconvert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -40,35 +41,51 @@ QString formatName(const QString *format, const char *defaultFormat)
     return format ? quoted(*format) : QStringLiteral("the format ") + QLatin1String(defaultFormat);
 }
 
-// Reads the value as an unsigned decimal number and prints its text.
+bool isDecimal(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// Reads the value as an unsigned decimal number and prints its text. Values beyond `largest`
+// are refused: the conversion would keep only part of them and print another time.
 template <typename Value>
-int toText(const QString &value, const QString *format,
-           Value (QString::*toNumber)(bool *, int) const,
+int toText(const QString &value, const QString *format, quint64 largest, const char *what,
            void (*convert)(Value, QString &, const QString *))
 {
     bool ok = false;
-    const Value number = (value.*toNumber)(&ok, 10);
-    if (!ok)
+    const quint64 number = value.toULongLong(&ok, 10);
+    if (!ok && !isDecimal(value))
         return fail(quoted(value) + QStringLiteral(" is not an unsigned decimal number"));
+    if (!ok || number > largest)
+        return fail(QStringLiteral("%1 is out of range: the largest %2 is %3")
+                        .arg(quoted(value), QLatin1String(what))
+                        .arg(largest));
     QString text;
-    convert(number, text, format);
+    convert(Value(number), text, format);
     printLine(text);
     return 0;
 }
 
+constexpr quint64 largestSeconds = std::numeric_limits<unsigned int>::max();
+
 int stimeToText(const QString &value, const QString *format)
 {
-    return toText(value, format, &QString::toUInt, MTimeConvert::stime_to_string);
+    return toText(value, format, largestSeconds, "second time", MTimeConvert::stime_to_string);
 }
 
+// The conversion keeps the low 32 bits of the seconds: beyond 4294967295999 ms it would print
+// a time before 2106.
 int timeToText(const QString &value, const QString *format)
 {
-    return toText(value, format, &QString::toULongLong, MTimeConvert::time_to_string);
+    return toText(value, format, largestSeconds * 1000 + 999, "millisecond time",
+                  MTimeConvert::time_to_string);
 }
 
 int rtimeToText(const QString &value, const QString *format)
 {
-    return toText(value, format, &QString::toUInt, MTimeConvert::rtime_to_string);
+    return toText(value, format, largestSeconds, "duration", MTimeConvert::rtime_to_string);
 }
 
 // Prints the number read from the text, or says what the text is not.
@@ -128,8 +145,7 @@ const Conversion conversions[] = {
 
 int runTime(const QStringList &args)
 {
-    if (!args.isEmpty() &&
-        (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+    if (isHelpRequest(args)) {
         std::fputs(usage, stdout);
         return 0;
     }

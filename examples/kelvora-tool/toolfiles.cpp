@@ -1,6 +1,7 @@
 #include "toolfiles.h"
 
 #include "atomicfile.h"
+#include "datamodel/mxmldocument.h"
 
 #include <QFile>
 
@@ -21,14 +22,9 @@ bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error)
     if (!readToolFile(path, bytes, error))
         return false;
     QString reason;
-    int line = 0;
-    int column = 0;
-    if (doc.setContent(bytes, &reason, &line, &column))
+    if (MXmlDocument::Load(bytes, &doc, &reason))
         return true;
-    error = QStringLiteral("'%1' is not XML: %2 at line %3, column %4")
-                .arg(path, reason)
-                .arg(line)
-                .arg(column);
+    error = QStringLiteral("'%1' is not XML: %2").arg(path, reason);
     return false;
 }
 
@@ -48,4 +44,20 @@ bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kin
 bool writeToolFile(const QString &path, const QByteArray &bytes, QString &error)
 {
     return replaceFileAtomically(path, bytes, error);
+}
+
+QString shown(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else
+            out += c;
+    }
+    return out;
 }

@@ -11,8 +11,9 @@
 /// Reads the whole file at `path` into `bytes`. On failure returns false and sets `error`
 /// to a message naming the file.
 bool readToolFile(const QString &path, QByteArray &bytes, QString &error);
-/// Reads the file at `path` as an XML document into `doc`. On failure (unreadable, not XML)
-/// returns false and sets `error` to a message naming the file and, for bad XML, the place.
+/// Reads the file at `path` as an XML document into `doc`, through the library's safe loader.
+/// On failure (unreadable, not well-formed XML, nested too deep, a document type) returns false
+/// and sets `error` to a message naming the file and, for bad XML, the line and column.
 bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error);
 /// As readToolXmlFile, and the root element must be `<tag>`: otherwise returns false and sets
 /// `error` to a message naming the file, the element found and the saved `kind` expected.
@@ -22,5 +23,9 @@ bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kin
 /// file is left as it was, and anything but a regular file (or a link to one) is refused.
 /// On failure returns false and sets `error` to a message naming the file and the cause.
 bool writeToolFile(const QString &path, const QByteArray &bytes, QString &error);
+
+/// `text` from a file as it may be printed on a terminal: control characters (C0, DEL, C1)
+/// shown as \u001b-style escapes, and the backslash as \\ so that escapes stay unambiguous.
+QString shown(const QString &text);
 
 #endif

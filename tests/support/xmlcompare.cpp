@@ -77,4 +77,22 @@ static ::testing::AssertionResult compare(const QDomElement &e, const QDomElemen
     return sameTree(parseElement(expectedXml), actual);
 }
 
+static void outline(const QDomNode &node, int depth, QString &out)
+{
+    out += QString(2 * depth, QLatin1Char(' ')) +
+           QStringLiteral("%1 %2 [%3]").arg(node.nodeType()).arg(node.nodeName(), node.nodeValue());
+    if (node.isElement())
+        out += describe(attributesOf(node.toElement()));
+    out += QLatin1Char('\n');
+    for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling())
+        outline(c, depth + 1, out);
+}
+
+QString nodeOutline(const QDomNode &node)
+{
+    QString out;
+    outline(node, 0, out);
+    return out;
+}
+
 } // namespace testsupport

@@ -17,6 +17,10 @@ QDomElement parseElement(const QString &xml);
 // Same, with the expectation written as XML text.
 ::testing::AssertionResult sameTree(const QString &expectedXml, const QDomElement &actual);
 
+// Every node of a tree as text: type, name, value and the attributes ordered by name, one
+// line per node, indented by depth. Two trees that give the same outline are the same DOM.
+QString nodeOutline(const QDomNode &node);
+
 } // namespace testsupport
 
 #endif

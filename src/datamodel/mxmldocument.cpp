@@ -1,0 +1,426 @@
+#include "datamodel/mxmldocument.h"
+
+#include <QDomDocument>
+#include <QDomNamedNodeMap>
+#include <QMap>
+#include <QXmlStreamReader>
+#include <algorithm>
+
+namespace {
+
+bool isXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), isXmlSpace);
+}
+
+bool isXmlChar(uint c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Finds the first code point of `text` that XML 1.0 cannot carry; an unpaired surrogate
+// counts as itself.
+bool findForeignChar(const QString &text, uint *code)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        *code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            *code = QChar::surrogateToUcs4(c, text.at(++i));
+        else if (c.isSurrogate() || !isXmlChar(*code))
+            return true;
+    }
+    return false;
+}
+
+QString codePoint(uint code)
+{
+    return QStringLiteral("U+") + QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Characters that a terminal acts on, shown as \uXXXX so that a message can be printed as it
+// stands whatever the input held.
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// "Attribute 'x' redefined." as "attribute 'x' redefined", to follow a place.
+QString asClause(QString message)
+{
+    if (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    if (!message.isEmpty())
+        message[0] = message.at(0).toLower();
+    return printable(message);
+}
+
+// Builds the tree of one document from the token stream, keeping the text of adjacent
+// character tokens together as the DOM parser does.
+class TreeBuilder
+{
+public:
+    TreeBuilder(const QByteArray &bytes, QDomDocument &doc) : bytes(bytes), reader(bytes), doc(doc)
+    {
+        reader.setNamespaceProcessing(false);
+    }
+
+    bool run(QString &error)
+    {
+        parent = doc;
+        while (!reader.atEnd() && problem.isEmpty())
+            take(reader.readNext());
+        if (problem.isEmpty() && reader.hasError())
+            problem = readerProblem();
+        if (problem.isEmpty())
+            return true;
+        error = QStringLiteral("line %1, column %2: %3")
+                    .arg(reader.lineNumber())
+                    .arg(reader.columnNumber())
+                    .arg(problem);
+        return false;
+    }
+
+private:
+    // The reader names a character it does not allow by quoting it raw (empty for a control
+    // character); the character is the last one it read.
+    QString readerProblem() const
+    {
+        const QString said = asClause(reader.errorString());
+        if (!said.startsWith(QLatin1String("unexpected '")))
+            return said;
+        const qint64 at = reader.characterOffset() - 1;
+        const QString text = QString::fromUtf8(bytes);
+        if (at >= 0 && at < text.size() && !text.at(int(at)).isSurrogate() &&
+            !isXmlChar(text.at(int(at)).unicode()))
+            return QStringLiteral("character %1 is not allowed in XML")
+                .arg(codePoint(text.at(int(at)).unicode()));
+        return said;
+    }
+
+    void take(QXmlStreamReader::TokenType token)
+    {
+        if (token != QXmlStreamReader::Characters || reader.isCDATA())
+            flushText();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            addDeclaration();
+            break;
+        case QXmlStreamReader::DTD:
+            problem = reader.entityDeclarations().isEmpty()
+                          ? QStringLiteral("a document type declaration is not accepted")
+                          : QStringLiteral("entity declarations are not accepted");
+            break;
+        case QXmlStreamReader::StartElement:
+            startElement();
+            break;
+        case QXmlStreamReader::EndElement:
+            parent = parent.parentNode();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA())
+                parent.appendChild(doc.createCDATASection(reader.text().toString()));
+            else
+                text += reader.text();
+            break;
+        case QXmlStreamReader::Comment:
+            parent.appendChild(doc.createComment(reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            parent.appendChild(
+                doc.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                reader.processingInstructionData().toString()));
+            break;
+        case QXmlStreamReader::EntityReference:
+            problem =
+                QStringLiteral("entity '%1' not declared").arg(printable(reader.name().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The declaration as the DOM parser keeps it: a processing instruction "xml" whose data
+    // lists the pseudo-attributes in single quotes.
+    void addDeclaration()
+    {
+        const QString version = reader.documentVersion().toString();
+        if (version.isEmpty())
+            return;
+        QString data = QStringLiteral("version='%1'").arg(version);
+        const QString encoding = reader.documentEncoding().toString();
+        if (!encoding.isEmpty())
+            data += QStringLiteral(" encoding='%1'").arg(encoding);
+        if (reader.isStandaloneDocument())
+            data += QStringLiteral(" standalone='yes'");
+        else if (bytes.left(bytes.indexOf("?>")).contains("standalone"))
+            data += QStringLiteral(" standalone='no'");
+        parent.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), data));
+    }
+
+    void startElement()
+    {
+        if (++depth > MXmlDocument::MaxDepth) {
+            problem =
+                QStringLiteral("elements nested deeper than %1 levels").arg(MXmlDocument::MaxDepth);
+            return;
+        }
+        QDomElement e = doc.createElement(reader.qualifiedName().toString());
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QXmlStreamAttribute &a : attributes)
+            e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        parent.appendChild(e);
+        parent = e;
+    }
+
+    // Text that holds only whitespace is layout and makes no node.
+    void flushText()
+    {
+        if (!isBlank(text) && parent.isElement())
+            parent.appendChild(doc.createTextNode(text));
+        text.clear();
+    }
+
+    const QByteArray &bytes;
+    QXmlStreamReader reader;
+    QDomDocument &doc;
+    QDomNode parent;
+    QString text;
+    QString problem;
+    int depth = 0;
+};
+
+// Escapes text as QDomDocument::toByteArray does: quotes in attributes, line ends and tabs
+// of attribute values as character references, carriage returns of text likewise.
+QString escaped(const QString &text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('"') && attribute)
+            out += QLatin1String("&quot;");
+        else if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('>') && i >= 2 && text.at(i - 1) == QLatin1Char(']') &&
+                 text.at(i - 2) == QLatin1Char(']'))
+            out += QLatin1String("&gt;");
+        else if (attribute && (c == QLatin1Char('\n') || c == QLatin1Char('\t')))
+            out += QStringLiteral("&#x%1;").arg(c.unicode(), 0, 16);
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("&#xd;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Writes a tree in the layout of QDomDocument::toByteArray, walking it without recursion.
+class TreeWriter
+{
+public:
+    explicit TreeWriter(int indent) : indent(indent) {}
+
+    bool write(const QDomDocument &doc, QString &error)
+    {
+        if (!doc.doctype().name().isEmpty())
+            return fail(QStringLiteral("a document type declaration cannot be saved"), error);
+        QDomNode n = doc.firstChild();
+        int depth = 0;
+        while (!n.isNull() && problem.isEmpty()) {
+            open(n, depth);
+            if (n.isElement() && n.hasChildNodes()) {
+                n = n.firstChild();
+                ++depth;
+                continue;
+            }
+            while (n.nextSibling().isNull() && depth > 0) {
+                n = n.parentNode();
+                close(n.toElement(), --depth);
+            }
+            n = n.nextSibling();
+        }
+        return problem.isEmpty() || fail(problem, error);
+    }
+
+    QString out;
+
+private:
+    bool fail(const QString &message, QString &error)
+    {
+        error = message;
+        out.clear();
+        return false;
+    }
+
+    void writeIndent(int depth)
+    {
+        out += QString(indent < 1 ? 0 : depth * indent, QLatin1Char(' '));
+    }
+
+    void endLine(const QDomNode &n)
+    {
+        if (!n.nextSibling().isText() && indent != -1)
+            out += QLatin1Char('\n');
+    }
+
+    // Notes the first value that cannot be written, naming where it is.
+    void check(const QString &value, const QString &where)
+    {
+        uint code = 0;
+        if (problem.isEmpty() && findForeignChar(value, &code))
+            problem = QStringLiteral("%1 holds %2, which XML cannot carry")
+                          .arg(printable(where), codePoint(code));
+    }
+
+    void open(const QDomNode &n, int depth)
+    {
+        const QString in = QStringLiteral(" in <%1>").arg(n.parentNode().nodeName());
+        switch (n.nodeType()) {
+        case QDomNode::ElementNode:
+            openElement(n.toElement(), depth);
+            break;
+        case QDomNode::TextNode:
+            check(n.nodeValue(), QStringLiteral("text") + in);
+            out += escaped(n.nodeValue(), false);
+            break;
+        case QDomNode::CDATASectionNode:
+            check(n.nodeValue(), QStringLiteral("CDATA section") + in);
+            out += QLatin1String("<![CDATA[") +
+                   QString(n.nodeValue())
+                       .replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>")) +
+                   QLatin1String("]]>");
+            break;
+        case QDomNode::CommentNode:
+            writeComment(n, depth);
+            break;
+        case QDomNode::ProcessingInstructionNode:
+            writeInstruction(n.toProcessingInstruction());
+            break;
+        default:
+            if (problem.isEmpty())
+                problem = QStringLiteral("a node of type %1%2 cannot be saved")
+                              .arg(int(n.nodeType()))
+                              .arg(in);
+            break;
+        }
+    }
+
+    void openElement(const QDomElement &e, int depth)
+    {
+        if (!e.previousSibling().isText())
+            writeIndent(depth);
+        out += QLatin1Char('<') + e.tagName();
+        QMap<QString, QString> byName;
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.count(); ++i)
+            byName.insert(attributes.item(i).nodeName(), attributes.item(i).nodeValue());
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+            check(it.value(), QStringLiteral("attribute '%1' of <%2>").arg(it.key(), e.tagName()));
+            out += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + escaped(it.value(), true) +
+                   QLatin1Char('"');
+        }
+        if (!e.hasChildNodes()) {
+            out += QLatin1String("/>");
+            endLine(e);
+            return;
+        }
+        out += QLatin1Char('>');
+        if (!e.firstChild().isText() && indent != -1)
+            out += QLatin1Char('\n');
+    }
+
+    void close(const QDomElement &e, int depth)
+    {
+        if (!e.lastChild().isText())
+            writeIndent(depth);
+        out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+        endLine(e);
+    }
+
+    void writeComment(const QDomNode &n, int depth)
+    {
+        check(n.nodeValue(), QStringLiteral("comment in <%1>").arg(n.parentNode().nodeName()));
+        if (!n.previousSibling().isText())
+            writeIndent(depth);
+        out += QLatin1String("<!--") + n.nodeValue();
+        if (n.nodeValue().endsWith(QLatin1Char('-')))
+            out += QLatin1Char(' ');
+        out += QLatin1String("-->");
+        if (!n.nextSibling().isText())
+            out += QLatin1Char('\n');
+    }
+
+    void writeInstruction(const QDomProcessingInstruction &pi)
+    {
+        check(pi.data(), QStringLiteral("processing instruction '%1'").arg(pi.target()));
+        if (pi.target() == QLatin1String("xml") && !declaresUtf8(pi.data()) && problem.isEmpty())
+            problem = QStringLiteral("the XML declaration names an encoding other than UTF-8");
+        out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() +
+               QLatin1String("?>\n");
+    }
+
+    // An XML declaration without an encoding means UTF-8.
+    static bool declaresUtf8(const QString &data)
+    {
+        const int at = data.indexOf(QLatin1String("encoding"));
+        if (at < 0)
+            return true;
+        const QString rest = data.mid(at + 8).simplified().remove(QLatin1Char(' '));
+        return rest.startsWith(QLatin1String("='UTF-8'"), Qt::CaseInsensitive) ||
+               rest.startsWith(QLatin1String("=\"UTF-8\""), Qt::CaseInsensitive);
+    }
+
+    const int indent;
+    QString problem;
+};
+
+} // namespace
+
+bool MXmlDocument::Load(const QByteArray &bytes, QDomDocument *doc, QString *error)
+{
+    if (!doc)
+        return false;
+    // A document made from a (null) document type exists from the start, so nodes can be
+    // appended to it; a default-constructed one is null.
+    *doc = QDomDocument(QDomDocumentType());
+    QString message;
+    if (TreeBuilder(bytes, *doc).run(message))
+        return true;
+    *doc = QDomDocument();
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool MXmlDocument::Save(const QDomDocument &doc, QByteArray *bytes, QString *error, int indent)
+{
+    if (!bytes)
+        return false;
+    TreeWriter writer(indent);
+    QString message;
+    const bool ok = writer.write(doc, message);
+    *bytes = writer.out.toUtf8();
+    if (!ok && error)
+        *error = message;
+    return ok;
+}

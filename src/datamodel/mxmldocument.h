@@ -1,0 +1,49 @@
+#ifndef KELVORA_MXMLDOCUMENT_H
+#define KELVORA_MXMLDOCUMENT_H
+
+#include "kelvora_export.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QDomDocument;
+
+/// Loads and saves the XML documents that hold persisted objects, safely for input of any
+/// origin and reproducibly for output.
+///
+/// `Load` parses without recursion and builds the QDomDocument itself, so no input can
+/// exhaust the stack or expand entities: documents nest at most `MaxDepth` elements, a
+/// document type declaration is refused (saved files never have one, and only it can
+/// declare entities), and every well-formedness error is reported with its place, also the
+/// ones a QDomDocument parser lets pass (a redefined attribute, an undeclared entity, a
+/// character that XML does not allow). The tree is the one `QDomDocument::setContent`
+/// builds: the XML declaration as a processing instruction, comments, processing
+/// instructions, CDATA sections and text, without text nodes that hold only whitespace.
+/// Line ends are normalised as XML prescribes.
+///
+/// `Save` writes the layout of `QDomDocument::toByteArray`, in UTF-8, with the attributes of
+/// each element in the order of their names, so that the same tree gives the same bytes in
+/// every process.
+class KELVORA_EXPORT MXmlDocument
+{
+public:
+    /// The deepest nesting of elements that `Load` accepts; the document element is level 1.
+    static constexpr int MaxDepth = 256;
+
+    /// Replaces `doc` with the document parsed from `bytes`. On failure `doc` is left empty,
+    /// false is returned and `error`, when not null, receives a message of the form
+    /// "line 3, column 7: attribute 'Name' redefined" (the place where parsing stopped, as
+    /// QXmlStreamReader counts lines and columns; characters that a terminal would act on
+    /// are shown as \uXXXX). A null `doc` returns false.
+    static bool Load(const QByteArray &bytes, QDomDocument *doc, QString *error);
+
+    /// Writes `doc` as UTF-8 into `bytes`, indenting each level by `indent` spaces (-1 for no
+    /// line breaks), with attributes ordered by name. Fails, with `bytes` empty and a message
+    /// naming the node in `error` (when not null), when the tree holds what no XML file can
+    /// carry and `Load` would refuse: a character outside XML's range (a control character
+    /// such as ESC, an unpaired surrogate) or an XML declaration of an encoding other than
+    /// UTF-8. A null `bytes` returns false.
+    static bool Save(const QDomDocument &doc, QByteArray *bytes, QString *error, int indent = 1);
+};
+
+#endif

@@ -1,0 +1,425 @@
+// Loading XML from any source and saving it reproducibly.
+#include "datamodel/mxmldocument.h"
+#include "xmlcompare.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray repeated(const char *piece, int times)
+{
+    return QByteArray(piece).repeated(times);
+}
+
+// An entity of 50 KB referenced 50,000 times: 2.5 GB once expanded.
+QByteArray oneEntityManyReferences()
+{
+    return "<!DOCTYPE a [<!ENTITY e \"" + repeated("x", 50000) + "\">]>\n<a>" +
+           repeated("&e;", 50000) + "</a>";
+}
+
+// Ten levels of ten references each: 10^9 copies of "lol".
+QByteArray billionLaughs()
+{
+    QByteArray dtd = "<!DOCTYPE a [\n<!ENTITY l0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i)
+        dtd += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+               QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">\n";
+    return dtd + "]>\n<a>&l9;</a>";
+}
+
+// The name of a table case as a test name: letters and digits, the rest as '_'.
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return QString::fromLatin1(info.param.name)
+        .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"))
+        .toStdString();
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Refused
+{
+    const char *name;
+    QByteArray bytes;
+    const char *error;
+};
+
+const Refused refused[] = {
+    {"nested 25000 deep", repeated("<a>", 25000) + repeated("</a>", 25000),
+     "line 1, column 771: elements nested deeper than 256 levels"},
+    {"one entity, many references", oneEntityManyReferences(),
+     "line 1, column 50029: entity declarations are not accepted"},
+    {"billion laughs", billionLaughs(), "line 12, column 2: entity declarations are not accepted"},
+    {"document type", "<!DOCTYPE a>\n<a/>",
+     "line 1, column 12: a document type declaration is not accepted"},
+    {"duplicate attribute", "<a>\n<b Name='1' Name='2'/></a>",
+     "line 2, column 22: attribute 'Name' redefined"},
+    {"undefined entity", "<a>&nbsp;</a>", "line 1, column 9: entity 'nbsp' not declared"},
+    {"undefined entity in attribute", "<a x='&foo;'/>",
+     "line 1, column 11: entity 'foo' not declared"},
+    {"control character in text", "<a>\x01</a>",
+     "line 1, column 4: character U+0001 is not allowed in XML"},
+    {"escape in attribute", "<a x='\x1b[2J'/>",
+     "line 1, column 7: character U+001B is not allowed in XML"},
+    {"reference to a control character", "<a>&#27;</a>",
+     "line 1, column 8: invalid character reference"},
+    {"truncated", "<CurveGroup Name=\"Boiler\"><TimeAxis",
+     "line 1, column 35: premature end of document"},
+    {"empty", "", "line 1, column 0: premature end of document"},
+    {"tags do not match", "<a>\n  <b></a>", "line 2, column 9: opening and ending tag mismatch"},
+    {"two document elements", "<a/><b/>", "line 1, column 8: extra content at end of document"},
+};
+
+class RefusedXml : public ::testing::TestWithParam<Refused>
+{
+};
+
+TEST_P(RefusedXml, FailsWithThePlaceAndLeavesTheDocumentEmpty)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createElement(QStringLiteral("Old")));
+    QString error;
+    const long before = peakKilobytes();
+    EXPECT_FALSE(MXmlDocument::Load(GetParam().bytes, &doc, &error));
+    EXPECT_LT(peakKilobytes() - before, 64 * 1024) << "kilobytes taken while parsing";
+    EXPECT_EQ(error.toStdString(), GetParam().error);
+    EXPECT_TRUE(doc.firstChild().isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, RefusedXml, ::testing::ValuesIn(refused), caseName<Refused>);
+
+TEST(XmlLoad, AcceptsTheDeepestNesting)
+{
+    const int depth = MXmlDocument::MaxDepth;
+    QDomDocument doc;
+    QString error;
+    ASSERT_TRUE(MXmlDocument::Load(repeated("<a>", depth) + repeated("</a>", depth), &doc, &error))
+        << error.toStdString();
+    int levels = 0;
+    for (QDomNode n = doc.documentElement(); !n.isNull(); n = n.firstChild())
+        ++levels;
+    EXPECT_EQ(levels, depth);
+}
+
+TEST(XmlLoad, NullDocumentFails)
+{
+    EXPECT_FALSE(MXmlDocument::Load("<a/>", nullptr, nullptr));
+}
+
+// Inputs that stored files hold, and the few corners of what they may hold.
+const char *const accepted[] = {
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<a x=\"1\"/>\n",
+    "<?xml version='1.0'?><a/>",
+    "<?xml version='1.0' standalone='yes'?><a/>",
+    "<?xml version='1.0' encoding='UTF-8' standalone='no'?><a/>",
+    "<a x='&lt;&amp;&gt;&quot;&apos;'>&#x41;&#66;&lt;tail</a>",
+    "<a> <b/> middle <c/>\n  <d> </d></a>",
+    "<a>one<!--c-->two<?pi data?>three</a>",
+    "<a> <![CDATA[ kept <as> is ]]> <![CDATA[]]></a>",
+    "<a>before&amp;after <b>in</b>\n after</a>",
+    "<p:a xmlns:p='urn:x' p:x='1'><p:b/></p:a>",
+    "\xef\xbb\xbf<a>Grad \xc2\xb0 \xe5\x8c\x97 \xf0\x9f\x98\x80</a>",
+    "<a x='tab&#9;newline&#10;return&#13;'>return&#13;</a>",
+    "<a>\xc2\x9b is allowed</a>",
+};
+
+QList<QString> fixtureFiles()
+{
+    QList<QString> files;
+    const QString root = QStringLiteral(KELVORA_SOURCE_DIR);
+    for (const QString &f : QDir(root + QStringLiteral("/examples/data"))
+                                .entryList({QStringLiteral("*.xml")}, QDir::Files))
+        files << root + QStringLiteral("/examples/data/") + f;
+    const QDir corpus(root + QStringLiteral("/fuzz/corpus"));
+    for (const QString &d : corpus.entryList({QStringLiteral("*_xml")}, QDir::Dirs)) {
+        for (const QString &f : QDir(corpus.filePath(d)).entryList(QDir::Files))
+            files << corpus.filePath(d) + QLatin1Char('/') + f;
+    }
+    return files;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0;
+}
+
+struct Sample
+{
+    QString path;
+    QByteArray bytes;
+};
+
+// The saved samples in UTF-8; a fuzz seed may hold other bytes, which the DOM parser lets pass.
+QList<Sample> utf8Samples()
+{
+    QList<Sample> samples;
+    for (const QString &path : fixtureFiles()) {
+        const QByteArray bytes = fileBytes(path);
+        if (isUtf8(bytes))
+            samples.append({path, bytes});
+    }
+    return samples;
+}
+
+// The tree built must be the one QDomDocument::setContent builds for the same input.
+void expectSameTreeAsDom(const QByteArray &bytes, const std::string &what)
+{
+    QDomDocument dom;
+    ASSERT_TRUE(dom.setContent(bytes)) << what;
+    QDomDocument doc;
+    QString error;
+    ASSERT_TRUE(MXmlDocument::Load(bytes, &doc, &error)) << what << ": " << error.toStdString();
+    EXPECT_EQ(testsupport::nodeOutline(doc).toStdString(),
+              testsupport::nodeOutline(dom).toStdString())
+        << what;
+}
+
+TEST(XmlLoad, BuildsTheTreeOfTheDomParser)
+{
+    for (const char *xml : accepted)
+        expectSameTreeAsDom(xml, xml);
+}
+
+TEST(XmlLoad, BuildsTheTreeOfTheDomParserForTheSavedSamples)
+{
+    const QList<Sample> samples = utf8Samples();
+    ASSERT_GE(samples.size(), 10);
+    for (const Sample &s : samples)
+        expectSameTreeAsDom(s.bytes, s.path.toStdString());
+}
+
+TEST(XmlLoad, RefusesSeedsThatAreNotUtf8)
+{
+    for (const QString &path : fixtureFiles()) {
+        const QByteArray bytes = fileBytes(path);
+        QDomDocument doc;
+        QString error;
+        if (!isUtf8(bytes)) {
+            EXPECT_FALSE(MXmlDocument::Load(bytes, &doc, &error)) << path.toStdString();
+        }
+    }
+}
+
+// Where XML prescribes normalising line ends the DOM parser keeps the raw characters.
+TEST(XmlLoad, NormalisesLineEnds)
+{
+    QDomDocument doc;
+    ASSERT_TRUE(MXmlDocument::Load("<a x='1\r\n2'>3\r\n4\r5</a>", &doc, nullptr));
+    EXPECT_EQ(doc.documentElement().attribute(QStringLiteral("x")), QStringLiteral("1 2"));
+    EXPECT_EQ(doc.documentElement().text(), QStringLiteral("3\n4\n5"));
+}
+
+QString saved(const QDomDocument &doc, int indent)
+{
+    QByteArray bytes;
+    QString error;
+    EXPECT_TRUE(MXmlDocument::Save(doc, &bytes, &error, indent)) << error.toStdString();
+    return QString::fromUtf8(bytes);
+}
+
+// A document with every kind of node that Save writes; attributes are added out of order.
+QDomDocument everyKindOfNode()
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version='1.0' encoding='UTF-8'")));
+    doc.appendChild(doc.createComment(QStringLiteral(" saved ")));
+    QDomElement tank = doc.createElement(QStringLiteral("Tank"));
+    doc.appendChild(tank);
+    tank.setAttribute(QStringLiteral("Zeta"), QStringLiteral("z"));
+    tank.setAttribute(QStringLiteral("Alpha"), QStringLiteral("a \"q\" <&> ]]> \n\t\r'"));
+    tank.setAttribute(QStringLiteral("Mid"), QString(QChar(0xB0)));
+    QDomElement level = doc.createElement(QStringLiteral("Level"));
+    tank.appendChild(level);
+    level.appendChild(doc.createTextNode(QStringLiteral("3 < 4 & ]]> \"\r")));
+    QDomElement mode = doc.createElement(QStringLiteral("Mode"));
+    tank.appendChild(mode);
+    mode.appendChild(doc.createElement(QStringLiteral("Auto")));
+    tank.appendChild(doc.createComment(QStringLiteral("end-")));
+    tank.appendChild(doc.createProcessingInstruction(QStringLiteral("app"), QStringLiteral("run")));
+    QDomElement data = doc.createElement(QStringLiteral("Data"));
+    tank.appendChild(data);
+    data.appendChild(doc.createCDATASection(QStringLiteral("x]]>y")));
+    return doc;
+}
+
+struct Layout
+{
+    int indent;
+    const char *xml;
+};
+
+const Layout layouts[] = {
+    {1, "<?xml version='1.0' encoding='UTF-8'?>\n"
+        "<!-- saved -->\n"
+        "<Tank Alpha=\"a &quot;q&quot; &lt;&amp;> ]]&gt; &#xa;&#x9;&#xd;'\" Mid=\"\xc2\xb0\" "
+        "Zeta=\"z\">\n"
+        " <Level>3 &lt; 4 &amp; ]]&gt; \"&#xd;</Level>\n"
+        " <Mode>\n"
+        "  <Auto/>\n"
+        " </Mode>\n"
+        " <!--end- -->\n"
+        "<?app run?>\n"
+        " <Data><![CDATA[x]]]]><![CDATA[>y]]></Data>\n"
+        "</Tank>\n"},
+    {4, "<?xml version='1.0' encoding='UTF-8'?>\n"
+        "<!-- saved -->\n"
+        "<Tank Alpha=\"a &quot;q&quot; &lt;&amp;> ]]&gt; &#xa;&#x9;&#xd;'\" Mid=\"\xc2\xb0\" "
+        "Zeta=\"z\">\n"
+        "    <Level>3 &lt; 4 &amp; ]]&gt; \"&#xd;</Level>\n"
+        "    <Mode>\n"
+        "        <Auto/>\n"
+        "    </Mode>\n"
+        "    <!--end- -->\n"
+        "<?app run?>\n"
+        "    <Data><![CDATA[x]]]]><![CDATA[>y]]></Data>\n"
+        "</Tank>\n"},
+    {-1, "<?xml version='1.0' encoding='UTF-8'?>\n"
+         "<!-- saved -->\n"
+         "<Tank Alpha=\"a &quot;q&quot; &lt;&amp;> ]]&gt; &#xa;&#x9;&#xd;'\" Mid=\"\xc2\xb0\" "
+         "Zeta=\"z\">"
+         "<Level>3 &lt; 4 &amp; ]]&gt; \"&#xd;</Level><Mode><Auto/></Mode><!--end- -->\n"
+         "<?app run?>\n"
+         "<Data><![CDATA[x]]]]><![CDATA[>y]]></Data></Tank>"},
+};
+
+class SavedLayout : public ::testing::TestWithParam<Layout>
+{
+};
+
+TEST_P(SavedLayout, WritesAttributesByNameInTheDomLayout)
+{
+    EXPECT_EQ(saved(everyKindOfNode(), GetParam().indent).toStdString(), GetParam().xml);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indents, SavedLayout, ::testing::ValuesIn(layouts));
+
+void keepOneAttribute(QDomElement e)
+{
+    while (e.attributes().count() > 1)
+        e.removeAttribute(e.attributes().item(0).nodeName());
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        keepOneAttribute(c);
+}
+
+// With one attribute per element the order cannot differ: the bytes must be those of
+// QDomDocument::toByteArray, for the shipped samples stripped down to one attribute.
+TEST(XmlSave, MatchesTheDomWriterWhereOrderCannotDiffer)
+{
+    for (const Sample &s : utf8Samples()) {
+        const std::string path = s.path.toStdString();
+        QDomDocument doc;
+        ASSERT_TRUE(MXmlDocument::Load(s.bytes, &doc, nullptr)) << path;
+        keepOneAttribute(doc.documentElement());
+        for (int indent : {-1, 0, 1, 2}) {
+            EXPECT_EQ(saved(doc, indent).toStdString(), doc.toByteArray(indent).toStdString())
+                << path << " indent " << indent;
+        }
+    }
+}
+
+TEST(XmlSave, SavedSamplesLoadBackToTheSameTree)
+{
+    for (const Sample &s : utf8Samples()) {
+        const std::string path = s.path.toStdString();
+        QDomDocument doc;
+        ASSERT_TRUE(MXmlDocument::Load(s.bytes, &doc, nullptr)) << path;
+        QDomDocument again;
+        QString error;
+        ASSERT_TRUE(MXmlDocument::Load(saved(doc, 1).toUtf8(), &again, &error))
+            << path << ": " << error.toStdString();
+        EXPECT_EQ(testsupport::nodeOutline(again), testsupport::nodeOutline(doc)) << path;
+    }
+}
+
+struct Unsavable
+{
+    const char *name;
+    void (*damage)(QDomDocument &doc, QDomElement &root);
+    const char *error;
+};
+
+const Unsavable unsavable[] = {
+    {"escape in attribute",
+     [](QDomDocument &, QDomElement &root) {
+         root.setAttribute(QStringLiteral("Name"), QStringLiteral("a\x1b[2Jb"));
+     },
+     "attribute 'Name' of <Root> holds U+001B, which XML cannot carry"},
+    {"null character in text",
+     [](QDomDocument &doc, QDomElement &root) {
+         root.appendChild(doc.createTextNode(QString(QChar(0))));
+     },
+     "text in <Root> holds U+0000, which XML cannot carry"},
+    {"unpaired surrogate in comment",
+     [](QDomDocument &doc, QDomElement &root) {
+         root.appendChild(doc.createComment(QString(QChar(0xD800))));
+     },
+     "comment in <Root> holds U+D800, which XML cannot carry"},
+    {"U+FFFF in CDATA",
+     [](QDomDocument &doc, QDomElement &root) {
+         root.appendChild(doc.createCDATASection(QString(QChar(0xFFFF))));
+     },
+     "CDATA section in <Root> holds U+FFFF, which XML cannot carry"},
+    {"other encoding declared",
+     [](QDomDocument &doc, QDomElement &root) {
+         doc.insertBefore(
+             doc.createProcessingInstruction(QStringLiteral("xml"),
+                                             QStringLiteral("version='1.0' encoding='ISO-8859-1'")),
+             root);
+     },
+     "the XML declaration names an encoding other than UTF-8"},
+    {"entity reference",
+     [](QDomDocument &doc, QDomElement &root) {
+         root.appendChild(doc.createEntityReference(QStringLiteral("nbsp")));
+     },
+     "a node of type 5 in <Root> cannot be saved"},
+};
+
+class UnsavableXml : public ::testing::TestWithParam<Unsavable>
+{
+};
+
+TEST_P(UnsavableXml, FailsWithoutWritingNamingTheNode)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("Root"));
+    doc.appendChild(root);
+    GetParam().damage(doc, root);
+    QByteArray bytes = "old";
+    QString error;
+    EXPECT_FALSE(MXmlDocument::Save(doc, &bytes, &error));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(error.toStdString(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unsavable, UnsavableXml, ::testing::ValuesIn(unsavable),
+                         caseName<Unsavable>);
+
+TEST(XmlSave, WritesAnEmptyDocumentAsNothingAndRefusesANullTarget)
+{
+    EXPECT_EQ(saved(QDomDocument(), 1), QString());
+    EXPECT_FALSE(MXmlDocument::Save(QDomDocument(), nullptr, nullptr));
+}
+
+} // namespace
