@@ -1,11 +1,15 @@
 // The variant reader of every stream record: a value is first checked against the layout of
-// the types that records hold, copying its bytes as they are checked; Qt's own reader then
-// parses the copy, which can announce nothing that is not there.
+// the types that records hold; Qt's own reader then parses the bytes that were checked, which
+// can announce nothing that is not there. On a device that can seek, the check reads ahead
+// and Qt reads the same bytes again from where the value began; on any other device the
+// check keeps a copy of what it read, and Qt parses the copy.
 #include "persist_p.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QIODevice>
 #include <QTimeZone>
+#include <limits>
 
 namespace kelvora {
 namespace persist {
@@ -56,25 +60,34 @@ bool isRecordType(int type)
     }
 }
 
-// Checks one variant record off a stream and keeps a copy of the bytes it checked.
+// Checks one variant record off a stream. How it reads:
+// - Memory: the bytes of a buffer, from the device's position on; the device is not moved.
+// - ReadAhead: off the device, which is then past the record.
+// - Copy: off the device, keeping a copy of the bytes it read.
 class RecordCheck
 {
 public:
-    explicit RecordCheck(QDataStream &s) : m_s(s) {}
+    enum Mode { Memory, ReadAhead, Copy };
+
+    RecordCheck(QDataStream &s, Mode mode);
 
     // True when a whole variant of a record type follows, nested no deeper than allowed.
     bool variant(int depth);
+    // In the Copy mode, the bytes of the record.
     const QByteArray &bytes() const { return m_bytes; }
+    // The number of bytes checked.
+    qint64 checked() const { return m_checked; }
 
 private:
-    bool take(qint64 n);
-    bool number(int size, quint64 &value);
+    bool available(qint64 n);
+    bool take(qint64 n, QByteArray *content = nullptr);
+    bool number(int size, quint64 &value); // size at most 8
     bool count(quint32 &n) { return number32(n); }
     bool number32(quint32 &n);
     bool typeNumber(int &type);
     bool payload(int type, int depth);
-    bool counted(int unit);
-    bool string() { return counted(2); }
+    bool counted(int unit, QByteArray *content = nullptr);
+    bool string(QByteArray *content = nullptr) { return counted(2, content); }
     bool byteArray() { return counted(1); }
     bool strings();
     bool list(int depth);
@@ -83,40 +96,96 @@ private:
     bool timeZone();
 
     QDataStream &m_s;
+    const Mode m_mode;
     QByteArray m_bytes;
+    // In the Memory mode, the bytes from the device's position on.
+    const char *m_memory = nullptr;
+    qint64 m_memorySize = 0;
+    qint64 m_checked = 0;
 };
 
-// Appends the next n bytes of the stream; false when fewer are left.
-bool RecordCheck::take(qint64 n)
+RecordCheck::RecordCheck(QDataStream &s, Mode mode) : m_s(s), m_mode(mode)
 {
-    QIODevice *device = m_s.device();
-    if (!device || (!device->isSequential() && device->bytesAvailable() < n)) {
+    if (mode != Memory)
+        return;
+    const auto *buffer = static_cast<const QBuffer *>(s.device());
+    const QByteArray &data = buffer->data();
+    const qint64 at = qBound<qint64>(0, buffer->pos(), data.size());
+    m_memory = data.constData() + at;
+    m_memorySize = data.size() - at;
+}
+
+// True when n more bytes can be read: on a device that knows its size, checked before
+// anything is read or allocated; a sequential device shows it as the bytes arrive.
+bool RecordCheck::available(qint64 n)
+{
+    const QIODevice *device = m_s.device();
+    const bool enough = m_mode == Memory
+                            ? m_memorySize - m_checked >= n
+                            : device && (device->isSequential() || device->bytesAvailable() >= n);
+    if (!enough || n > std::numeric_limits<int>::max()) {
         m_s.setStatus(QDataStream::ReadPastEnd);
         return false;
     }
-    while (n > 0) {
-        const int chunk = int(qMin<qint64>(n, readChunk));
-        const int start = m_bytes.size();
-        m_bytes.resize(start + chunk);
-        const int got = m_s.readRawData(m_bytes.data() + start, chunk);
+    return true;
+}
+
+// Reads past the next n bytes of the record, into `content` when it is given; false when
+// fewer are left.
+bool RecordCheck::take(qint64 n, QByteArray *content)
+{
+    if (!available(n))
+        return false;
+    if (m_mode == Memory) {
+        if (content)
+            *content = QByteArray(m_memory + m_checked, int(n));
+        m_checked += n;
+        return true;
+    }
+    if (m_mode == ReadAhead && !content) {
+        const bool skipped = m_s.skipRawData(int(n)) == n;
+        m_checked += skipped ? n : 0;
+        return skipped;
+    }
+    QByteArray local;
+    QByteArray &into = m_mode == Copy ? m_bytes : local;
+    const int start = into.size();
+    for (qint64 left = n; left > 0;) {
+        const int chunk = int(qMin<qint64>(left, readChunk));
+        const int at = into.size();
+        into.resize(at + chunk);
+        const int got = m_s.readRawData(into.data() + at, chunk);
         if (got != chunk) {
-            m_bytes.resize(start + qMax(got, 0));
+            into.resize(at + qMax(got, 0));
             return false;
         }
-        n -= chunk;
+        left -= chunk;
+        m_checked += chunk;
     }
+    if (content)
+        *content = into.mid(start);
     return true;
 }
 
 bool RecordCheck::number(int size, quint64 &value)
 {
-    if (!take(size))
+    uchar local[8];
+    const uchar *bytes = local;
+    if (!available(size))
         return false;
-    const uchar *p = reinterpret_cast<const uchar *>(m_bytes.constData() + m_bytes.size() - size);
+    if (m_mode == Memory) {
+        bytes = reinterpret_cast<const uchar *>(m_memory + m_checked);
+    } else {
+        if (m_s.readRawData(reinterpret_cast<char *>(local), size) != size)
+            return false;
+        if (m_mode == Copy)
+            m_bytes.append(reinterpret_cast<const char *>(local), size);
+    }
+    m_checked += size;
     value = 0;
     for (int i = 0; i < size; ++i) {
         const int at = m_s.byteOrder() == QDataStream::BigEndian ? i : size - 1 - i;
-        value = (value << 8) | p[at];
+        value = (value << 8) | bytes[at];
     }
     return true;
 }
@@ -146,14 +215,14 @@ bool RecordCheck::typeNumber(int &type)
 
 // A length in bytes, or the null marker, then that many bytes; a string's length counts
 // whole UTF-16 units.
-bool RecordCheck::counted(int unit)
+bool RecordCheck::counted(int unit, QByteArray *content)
 {
     quint32 n = 0;
     if (!count(n))
         return false;
     if (n == nullLength)
         return true;
-    return n % unit == 0 && take(n);
+    return n % unit == 0 && take(n, content);
 }
 
 bool RecordCheck::strings()
@@ -196,16 +265,17 @@ bool RecordCheck::map(int depth)
 // the offset, the name, the abbreviation, the country and the comment.
 bool RecordCheck::timeZone()
 {
-    const int start = m_bytes.size();
-    if (!string())
+    QByteArray utf16;
+    if (!string(&utf16))
         return false;
-    QDataStream idStream(m_bytes.mid(start));
-    idStream.setVersion(m_s.version());
-    idStream.setByteOrder(m_s.byteOrder());
-    QString id;
-    idStream >> id;
-    if (id != QLatin1String("OffsetFromUtc"))
+    const QByteArray marker = QByteArrayLiteral("OffsetFromUtc");
+    if (utf16.size() != 2 * marker.size())
         return true;
+    const int low = m_s.byteOrder() == QDataStream::BigEndian ? 1 : 0;
+    for (int i = 0; i < marker.size(); ++i) {
+        if (utf16.at(2 * i + low) != marker.at(i) || utf16.at(2 * i + 1 - low) != 0)
+            return true;
+    }
     return string() && take(4) && string() && string() && take(4) && string();
 }
 
@@ -346,22 +416,60 @@ template <class Map> bool repairValues(Map &map)
 
 } // namespace
 
-QVariant readVariant(QDataStream &s)
+namespace {
+
+// Parses `bytes`, checked as one variant record, with the settings of the stream `s`.
+QVariant parseCopy(const QByteArray &bytes, const QDataStream &s, bool &ok)
 {
-    if (s.status() != QDataStream::Ok)
-        return QVariant();
-    RecordCheck check(s);
-    if (s.version() < QDataStream::Qt_4_0 || !check.variant(0)) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return QVariant();
-    }
-    QDataStream copy(check.bytes());
+    QDataStream copy(bytes);
     copy.setVersion(s.version());
     copy.setByteOrder(s.byteOrder());
     copy.setFloatingPointPrecision(s.floatingPointPrecision());
     QVariant v;
     copy >> v;
-    if (copy.status() != QDataStream::Ok || !copy.atEnd()) {
+    ok = copy.status() == QDataStream::Ok && copy.atEnd();
+    return v;
+}
+
+// How a record can be checked on this stream: in memory for a buffer, by reading ahead and
+// going back on a device that can seek, by copying otherwise.
+RecordCheck::Mode checkMode(const QDataStream &s)
+{
+    const QIODevice *device = s.device();
+    if (!device || device->isSequential() || device->isTransactionStarted())
+        return RecordCheck::Copy;
+    return qobject_cast<const QBuffer *>(device) ? RecordCheck::Memory : RecordCheck::ReadAhead;
+}
+
+// Checks the record, then lets Qt read it from where it began; Qt must read exactly the
+// bytes that were checked.
+QVariant checkedRead(QDataStream &s, RecordCheck::Mode mode, bool &ok)
+{
+    RecordCheck check(s, mode);
+    QIODevice *device = s.device();
+    const qint64 start = device ? device->pos() : 0;
+    ok = check.variant(0);
+    if (!ok)
+        return QVariant();
+    if (mode == RecordCheck::Copy)
+        return parseCopy(check.bytes(), s, ok);
+    QVariant v;
+    ok = mode == RecordCheck::Memory || device->seek(start);
+    if (ok)
+        s >> v;
+    ok = ok && s.status() == QDataStream::Ok && device->pos() == start + check.checked();
+    return v;
+}
+
+} // namespace
+
+QVariant readVariant(QDataStream &s)
+{
+    if (s.status() != QDataStream::Ok)
+        return QVariant();
+    bool ok = s.version() >= QDataStream::Qt_4_0;
+    QVariant v = ok ? checkedRead(s, checkMode(s), ok) : QVariant();
+    if (!ok) {
         s.setStatus(QDataStream::ReadCorruptData);
         return QVariant();
     }
