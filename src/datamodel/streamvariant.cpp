@@ -67,7 +67,12 @@ bool isRecordType(int type)
 class RecordCheck
 {
 public:
-    enum Mode { Memory, ReadAhead, Copy };
+    enum Mode
+    {
+        Memory,
+        ReadAhead,
+        Copy
+    };
 
     RecordCheck(QDataStream &s, Mode mode);
 

@@ -193,20 +193,29 @@ QByteArray recordOf(int version, const std::function<void(StreamBytes &)> &value
 
 } // namespace
 
-class StreamValues : public ::testing::TestWithParam<int>
+// Each case at each stream version, off each kind of device.
+class StreamValues : public ::testing::TestWithParam<std::tuple<int, testsupport::Device>>
 {
+protected:
+    int version() const { return std::get<0>(GetParam()); }
+    QDataStream::Status read(const QByteArray &bytes,
+                             const std::function<void(QDataStream *)> &reader,
+                             bool *atEnd = nullptr) const
+    {
+        return testsupport::readBytes(bytes, version(), reader, atEnd, std::get<1>(GetParam()));
+    }
 };
 
 TEST_P(StreamValues, EachRecordTypeReadsAsQtReadsItAndWritesTheSameBytes)
 {
-    const int version = GetParam();
+    const int version = this->version();
     for (const ValueCase &c : valueCases()) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = recordOf(version, c.bytes);
         MDataObject record(nullptr);
         bool atEnd = false;
-        EXPECT_EQ(testsupport::readBytes(
-                      bytes, version, [&](QDataStream *s) { record.ReadData(0, s); }, &atEnd),
+        EXPECT_EQ(read(
+                      bytes, [&](QDataStream *s) { record.ReadData(0, s); }, &atEnd),
                   QDataStream::Ok);
         EXPECT_TRUE(atEnd);
         ASSERT_EQ(record.GetFieldList().size(), 1);
@@ -217,7 +226,7 @@ TEST_P(StreamValues, EachRecordTypeReadsAsQtReadsItAndWritesTheSameBytes)
         EXPECT_EQ(v, expected);
 
         QVariant qt;
-        testsupport::readBytes(bytes.mid(recordHeader), version, [&](QDataStream *s) { *s >> qt; });
+        read(bytes.mid(recordHeader), [&](QDataStream *s) { *s >> qt; });
         EXPECT_EQ(v, qt) << "Qt's own reader";
         EXPECT_EQ(v.isNull(), qt.isNull());
 
@@ -230,14 +239,14 @@ TEST_P(StreamValues, EachRecordTypeReadsAsQtReadsItAndWritesTheSameBytes)
 
 TEST_P(StreamValues, EveryShorterPrefixOfAValueReadsAsDamage)
 {
-    const int version = GetParam();
+    const int version = this->version();
     for (const ValueCase &c : valueCases()) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = recordOf(version, c.bytes);
         for (int n = recordHeader; n < bytes.size(); ++n) {
             MDataObject record(nullptr);
-            const QDataStream::Status status = testsupport::readBytes(
-                bytes.left(n), version, [&](QDataStream *s) { record.ReadData(0, s); });
+            const QDataStream::Status status =
+                read(bytes.left(n), [&](QDataStream *s) { record.ReadData(0, s); });
             EXPECT_EQ(status, QDataStream::ReadPastEnd) << n << " bytes";
             ASSERT_EQ(record.GetFieldList().size(), 1);
             EXPECT_FALSE(record.FieldAt(0).value.isValid()) << n << " bytes";
@@ -245,4 +254,7 @@ TEST_P(StreamValues, EveryShorterPrefixOfAValueReadsAsDamage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, StreamValues, ::testing::ValuesIn(testsupport::streamVersions));
+INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, StreamValues,
+                         ::testing::Combine(::testing::ValuesIn(testsupport::streamVersions),
+                                            ::testing::ValuesIn(testsupport::devices)),
+                         testsupport::versionAndDeviceName);

@@ -191,20 +191,28 @@ std::vector<Carrier> carriers()
 
 } // namespace
 
-class HostileValues : public ::testing::TestWithParam<int>
+// Each case at each stream version, off each kind of device.
+class HostileValues : public ::testing::TestWithParam<std::tuple<int, testsupport::Device>>
 {
+protected:
+    int version() const { return std::get<0>(GetParam()); }
+    QDataStream::Status read(const QByteArray &bytes,
+                             const std::function<void(QDataStream *)> &reader,
+                             bool *atEnd = nullptr) const
+    {
+        return testsupport::readBytes(bytes, version(), reader, atEnd, std::get<1>(GetParam()));
+    }
 };
 
 TEST_P(HostileValues, EndTheReadAsDamageInEveryCarrier)
 {
-    const int version = GetParam();
+    const int version = this->version();
     for (const Carrier &c : carriers()) {
         for (const HostileValue &v : hostileValues()) {
             SCOPED_TRACE(std::string(c.name) + ": " + v.name);
             StreamBytes b(version);
             c.record(b, v);
-            const QDataStream::Status status =
-                testsupport::readBytes(b.bytes(), version, c.readAndCheck);
+            const QDataStream::Status status = read(b.bytes(), c.readAndCheck);
             EXPECT_NE(status, QDataStream::Ok);
         }
     }
@@ -213,14 +221,14 @@ TEST_P(HostileValues, EndTheReadAsDamageInEveryCarrier)
 // The limit refuses nesting beyond it, not the nesting records use.
 TEST_P(HostileValues, SixteenNestedListsAreAValue)
 {
-    const int version = GetParam();
+    const int version = this->version();
     StreamBytes b(version);
     b.varInt(1).i16(1);
     nestedLists(b, 16);
     MDataObject o(nullptr);
     bool atEnd = false;
-    EXPECT_EQ(testsupport::readBytes(
-                  b.bytes(), version, [&](QDataStream *s) { o.ReadData(0, s); }, &atEnd),
+    EXPECT_EQ(read(
+                  b.bytes(), [&](QDataStream *s) { o.ReadData(0, s); }, &atEnd),
               QDataStream::Ok);
     EXPECT_TRUE(atEnd);
     QVariant v = o.FieldAt(0).value;
@@ -231,4 +239,7 @@ TEST_P(HostileValues, SixteenNestedListsAreAValue)
     EXPECT_EQ(v, QVariant(7));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, HostileValues, ::testing::ValuesIn(testsupport::streamVersions));
+INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, HostileValues,
+                         ::testing::Combine(::testing::ValuesIn(testsupport::streamVersions),
+                                            ::testing::ValuesIn(testsupport::devices)),
+                         testsupport::versionAndDeviceName);

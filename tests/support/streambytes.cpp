@@ -1,6 +1,10 @@
 #include "streambytes.h"
 
+#include <QBuffer>
+#include <QTemporaryFile>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace testsupport {
 
@@ -97,10 +101,64 @@ StreamBytes &StreamBytes::varString(const QString &s)
     return u32(10).i8(0).str(s);
 }
 
-QDataStream::Status readBytes(const QByteArray &bytes, int version,
-                              const std::function<void(QDataStream *)> &read, bool *atEnd)
+namespace {
+
+// Hands out its bytes in order and cannot seek, as a pipe or a socket.
+class SequentialBytes : public QIODevice
 {
-    QDataStream in(bytes);
+public:
+    explicit SequentialBytes(const QByteArray &bytes) : m_bytes(bytes) { open(ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_bytes.size() - m_next + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin<qint64>(maxSize, m_bytes.size() - m_next);
+        std::memcpy(data, m_bytes.constData() + m_next, size_t(n));
+        m_next += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_next = 0;
+};
+
+std::unique_ptr<QIODevice> deviceWith(const QByteArray &bytes, Device kind)
+{
+    switch (kind) {
+    case Device::File: {
+        auto file = std::make_unique<QTemporaryFile>();
+        EXPECT_TRUE(file->open());
+        EXPECT_EQ(file->write(bytes), bytes.size());
+        file->seek(0);
+        return file;
+    }
+    case Device::Sequential:
+        return std::make_unique<SequentialBytes>(bytes);
+    case Device::Buffer:
+        break;
+    }
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+} // namespace
+
+QDataStream::Status readBytes(const QByteArray &bytes, int version,
+                              const std::function<void(QDataStream *)> &read, bool *atEnd,
+                              Device device)
+{
+    const std::unique_ptr<QIODevice> from = deviceWith(bytes, device);
+    QDataStream in(from.get());
     in.setVersion(version);
     read(&in);
     if (atEnd)
@@ -120,6 +178,15 @@ QByteArray writtenBytes(int version, const std::function<void(QDataStream *)> &w
 std::string hex(const QByteArray &bytes)
 {
     return bytes.toHex(' ').toStdString();
+}
+
+std::string versionAndDeviceName(const ::testing::TestParamInfo<std::tuple<int, Device>> &info)
+{
+    const int version = std::get<0>(info.param);
+    const char *const device[] = {"Buffer", "File", "Sequential"};
+    const std::string versionName =
+        version == QDataStream::Qt_4_8 ? "Qt_4_8" : "Qt_" + std::to_string(version);
+    return versionName + "_" + device[int(std::get<1>(info.param))];
 }
 
 } // namespace testsupport

@@ -5,6 +5,9 @@
 #include <QDataStream>
 #include <QString>
 #include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
 
 namespace testsupport {
 
@@ -46,11 +49,24 @@ private:
     QByteArray m_bytes;
 };
 
-// Reads `bytes` at `version` with `read`; gives the stream's status, and whether every byte
-// was read in `atEnd`.
+// The kinds of device a stream may read from: a buffer in memory, a file (random access) and
+// a pipe-like device that cannot seek. Readers take a different path on each.
+enum class Device
+{
+    Buffer,
+    File,
+    Sequential
+};
+inline const Device devices[] = {Device::Buffer, Device::File, Device::Sequential};
+
+// Test names for cases run at a stream version off a kind of device, e.g. "Qt_4_8_File".
+std::string versionAndDeviceName(const ::testing::TestParamInfo<std::tuple<int, Device>> &info);
+
+// Reads `bytes` at `version` with `read`, off a device of the given kind; gives the stream's
+// status, and whether every byte was read in `atEnd`.
 QDataStream::Status readBytes(const QByteArray &bytes, int version,
-                              const std::function<void(QDataStream *)> &read,
-                              bool *atEnd = nullptr);
+                              const std::function<void(QDataStream *)> &read, bool *atEnd = nullptr,
+                              Device device = Device::Buffer);
 // What `write` writes at `version`.
 QByteArray writtenBytes(int version, const std::function<void(QDataStream *)> &write);
 
