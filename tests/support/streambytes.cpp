@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QTemporaryFile>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace testsupport {
@@ -135,9 +134,8 @@ std::unique_ptr<QIODevice> deviceWith(const QByteArray &bytes, Device kind)
     switch (kind) {
     case Device::File: {
         auto file = std::make_unique<QTemporaryFile>();
-        EXPECT_TRUE(file->open());
-        EXPECT_EQ(file->write(bytes), bytes.size());
-        file->seek(0);
+        if (!file->open() || file->write(bytes) != bytes.size() || !file->seek(0))
+            qFatal("cannot write a temporary file: %s", qPrintable(file->errorString()));
         return file;
     }
     case Device::Sequential:
