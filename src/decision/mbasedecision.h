@@ -23,6 +23,12 @@ class QDomElement;
 /// by `UpdateGroupItems()` from the items' group flags. A template decision binds all its
 /// items to the first field of a data set given to `RebuildTemplateData`. Subclasses give
 /// the value type, the default value, the item kind and the XML tag.
+///
+/// The selection, `GetMultiValue`, `RebuildDataSet`, `RebuildTemplateData` and `CopyTo` (on
+/// the target's data type) look field names up inside an MDataType::LookupBatch, so that
+/// each item costs constant time however many there are. Overrides of what they call
+/// (`IsOk()`, `Clone()`, `AddItem()`) must therefore not rename a listed field by assigning
+/// its name, nor edit the field list directly (see MDataType::LookupBatch).
 class KELVORA_EXPORT MBaseDecision
 {
 public:
