@@ -32,6 +32,9 @@ bool cellValue(const QString &cell, int valueType, QVariant &value)
 
 CsvColumns::CsvColumns(const QStringList &header, MDataType &type, UnknownName unknown)
 {
+    // Nothing here renames fields behind the data type's back, so a header of any width
+    // binds at constant cost per column.
+    const MDataType::LookupBatch batch(type);
     columns.reserve(header.size());
     for (const QString &name : header) {
         if (!name.isEmpty() && unknown == AddStringField)
