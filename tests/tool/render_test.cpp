@@ -327,7 +327,7 @@ TEST(RenderDense, AMillionPointsKeepTheirSpikes)
     for (int i = 0; i < points; ++i) {
         auto *p = new MBaseCurvePoint;
         p->x = 3600.0 * i / points;
-        p->y = i == points / 3 ? 95.0 : 30.0 + (i * 7919 % 23);
+        p->y = i == points / 3 ? 95.0 : 30.0 + double(qint64(i) * 7919 % 23);
         c->AddValue(p);
     }
     const TrendRender render(g, QSize(1000, 560));
