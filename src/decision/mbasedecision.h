@@ -60,7 +60,9 @@ public:
     virtual MDataSet *RebuildDataSet();
     /// Appends `item`, takes ownership and binds it to this decision; lists its field
     /// definition unless this is a template or a field of that name is listed. Null does
-    /// nothing; an item added twice is still deleted once.
+    /// nothing; an item added twice is still deleted once. A new name is checked against
+    /// every listed field; a host that adds many items holds an MDataType::LookupBatch on
+    /// `GetData()->DataType()` meanwhile, which makes each addition constant time.
     virtual void AddItem(MDecisionItem *item);
     /// A new item of the decision's kind, bound to it and appended; its field definition is
     /// not listed until `RebuildDataSet()`.
