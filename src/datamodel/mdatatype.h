@@ -23,14 +23,17 @@ class QDomElement;
 ///
 /// Lookups by name and by pointer go through an index of the field list: a hash from name
 /// and from pointer to the first position, and a snapshot of each entry (its pointer and a
-/// shared copy of its name). The data type's own operations keep the index up to date. Edits
-/// that bypass them (assigning a field's `name`, editing the vector that `GetFieldList()`
-/// returns) are found by comparing the snapshot with the list, which costs two pointer
-/// comparisons per entry and reads no text: a lookup checks the entries up to the position
-/// it finds, or every entry when it finds none, and rebuilds the index when one of them
-/// changed. Every answer is thus that of a walk from the front; a miss, or a hit far down the
-/// list, costs a walk of pointer comparisons. Inside a LookupBatch the check runs once, when
-/// the batch opens, and every lookup costs constant time.
+/// shared copy of its name). The data type's own operations keep the index up to date
+/// (after a removal the next lookup rebuilds it). Edits that bypass them (assigning or editing
+/// a field's `name`, editing the vector that `GetFieldList()` returns) are found by comparing
+/// the snapshot with the list, two pointer comparisons per entry that read no text: since the
+/// snapshot shares the name's text, any change of a listed name gives the field other text
+/// data. A lookup checks the entries up to the position it finds, or every entry when it
+/// finds none, and rebuilds the index when one of them changed. Every answer is thus that of
+/// a walk from the front (text of QString::fromRawData changed in place excepted, which that
+/// function forbids); a miss, or a hit far down the list, costs a walk of pointer
+/// comparisons. Inside a LookupBatch the check runs once, when the batch opens, and every
+/// lookup costs constant time.
 class KELVORA_EXPORT MDataType : public QObject
 {
     Q_OBJECT
