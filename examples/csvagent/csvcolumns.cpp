@@ -106,6 +106,9 @@ QString cellValue(const QString &cell, int valueType, QVariant &value)
 
 CsvColumns::CsvColumns(const QStringList &header, MDataType &type, UnknownName unknown)
 {
+    // Nothing here renames fields behind the data type's back, so a header of any width
+    // binds at constant cost per column.
+    const MDataType::LookupBatch batch(type);
     columns.reserve(header.size());
     for (int i = 0; i < header.size(); ++i) {
         const QString &name = header.at(i);

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QSet>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -25,6 +28,8 @@ constexpr double labelGap = 4.0;
 constexpr double legendSwatch = 22.0;
 constexpr double legendSpacing = 24.0;
 constexpr double isolatedDot = 2.0;
+// Points of a run drawn by one call: the rasteriser's memory grows with the path's length.
+constexpr int pointsPerStroke = 16;
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -105,10 +110,18 @@ QString timeLabel(const MTimeAxis &axis, qint64 offset)
     return QLocale::c().toString(axis.minTime.addSecs(offset), format);
 }
 
+// Whether the axis's format is short enough to format tick labels with: Qt's date-time
+// formatting takes time that grows faster than the format's length.
+bool usableTimeFormat(const MTimeAxis &axis)
+{
+    return axis.unitName.size() <= TrendRender::longestTimeFormat;
+}
+
 QString timeCaption(const MTimeAxis &axis, bool hasRange)
 {
     if (!hasRange)
         return QStringLiteral("no time range");
+
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     QString text = QLocale::c().toString(axis.minTime, format) + QStringLiteral(" – ") +
                    QLocale::c().toString(axis.maxTime, format);
@@ -116,6 +129,9 @@ QString timeCaption(const MTimeAxis &axis, bool hasRange)
         text += QStringLiteral(", labels: time since the start");
     if (axis.realTimeMode)
         text += QStringLiteral(", real-time: follows the present");
+    if (!usableTimeFormat(axis))
+        text += QStringLiteral(", no tick labels: the time format is longer than %1 characters")
+                    .arg(TrendRender::longestTimeFormat);
     return text;
 }
 
@@ -142,6 +158,180 @@ struct LimitLine
     const MLimitLine &line;
 };
 
+// The points of one curve as the picture shows them, thinned so that each pixel column
+// holds a few: of the consecutive points of a run (valid points between invalid ones) that
+// fall in one column, the first, the lowest, the highest and the last are kept, in their
+// order. The line through them covers every row that the line through all points covers
+// in that column, so spikes stay; runs stay apart, so gaps stay. A run of one point is a
+// dot, and dots that fall on the same pixel are kept once. Points in time order keep at
+// most four per column and run; when more than `budget` points remain (points out of time
+// order, or runs shorter than a pixel column), the thinning gives up and keeps nothing.
+class ThinnedCurve
+{
+public:
+    explicit ThinnedCurve(int budget) : budget(budget) {}
+
+    // Adds a valid point to the current run.
+    void add(const QPointF &at)
+    {
+        const double column = std::floor(at.x());
+        if (held.isEmpty() || column != heldColumn)
+            releaseColumn();
+        heldColumn = column;
+        hold(at);
+    }
+    // Ends the current run, at an invalid point or after the last point.
+    void endRun()
+    {
+        releaseColumn();
+        if (run.size() == 1 && addDotPixel(run.first()))
+            dots.append(run.first());
+        if (run.size() > 1)
+            runs.append(run);
+        run.clear();
+    }
+    // Whether more points than the budget remained.
+    bool gaveUp() const { return kept > budget; }
+
+    QVector<QPolygonF> runs;
+    QVector<QPointF> dots;
+
+private:
+    struct Held
+    {
+        QPointF at;
+        int order;
+    };
+
+    // The pixel of a point; points far off the picture share the pixels at its edges.
+    static quint64 pixelKey(const QPointF &at)
+    {
+        const auto pixel = [](double v) {
+            return quint32(qint32(qBound(-1e9, std::floor(v), 1e9)));
+        };
+        return (quint64(pixel(at.x())) << 32) | pixel(at.y());
+    }
+
+    // False when a dot was kept on that pixel already.
+    bool addDotPixel(const QPointF &at)
+    {
+        const int before = dotPixels.size();
+        dotPixels.insert(pixelKey(at));
+        return dotPixels.size() != before;
+    }
+
+    // Keeps the column's first and last point and its lowest and highest.
+    void hold(const QPointF &at)
+    {
+        const Held h{at, seen++};
+        if (held.isEmpty()) {
+            held = {h, h, h, h};
+            return;
+        }
+        if (at.y() < held[1].at.y())
+            held[1] = h;
+        if (at.y() > held[2].at.y())
+            held[2] = h;
+        held[3] = h;
+    }
+
+    void releaseColumn()
+    {
+        std::sort(held.begin(), held.end(),
+                  [](const Held &a, const Held &b) { return a.order < b.order; });
+        for (int i = 0; i < held.size(); ++i) {
+            if (i == 0 || held.at(i).order != held.at(i - 1).order) {
+                run.append(held.at(i).at);
+                ++kept;
+            }
+        }
+        held.clear();
+        seen = 0;
+        if (gaveUp())
+            giveUp();
+    }
+
+    void giveUp()
+    {
+        runs.clear();
+        dots.clear();
+        run.clear();
+        dotPixels.clear();
+    }
+
+    const int budget;
+    QPolygonF run;
+    QVarLengthArray<Held, 4> held;
+    double heldColumn = 0.0;
+    int seen = 0;
+    qint64 kept = 0;
+    QSet<quint64> dotPixels;
+};
+
+// The curve's points thinned, each placed by `place`; a point that is invalid or that does
+// not land on finite coordinates ends a run.
+template <typename Points, typename Place>
+ThinnedCurve thinnedPoints(const Points &points, Place place, int budget)
+{
+    ThinnedCurve thinned(budget);
+    for (const MBaseCurvePoint *pt : points) {
+        if (!pt)
+            continue;
+        const QPointF at = place(*pt);
+        if (pt->valid && std::isfinite(at.x()) && std::isfinite(at.y()))
+            thinned.add(at);
+        else
+            thinned.endRun();
+        if (thinned.gaveUp())
+            break;
+    }
+    thinned.endRun();
+    return thinned;
+}
+
+// Of each pixel column of the plot, the lowest and highest row of the valid points placed
+// in it; rows beyond the plot count as its edge. A column without a point has low > high.
+template <typename Points, typename Place>
+QVector<QPair<double, double>> columnRanges(const Points &points, Place place, const QRectF &plot)
+{
+    const int columns = qMax(0, int(std::ceil(plot.right())) - int(std::floor(plot.left())));
+    QVector<QPair<double, double>> ranges(columns, {plot.bottom(), plot.top()});
+    for (const MBaseCurvePoint *pt : points) {
+        const QPointF at = pt && pt->valid ? place(*pt) : QPointF(notANumber, notANumber);
+        const double column = std::floor(at.x()) - std::floor(plot.left());
+        if (!(column >= 0 && column < columns) || !std::isfinite(at.y()))
+            continue;
+        QPair<double, double> &r = ranges[int(column)];
+        const double row = qBound(plot.top(), at.y(), plot.bottom());
+        r = {qMin(r.first, row), qMax(r.second, row)};
+    }
+    return ranges;
+}
+
+// A vertical line of one pixel across the range of each column that has one.
+void drawColumnRanges(QPainter &p, const QVector<QPair<double, double>> &ranges, const QRectF &plot,
+                      const QColor &color)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(color, 0));
+    const int left = int(std::floor(plot.left()));
+    for (int i = 0; i < ranges.size(); ++i) {
+        const QPair<double, double> &r = ranges.at(i);
+        if (r.first <= r.second)
+            p.drawLine(QLineF(left + i, std::floor(r.first), left + i, std::floor(r.second)));
+    }
+}
+
+// Draws a run as polylines of a bounded number of points, each starting where the one
+// before ended; with round caps and joins the pieces join as one line would.
+void drawRun(QPainter &p, const QPolygonF &run)
+{
+    for (int from = 0; from + 1 < run.size(); from += pointsPerStroke - 1) {
+        const int count = qMin(pointsPerStroke, run.size() - from);
+        p.drawPolyline(run.constData() + from, count);
+    }
+}
+
 } // namespace
 
 TrendRender::TrendRender(const TrendGroup &group, const QSize &size) : group(group), size(size)
@@ -156,7 +346,11 @@ double TrendRender::rowOf(const MFloatAxis &axis, double value) const
 
 double TrendRender::columnOf(double seconds) const
 {
-    const double span = timeSpan();
+    return columnOnSpan(seconds, timeSpan());
+}
+
+double TrendRender::columnOnSpan(double seconds, double span) const
+{
     if (!(span > 0.0))
         return notANumber;
     return plot.left() + seconds / span * plot.width();
@@ -237,6 +431,7 @@ void TrendRender::paint(QPainter &p) const
 {
     p.save();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    QVector<const TrendCurve *> ranged;
     if (plot.isValid()) {
         paintTimeAxis(p);
         for (const ValueAxisPlace &a : axes) {
@@ -244,12 +439,13 @@ void TrendRender::paint(QPainter &p) const
             paintValueAxis(p, a);
         }
         for (int i = 0; i < group.CurveNum(); ++i) {
-            if (const TrendCurve *c = group.TrendCurveAt(i))
-                paintCurve(p, *c);
+            const TrendCurve *c = group.TrendCurveAt(i);
+            if (c && !paintCurve(p, *c))
+                ranged.append(c);
         }
     }
     paintTitle(p);
-    paintLegend(p);
+    paintLegend(p, ranged);
     p.restore();
 }
 
@@ -272,7 +468,7 @@ void TrendRender::paintTitle(QPainter &p) const
     p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, group.name);
 }
 
-void TrendRender::paintLegend(QPainter &p) const
+void TrendRender::paintLegend(QPainter &p, const QVector<const TrendCurve *> &ranged) const
 {
     const QFontMetricsF fm(legendFont());
     p.setFont(legendFont());
@@ -287,22 +483,24 @@ void TrendRender::paintLegend(QPainter &p) const
         p.drawLine(QPointF(x, y), QPointF(x + legendSwatch, y));
         paintMarker(p, QPointF(x + legendSwatch / 2, y), *c);
         x += legendSwatch + labelGap;
-        const QString text = legendText(*c);
+        const QString text = legendText(*c, ranged.contains(c));
         p.setPen(textColor);
         p.drawText(QPointF(x, y + fm.ascent() / 2 - fm.descent() / 2), text);
         x += fm.horizontalAdvance(text) + legendSpacing;
     }
 }
 
-QString TrendRender::legendText(const TrendCurve &curve) const
+QString TrendRender::legendText(const TrendCurve &curve, bool ranged) const
 {
+    const QString drawn =
+        ranged ? QStringLiteral(", drawn as its range per pixel column") : QString();
     for (const ValueAxisPlace &a : axes) {
         if (a.axis == curve.valueAxis.get())
-            return QStringLiteral("%1 (%2, %3 axis)")
+            return QStringLiteral("%1 (%2, %3 axis%4)")
                 .arg(curve.name, a.axis->unitName,
-                     a.left ? QStringLiteral("left") : QStringLiteral("right"));
+                     a.left ? QStringLiteral("left") : QStringLiteral("right"), drawn);
     }
-    return curve.name + QStringLiteral(" (no value axis)");
+    return curve.name + QStringLiteral(" (no value axis%1)").arg(drawn);
 }
 
 void TrendRender::paintTimeAxis(QPainter &p) const
@@ -327,7 +525,8 @@ void TrendRender::paintTimeAxis(QPainter &p) const
             p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tickLength));
             const QRectF label(x - plot.width() / 2, plot.bottom() + tickLength + labelGap,
                                plot.width(), fm.height());
-            p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, timeLabel(t, offset));
+            if (usableTimeFormat(t))
+                p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, timeLabel(t, offset));
         }
     }
     p.setPen(QPen(t.color, 2));
@@ -389,39 +588,44 @@ void TrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) cons
     }
 }
 
-void TrendRender::paintCurve(QPainter &p, const TrendCurve &curve) const
+bool TrendRender::paintCurve(QPainter &p, const TrendCurve &curve) const
 {
     const Scale scale = curveScale(curve);
+    // The span once: a local date-time looks the time zone up on every use.
+    const double span = timeSpan();
+    const auto place = [&](const MBaseCurvePoint &pt) {
+        return QPointF(columnOnSpan(pt.x, span), rowOnScale(scale, pt.y));
+    };
     p.save();
     p.setClipRect(plot);
+    const ThinnedCurve thinned = thinnedPoints(curve.valueList, place, pointBudget());
+    if (thinned.gaveUp()) {
+        drawColumnRanges(p, columnRanges(curve.valueList, place, plot), plot, curve.lineColor);
+        p.restore();
+        return false;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(curve.lineColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(curve.lineColor);
-    QPolygonF run;
-    QPolygonF points;
+    for (const QPolygonF &run : thinned.runs)
+        drawRun(p, run);
     // A valid point between two invalid ones still shows, as a dot.
-    const auto flush = [&] {
-        if (run.size() == 1)
-            p.drawEllipse(run.first(), isolatedDot, isolatedDot);
-        if (run.size() > 1)
-            p.drawPolyline(run);
-        run.clear();
-    };
-    for (const MBaseCurvePoint *pt : curve.valueList) {
-        if (!pt)
-            continue;
-        const QPointF at(columnOf(pt->x), rowOnScale(scale, pt->y));
-        if (!pt->valid || !std::isfinite(at.x()) || !std::isfinite(at.y())) {
-            flush();
-            continue;
-        }
-        run.append(at);
-        points.append(at);
+    for (const QPointF &at : thinned.dots)
+        p.drawEllipse(at, isolatedDot, isolatedDot);
+    for (const QPolygonF &run : thinned.runs) {
+        for (const QPointF &at : run)
+            paintMarker(p, at, curve);
     }
-    flush();
-    for (const QPointF &at : qAsConst(points))
+    for (const QPointF &at : thinned.dots)
         paintMarker(p, at, curve);
     p.restore();
+    return true;
+}
+
+// Points that a curve may keep after thinning: four per pixel column and run, twice over.
+int TrendRender::pointBudget() const
+{
+    return 8 * qMax(1, int(plot.width()));
 }
 
 void TrendRender::paintMarker(QPainter &p, const QPointF &at, const TrendCurve &curve) const

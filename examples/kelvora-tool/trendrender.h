@@ -12,7 +12,8 @@
 //   since the start as a duration (MTimeConvert's relative-time format, e.g. "h:mm" or
 //   "dddd-hh:mm:ss"); an empty format selects "hh:mm:ss" or the duration default. Axis line,
 //   ticks and labels are in the axis color and font; the caption below gives the range and
-//   says when the trend follows the present (real-time mode).
+//   says when the trend follows the present (real-time mode). A format longer than
+//   longestTimeFormat characters draws no tick labels, and the caption says so.
 // - Value axes: in curve order, alternately left and right of the plot, stacked outwards.
 //   The scale runs from MinScale (bottom) to MaxScale (top) with GapNum gaps; with
 //   ScaleAutoWholeNumber the tick step is rounded up to a whole number. UnitName is the
@@ -23,6 +24,13 @@
 //   invalid; PointStyle selects the marker at each valid point (MarkerStyle) and PointSize its
 //   width in pixels. A curve without a value axis is drawn on a scale fitted to its own valid
 //   points, and the legend says that it has none.
+// - Dense curves: of the consecutive points of a run that fall in one pixel column, only the
+//   first, the lowest, the highest and the last are drawn, with their markers, so that spikes
+//   and gaps show as with every point; dots of single valid points are drawn once per pixel.
+//   When even that leaves more than eight points per pixel column of the plot (points out of
+//   time order, or invalid points in every column), the curve is drawn as a one-pixel line
+//   across the range of its valid points in each pixel column, without markers, and the
+//   legend says so.
 // - Not drawn: they describe a running display, not its picture: the value range and
 //   adaptive flags of a value axis, the time axis's MaxInterval and its MinTimeNow and
 //   MaxTimeNow, a curve's Interval and FocusColor.
@@ -52,6 +60,9 @@ public:
         Triangle = 3,
         Cross = 4
     };
+
+    /// The longest time-axis format that tick labels are formatted with.
+    static constexpr int longestTimeFormat = 256;
 
     /// Lays out a picture of `size` pixels (an empty size gives an empty layout).
     TrendRender(const TrendGroup &group, const QSize &size);
@@ -84,17 +95,19 @@ private:
     };
 
     double rowOnScale(const Scale &scale, double value) const;
+    double columnOnSpan(double seconds, double span) const;
     Scale curveScale(const TrendCurve &curve) const;
     double timeSpan() const;
     void layOut();
     void placeAxes(const QVector<double> &widths);
     void paintTitle(QPainter &p) const;
-    void paintLegend(QPainter &p) const;
-    QString legendText(const TrendCurve &curve) const;
+    void paintLegend(QPainter &p, const QVector<const TrendCurve *> &ranged) const;
+    QString legendText(const TrendCurve &curve, bool ranged) const;
     void paintTimeAxis(QPainter &p) const;
     void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
     void paintLimitLines(QPainter &p, const ValueAxisPlace &place) const;
-    void paintCurve(QPainter &p, const TrendCurve &curve) const;
+    bool paintCurve(QPainter &p, const TrendCurve &curve) const;
+    int pointBudget() const;
     void paintMarker(QPainter &p, const QPointF &at, const TrendCurve &curve) const;
 
     const TrendGroup &group;

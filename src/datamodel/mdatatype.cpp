@@ -5,43 +5,128 @@
 
 #include <QDataStream>
 #include <QDomElement>
+#include <QHash>
 #include <algorithm>
 
 using namespace kelvora::persist;
 
-MDataType::MDataType() : QObject(nullptr), objSize(0), keyField(nullptr) {}
+// The index of the field list. Each entry keeps the pointer that was listed and a copy of
+// its name: the copy shares the name's text, so that text cannot change in place while the
+// copy lives, and any assignment or edit of the field's name leaves it with other text data,
+// whose address no longer matches the copy's. Equal addresses thus mean equal names. The
+// hashes give the first position of each name and pointer; null entries are in neither.
+struct MDataType::NameIndex
+{
+    struct Entry
+    {
+        const MDataFieldType *field;
+        QString name;
+    };
+
+    void append(const MDataFieldType *f)
+    {
+        const int position = entries.size();
+        entries.append({f, f ? f->name : QString()});
+        if (!f)
+            return;
+        if (!firstByName.contains(f->name))
+            firstByName.insert(f->name, position);
+        if (!firstByPointer.contains(f))
+            firstByPointer.insert(f, position);
+    }
+
+    void clear()
+    {
+        entries.clear();
+        firstByName.clear();
+        firstByPointer.clear();
+        built = true;
+    }
+
+    QVector<Entry> entries;
+    QHash<QString, int> firstByName;
+    QHash<const MDataFieldType *, int> firstByPointer;
+    // False once an operation of the data type left the index behind the list.
+    bool built = true;
+    int batches = 0;
+};
+
+MDataType::MDataType() : QObject(nullptr), objSize(0), keyField(nullptr), index(new NameIndex) {}
 
 MDataType::~MDataType()
 {
     ClearFields();
 }
 
-// Name lookups run for every item of every decision evaluation: the comparison is exact, as
-// QString's, but inline, and shared text compares without reading it.
-static bool sameName(const QString &a, const QString &b)
+MDataType::LookupBatch::LookupBatch(MDataType &type) : type(type)
 {
-    const int n = a.size();
-    if (n != b.size())
-        return false;
-    const QChar *x = a.constData();
-    const QChar *y = b.constData();
-    if (x == y)
-        return true;
-    for (int i = 0; i < n; ++i) {
-        if (x[i] != y[i])
+    if (!type.indexInStep() || !type.entriesIntact(type.fieldList.size()))
+        type.rebuildIndex();
+    ++type.index->batches;
+}
+
+MDataType::LookupBatch::~LookupBatch()
+{
+    --type.index->batches;
+}
+
+// Whether entry `position` of the list is still the field, with the same name, that the
+// index saw there.
+bool MDataType::entryIntact(int position) const
+{
+    const NameIndex::Entry &seen = index->entries.at(position);
+    const MDataFieldType *f = fieldList.at(position);
+    return f == seen.field && (!f || f->name.constData() == seen.name.constData());
+}
+
+// Whether the first `count` entries of the list are as the index saw them.
+bool MDataType::entriesIntact(int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        if (!entryIntact(i))
             return false;
     }
     return true;
 }
 
-int MDataType::indexOfName(const QString &nam) const
+bool MDataType::indexInStep() const
 {
-    for (int i = 0; i < fieldList.size(); ++i) {
-        const MDataFieldType *f = fieldList.at(i);
-        if (f && sameName(f->name, nam))
-            return i;
-    }
-    return -1;
+    return index->built && index->entries.size() == fieldList.size();
+}
+
+void MDataType::rebuildIndex()
+{
+    index->clear();
+    index->entries.reserve(fieldList.size());
+    for (const MDataFieldType *f : qAsConst(fieldList))
+        index->append(f);
+}
+
+// The position that `find` gives from the index, once the entries that the answer depends
+// on are known to be unchanged: those up to the position found, or all of them for a miss.
+// Inside a batch, whose opening checked them all, only the entry found is checked again.
+template <typename Find> int MDataType::checkedLookup(Find find)
+{
+    if (!indexInStep())
+        rebuildIndex();
+    const int found = find(*index);
+    const bool intact = index->batches > 0
+                            ? found < 0 || entryIntact(found)
+                            : entriesIntact(found < 0 ? fieldList.size() : found + 1);
+    if (intact)
+        return found;
+    rebuildIndex();
+    return find(*index);
+}
+
+int MDataType::indexOfName(const QString &nam)
+{
+    return checkedLookup([&nam](const NameIndex &x) { return x.firstByName.value(nam, -1); });
+}
+
+int MDataType::indexOfPointer(const MDataFieldType *t)
+{
+    return checkedLookup([t](const NameIndex &x) { return x.firstByPointer.value(t, -1); });
 }
 
 int MDataType::FieldIndex(const QString &nam)
@@ -51,7 +136,7 @@ int MDataType::FieldIndex(const QString &nam)
 
 int MDataType::FieldIndex(MDataFieldType *t)
 {
-    return t ? fieldList.indexOf(t) : -1;
+    return t ? indexOfPointer(t) : -1;
 }
 
 MDataFieldType *MDataType::GetField(const QString &nam)
@@ -84,11 +169,12 @@ QVector<MDataFieldType *> &MDataType::GetFieldList()
     return fieldList;
 }
 
-// Takes entry `index` out of the list. When it was the key field, the key passes to the
+// Takes entry `position` out of the list. When it was the key field, the key passes to the
 // first remaining field with its key flag set, so the pointer never outlives its field.
-void MDataType::detachAt(int index, bool isdel)
+void MDataType::detachAt(int position, bool isdel)
 {
-    MDataFieldType *f = fieldList.takeAt(index);
+    MDataFieldType *f = fieldList.takeAt(position);
+    index->built = false;
     if (f && f == keyField)
         resetKeyField();
     if (isdel)
@@ -123,7 +209,7 @@ bool MDataType::RemoveFieldByIndex(int index, bool isdel)
 void MDataType::AddField(MDataFieldType *f)
 {
     // A field already in the list would be owned, and deleted, twice.
-    if (!f || fieldList.contains(f))
+    if (!f || indexOfPointer(f) >= 0)
         return;
     adopt(f);
 }
@@ -131,7 +217,12 @@ void MDataType::AddField(MDataFieldType *f)
 // Appends a field known not to be in the list (a new one) and takes ownership.
 void MDataType::adopt(MDataFieldType *f)
 {
+    const bool inStep = indexInStep();
     fieldList.append(f);
+    if (inStep)
+        index->append(f);
+    else
+        index->built = false;
     if (f->isKey && !keyField)
         keyField = f;
 }
@@ -154,6 +245,7 @@ void MDataType::ClearFields()
 {
     qDeleteAll(fieldList);
     fieldList.clear();
+    index->clear();
     keyField = nullptr;
 }
 

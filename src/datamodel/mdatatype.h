@@ -4,6 +4,7 @@
 #include "kelvora_export.h"
 
 #include <QObject>
+#include <QScopedPointer>
 #include <QVariant>
 #include <QVector>
 
@@ -19,11 +20,48 @@ class QDomElement;
 /// false hands the field back to the caller. The key field is the first field with `isKey`
 /// set that was added since the list was last emptied. Its public operations are slots, so
 /// they can also be invoked through the meta-object system. Has no parent object.
+///
+/// Lookups by name and by pointer go through an index of the field list: a hash from name
+/// and from pointer to the first position, and a snapshot of each entry (its pointer and a
+/// shared copy of its name). The data type's own operations keep the index up to date
+/// (after a removal the next lookup rebuilds it). Edits that bypass them (assigning or editing
+/// a field's `name`, editing the vector that `GetFieldList()` returns) are found by comparing
+/// the snapshot with the list, two pointer comparisons per entry that read no text: since the
+/// snapshot shares the name's text, any change of a listed name gives the field other text
+/// data. A lookup checks the entries up to the position it finds, or every entry when it
+/// finds none, and rebuilds the index when one of them changed. Every answer is thus that of
+/// a walk from the front (text of QString::fromRawData changed in place excepted, which that
+/// function forbids); a miss, or a hit far down the list, costs a walk of pointer
+/// comparisons. Inside a LookupBatch the check runs once, when the batch opens, and every
+/// lookup costs constant time.
 class KELVORA_EXPORT MDataType : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Constant-time lookups on one data type for the span of a batch of them.
+    ///
+    /// Opening the batch checks the whole index against the field list once (rebuilding it
+    /// when an entry changed). While it is open, lookups by name and pointer trust the index,
+    /// which the data type's own operations keep up to date; they still check the entry
+    /// they find and the length of the list, and rebuild the index when either changed. The
+    /// code that runs while a batch is open must not rename a listed field by assigning its
+    /// `name`, nor replace entries of the vector that `GetFieldList()` returns: such an edit
+    /// may stay unseen by a lookup until the batch closes. Batches nest.
+    class KELVORA_EXPORT LookupBatch
+    {
+    public:
+        /// Opens a batch on `type`, which must outlive it.
+        explicit LookupBatch(MDataType &type);
+        /// Closes the batch.
+        ~LookupBatch();
+
+    private:
+        Q_DISABLE_COPY(LookupBatch)
+
+        MDataType &type;
+    };
+
     MDataType();
     /// Deletes every field.
     ~MDataType() override;
@@ -80,13 +118,22 @@ public:
     int objSize;
 
 private:
-    int indexOfName(const QString &nam) const;
+    struct NameIndex;
+
+    int indexOfName(const QString &nam);
+    int indexOfPointer(const MDataFieldType *t);
+    template <typename Find> int checkedLookup(Find find);
+    bool entryIntact(int position) const;
+    bool entriesIntact(int count) const;
+    bool indexInStep() const;
+    void rebuildIndex();
     void adopt(MDataFieldType *f);
-    void detachAt(int index, bool isdel);
+    void detachAt(int position, bool isdel);
     void resetKeyField();
 
     QVector<MDataFieldType *> fieldList;
     MDataFieldType *keyField;
+    QScopedPointer<NameIndex> index;
 };
 
 #endif

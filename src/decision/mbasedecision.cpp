@@ -18,6 +18,34 @@ QString itemsTag()
 {
     return QStringLiteral("DecisionItems");
 }
+
+// The items that a chain walk has met: a short list, and a hash besides once the chain is
+// long, so that a walk costs constant time per link.
+class WalkedItems
+{
+public:
+    // False when `item` was met already.
+    bool insert(const MDecisionItem *item)
+    {
+        if (hashed.isEmpty() && recent.size() < shortChain) {
+            if (recent.contains(item))
+                return false;
+            recent.append(item);
+            return true;
+        }
+        if (hashed.isEmpty())
+            hashed = QSet<const MDecisionItem *>(recent.cbegin(), recent.cend());
+        const int before = hashed.size();
+        hashed.insert(item);
+        return hashed.size() != before;
+    }
+
+private:
+    static constexpr int shortChain = 8;
+
+    QVarLengthArray<const MDecisionItem *, shortChain> recent;
+    QSet<const MDecisionItem *> hashed;
+};
 } // namespace
 
 MBaseDecision::MBaseDecision(int id)
@@ -55,6 +83,7 @@ MDecisionItem *MBaseDecision::GetRightItem()
 {
     flash = false;
     flashItem = nullptr;
+    const MDataType::LookupBatch batch(data->DataType());
     const int n = items.size();
     for (int i = 0; i < n; ++i) {
         MDecisionItem *r = items.at(i);
@@ -83,15 +112,14 @@ MDecisionItem *MBaseDecision::GetRightItem()
 bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok) const
 {
     const int n = items.size();
-    QVarLengthArray<const MDecisionItem *, 8> walked;
-    walked.append(r);
-    for (MDecisionItem *g = r->GetGroupItem(); g && i < n && !walked.contains(g);
+    WalkedItems walked;
+    walked.insert(r);
+    for (MDecisionItem *g = r->GetGroupItem(); g && i < n && walked.insert(g);
          g = r->GetGroupItem()) {
         const MDecisionItem::DecLogicOptEnum op = r->GetGroupOpt();
         if ((op == MDecisionItem::OptAnd && ok) || (op == MDecisionItem::OptOr && !ok))
             ok = g->IsOk();
         r = g;
-        walked.append(g);
         ++i;
     }
     return ok;
@@ -101,6 +129,7 @@ bool MBaseDecision::GetMultiValue(int count, QList<QVariant> &values)
 {
     if (count < 1)
         return false;
+    const MDataType::LookupBatch batch(data->DataType());
     int added = 0;
     for (MDecisionItem *item : qAsConst(items)) {
         if (added >= count)
@@ -136,20 +165,14 @@ void MBaseDecision::unlistFields()
         type.RemoveFieldByIndex(i, !itemFields.contains(type.FieldAt(i)));
 }
 
-// Lists each item's definition in turn, skipping names already listed; a saved decision can
-// hold tens of thousands of items, so the names listed so far are kept in a set.
 MDataSet *MBaseDecision::RebuildDataSet()
 {
     data->Clear();
     unlistFields();
-    MDataType &type = data->DataType();
-    QSet<QString> listed;
+    const MDataType::LookupBatch batch(data->DataType());
     for (MDecisionItem *item : qAsConst(items)) {
-        MDataFieldType *f = item ? item->GetField() : nullptr;
-        if (f && !listed.contains(f->name)) {
-            listed.insert(f->name);
-            type.AddField(f);
-        }
+        if (item)
+            listField(item);
     }
     return data;
 }
@@ -219,9 +242,11 @@ MDataSet *MBaseDecision::GetData()
     return data;
 }
 
-// Deletes each item once, also one that was added more than once.
+// Deletes each item once, also one that was added more than once. The list of fields is
+// emptied first, in one pass, so that each item finds its definition no longer listed.
 void MBaseDecision::deleteItems()
 {
+    unlistFields();
     const QSet<MDecisionItem *> doomed(items.cbegin(), items.cend());
     items.clear();
     flash = false;
@@ -249,6 +274,7 @@ void MBaseDecision::copyInto(MBaseDecision *target) const
     target->isTemplate = isTemplate;
     target->flash = flash;
     data->DataType().CopyTo(&target->data->DataType(), false);
+    const MDataType::LookupBatch batch(target->data->DataType());
     for (MDecisionItem *item : items) {
         if (!item)
             continue;
@@ -405,6 +431,7 @@ void MBaseDecision::RebuildTemplateData(MDataSet *source)
     MDataFieldType pattern(*first);
     data->Clear();
     unlistFields();
+    const MDataType::LookupBatch batch(data->DataType());
     for (MDecisionItem *item : qAsConst(items)) {
         if (item && item->GetField()) {
             pattern.CopyTo(item->GetField());

@@ -23,6 +23,12 @@ class QDomElement;
 /// by `UpdateGroupItems()` from the items' group flags. A template decision binds all its
 /// items to the first field of a data set given to `RebuildTemplateData`. Subclasses give
 /// the value type, the default value, the item kind and the XML tag.
+///
+/// The selection, `GetMultiValue`, `RebuildDataSet`, `RebuildTemplateData` and `CopyTo` (on
+/// the target's data type) look field names up inside an MDataType::LookupBatch, so that
+/// each item costs constant time however many there are. Overrides of what they call
+/// (`IsOk()`, `Clone()`, `AddItem()`) must therefore not rename a listed field by assigning
+/// its name, nor edit the field list directly (see MDataType::LookupBatch).
 class KELVORA_EXPORT MBaseDecision
 {
 public:
@@ -54,7 +60,9 @@ public:
     virtual MDataSet *RebuildDataSet();
     /// Appends `item`, takes ownership and binds it to this decision; lists its field
     /// definition unless this is a template or a field of that name is listed. Null does
-    /// nothing; an item added twice is still deleted once.
+    /// nothing; an item added twice is still deleted once. A new name is checked against
+    /// every listed field; a host that adds many items holds an MDataType::LookupBatch on
+    /// `GetData()->DataType()` meanwhile, which makes each addition constant time.
     virtual void AddItem(MDecisionItem *item);
     /// A new item of the decision's kind, bound to it and appended; its field definition is
     /// not listed until `RebuildDataSet()`.

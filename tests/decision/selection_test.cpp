@@ -173,6 +173,39 @@ TEST_F(Selection, CycleEndsTheChainAndTheScanGoesOn)
     EXPECT_EQ(b->tests, 1);
 }
 
+TEST_F(Selection, CycleInALongChainEndsItAndTheScanGoesOn)
+{
+    QVector<CountingItem *> chained;
+    for (int i = 0; i < 20; ++i) {
+        chained.append(counting(true, QStringLiteral("#0000%1").arg(i, 2, 10, QLatin1Char('0'))));
+        chain(chained.last(), MDecisionItem::OptAnd);
+    }
+    MColorDecisionItem *after = holding(QStringLiteral("#000100"));
+    for (int i = 0; i < 5; ++i)
+        holding(QString());
+    d.UpdateGroupItems();
+    chained.last()->SetGroupItem(chained.at(3));
+    EXPECT_EQ(d.GetRightItem(), chained.last()) << "the chain holds up to where it turns back";
+    for (const CountingItem *item : qAsConst(chained))
+        EXPECT_EQ(item->tests, 1);
+    chained.first()->SetLogicValue(100);
+    EXPECT_EQ(d.GetRightItem(), after);
+}
+
+TEST_F(Selection, AFieldRenamedBetweenSelectionsIsSeen)
+{
+    MColorDecisionItem *a = addItem(d, pressure, MDecisionItem::OptEqual, 1, QString());
+    MColorDecisionItem *b = addItem(d, level, MDecisionItem::OptGreater, 10, QString());
+    setValue(d, pressure, 0);
+    setValue(d, level, 50);
+    EXPECT_EQ(d.GetRightItem(), b);
+    // Level now names the first field, which holds 0: b tests that one.
+    a->GetField()->name = level;
+    EXPECT_EQ(d.GetRightItem(), nullptr);
+    a->GetField()->name = pressure;
+    EXPECT_EQ(d.GetRightItem(), b);
+}
+
 TEST_F(Selection, UpdateGroupItemsLinksFlaggedItemsToTheirSuccessors)
 {
     MColorDecisionItem *a = holding(QString());

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -176,3 +177,256 @@ TEST(Render, FreshGroupAndDegenerateSettingsGiveAValidImage)
     EXPECT_TRUE(std::isnan(render.rowOf(*c->valueAxis, 1.0)));
     EXPECT_EQ(render.toImage().size(), QSize(400, 300));
 }
+
+namespace {
+
+// A curve of `points` values over the sample's time range: a slow wave with noise, spikes
+// of single points, a stretch of invalid points with one valid point inside it.
+struct DenseTrend
+{
+    static constexpr int points = 4000;
+    static constexpr int gapFrom = 2000;
+    static constexpr int gapTo = 2080;
+    static constexpr int lonePoint = 2040;
+
+    static bool isSpike(int i) { return i % 397 == 200; }
+
+    explicit DenseTrend(bool withPoints)
+    {
+        group.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        group.timeAxis.maxTime = group.timeAxis.minTime.addSecs(3600);
+        curve = static_cast<TrendCurve *>(group.AddCurve());
+        curve->lineColor = QColor(0x10, 0x40, 0xc0);
+        curve->valueAxis.reset(new MFloatAxis(curve));
+        if (!withPoints)
+            return;
+        for (int i = 0; i < points; ++i) {
+            auto *p = new MBaseCurvePoint;
+            p->x = 3600.0 * i / points;
+            p->y = isSpike(i) ? 97.0 : 40.0 + 10.0 * std::sin(i / 150.0) + (i * 7919 % 13);
+            p->valid = i < gapFrom || i >= gapTo || i == lonePoint;
+            curve->AddValue(p);
+        }
+    }
+
+    TrendGroup group;
+    TrendCurve *curve;
+};
+
+// The picture of every point of the curve drawn as it stands: each run as one polyline,
+// a lone valid point as a dot, on the picture of the same group without points.
+QImage everyPointDrawn(const DenseTrend &full, const QSize &size)
+{
+    DenseTrend bare(false);
+    const TrendRender render(bare.group, size);
+    QImage image = render.toImage();
+    QPainter p(&image);
+    p.setClipRect(render.plotRect());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(full.curve->lineColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(full.curve->lineColor);
+    QPolygonF run;
+    const auto flush = [&] {
+        if (run.size() == 1)
+            p.drawEllipse(run.first(), 2.0, 2.0);
+        if (run.size() > 1)
+            p.drawPolyline(run);
+        run.clear();
+    };
+    const MFloatAxis &axis = *full.curve->valueAxis;
+    for (const MBaseCurvePoint *pt : full.curve->valueList) {
+        if (pt->valid)
+            run.append(QPointF(render.columnOf(pt->x), render.rowOf(axis, pt->y)));
+        else
+            flush();
+    }
+    flush();
+    return image;
+}
+
+// Pixels that differ clearly from the picture without the curve.
+QVector<QPoint> inkOf(const QImage &image, const QImage &background, const QRectF &plot)
+{
+    QVector<QPoint> ink;
+    for (int y = int(plot.top()) + 1; y < int(plot.bottom()); ++y) {
+        for (int x = int(plot.left()) + 1; x < int(plot.right()); ++x) {
+            const QColor a = image.pixelColor(x, y);
+            const QColor b = background.pixelColor(x, y);
+            if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) >
+                160)
+                ink.append(QPoint(x, y));
+        }
+    }
+    return ink;
+}
+
+// The points of `ink` with no pixel of `other` within one pixel.
+int strayPixels(const QVector<QPoint> &ink, const QImage &other, const QImage &background)
+{
+    int stray = 0;
+    for (const QPoint &at : ink) {
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy) {
+            for (int dx = -1; dx <= 1 && !near; ++dx) {
+                const QPoint n = at + QPoint(dx, dy);
+                near = other.pixelColor(n) != background.pixelColor(n);
+            }
+        }
+        stray += near ? 0 : 1;
+    }
+    return stray;
+}
+
+} // namespace
+
+TEST(RenderDense, ThinnedPictureAgreesWithEveryPointDrawn)
+{
+    const QSize size(1000, 560);
+    const DenseTrend trend(true);
+    const TrendRender render(trend.group, size);
+    const QRectF plot = render.plotRect();
+    ASSERT_GT(DenseTrend::points, 4 * plot.width()) << "more points than pixel columns";
+    const QImage thinned = render.toImage();
+    const QImage full = everyPointDrawn(trend, size);
+    const QImage background = TrendRender(DenseTrend(false).group, size).toImage();
+    const QVector<QPoint> thinnedInk = inkOf(thinned, background, plot);
+    const QVector<QPoint> fullInk = inkOf(full, background, plot);
+    ASSERT_GT(fullInk.size(), 1000);
+    EXPECT_EQ(strayPixels(thinnedInk, full, background), 0) << "drawn where no point is";
+    EXPECT_EQ(strayPixels(fullInk, thinned, background), 0) << "a point left out";
+
+    // Each spike reaches its row, in both pictures, and only there.
+    const int spikeRow = int(std::lround(render.rowOf(*trend.curve->valueAxis, 97.0)));
+    for (int i = 0; i < DenseTrend::points; ++i) {
+        if (!DenseTrend::isSpike(i) || (i >= DenseTrend::gapFrom && i < DenseTrend::gapTo))
+            continue;
+        const int x = int(render.columnOf(3600.0 * i / DenseTrend::points));
+        for (const QImage *picture : {&thinned, &full}) {
+            EXPECT_NE(picture->pixelColor(x, spikeRow), background.pixelColor(x, spikeRow))
+                << "spike at point " << i;
+            EXPECT_EQ(picture->pixelColor(x + 6, spikeRow), background.pixelColor(x + 6, spikeRow))
+                << "spike at point " << i;
+        }
+    }
+    // The stretch of invalid points is a gap but for the dot of the lone valid point.
+    const double gapStart = render.columnOf(3600.0 * (DenseTrend::gapFrom + 20) / 4000);
+    const double lone = render.columnOf(3600.0 * DenseTrend::lonePoint / 4000);
+    EXPECT_EQ(countInColumns(thinned, plot, gapStart, lone - 4, trend.curve->lineColor), 0);
+    EXPECT_GT(countInColumns(thinned, plot, lone - 1, lone + 1, trend.curve->lineColor), 0);
+}
+
+TEST(RenderDense, AMillionPointsKeepTheirSpikes)
+{
+    TrendGroup g;
+    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(3600);
+    auto *c = static_cast<TrendCurve *>(g.AddCurve());
+    c->valueAxis.reset(new MFloatAxis(c));
+    c->pointStyle = TrendRender::Circle;
+    constexpr int points = 1000000;
+    for (int i = 0; i < points; ++i) {
+        auto *p = new MBaseCurvePoint;
+        p->x = 3600.0 * i / points;
+        p->y = i == points / 3 ? 95.0 : 30.0 + double(qint64(i) * 7919 % 23);
+        c->AddValue(p);
+    }
+    const TrendRender render(g, QSize(1000, 560));
+    const QImage image = render.toImage();
+    const int x = int(render.columnOf(1200.0));
+    const int row = int(std::lround(render.rowOf(*c->valueAxis, 95.0)));
+    EXPECT_EQ(image.pixelColor(x, row), c->lineColor);
+    EXPECT_EQ(image.pixelColor(x + 20, row), Qt::white);
+}
+
+TEST(RenderDense, PointsOutOfTimeOrderShowTheRangeOfEachColumn)
+{
+    TrendGroup g;
+    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(1000);
+    auto *c = static_cast<TrendCurve *>(g.AddCurve());
+    c->lineColor = QColor(0x10, 0x40, 0xc0);
+    c->valueAxis.reset(new MFloatAxis(c));
+    // Columns visited in a scrambled order, each with values from 20 to 60; nothing past 500 s.
+    for (int i = 0; i < 200000; ++i) {
+        auto *p = new MBaseCurvePoint;
+        p->x = double(i * 7919 % 500);
+        p->y = 20.0 + 40.0 * ((i / 500) % 2);
+        c->AddValue(p);
+    }
+    const TrendRender render(g, QSize(1000, 560));
+    const QImage image = render.toImage();
+    const MFloatAxis &axis = *c->valueAxis;
+    for (double seconds : {3.5, 100.5, 250.5, 499.5}) {
+        const int x = int(render.columnOf(seconds));
+        for (double v : {20.5, 40.0, 59.5}) {
+            EXPECT_EQ(image.pixelColor(x, int(render.rowOf(axis, v))), c->lineColor)
+                << seconds << " s, " << v;
+        }
+        EXPECT_EQ(image.pixelColor(x, int(render.rowOf(axis, 70.0))), Qt::white) << seconds;
+    }
+    EXPECT_EQ(image.pixelColor(int(render.columnOf(650.0)), int(render.rowOf(axis, 40.0))),
+              Qt::white);
+}
+
+namespace {
+
+struct FormatCase
+{
+    const char *name;
+    int length;
+    bool relative;
+    bool labelled;
+};
+
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RenderTimeFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+// Whether the row of tick labels under the plot holds anything but the background.
+bool hasTickLabels(const QImage &image, const QRectF &plot)
+{
+    for (int y = int(plot.bottom()) + 9; y < int(plot.bottom()) + 18; ++y) {
+        for (int x = int(plot.left()); x < int(plot.right()); ++x) {
+            if (image.pixelColor(x, y) != Qt::white)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_P(RenderTimeFormat, LabelsOnlyWithAFormatOfBoundedLength)
+{
+    const FormatCase &c = GetParam();
+    TrendGroup g;
+    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(3600);
+    g.timeAxis.relativeTimeMode = c.relative;
+    g.timeAxis.unitName = QStringLiteral("hh:mm").leftJustified(c.length, QLatin1Char(':'));
+    ASSERT_EQ(g.timeAxis.unitName.size(), c.length);
+    const TrendRender render(g, QSize(800, 400));
+    const QImage image = render.toImage();
+    EXPECT_EQ(hasTickLabels(image, render.plotRect()), c.labelled);
+    g.timeAxis.unitName = QStringLiteral("hh:mm");
+    EXPECT_NE(TrendRender(g, QSize(800, 400)).toImage(), image) << "the caption says why";
+}
+
+const FormatCase formatCases[] = {
+    {"longest", TrendRender::longestTimeFormat, false, true},
+    {"longest_relative", TrendRender::longestTimeFormat, true, true},
+    {"one_over", TrendRender::longestTimeFormat + 1, false, false},
+    {"one_over_relative", TrendRender::longestTimeFormat + 1, true, false},
+    {"hundred_thousand", 100000, false, false},
+    {"hundred_thousand_relative", 100000, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RenderTimeFormat, ::testing::ValuesIn(formatCases),
+                         [](const ::testing::TestParamInfo<FormatCase> &info) {
+                             return std::string(info.param.name);
+                         });
