@@ -135,10 +135,13 @@ int runRender(const QStringList &args)
     QDomDocument doc;
     QString error;
     TrendGroup group;
-    if (!readToolXmlRoot(o.input, group.TagName(), QStringLiteral("curve group"), doc, error))
+    TrendPointReader points;
+    if (!readToolXmlRoot(o.input, group.TagName(), QStringLiteral("curve group"), doc, error,
+                         points.sink()))
         return fail(error);
     QDomElement root = doc.documentElement();
     group.ReadXml(&root);
+    points.addTo(group);
     if (!writePicture(TrendRender(group, o.size), o.output, o.size, error))
         return fail(error);
     return 0;

@@ -16,22 +16,23 @@ bool readToolFile(const QString &path, QByteArray &bytes, QString &error)
     return true;
 }
 
-bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error)
+bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error,
+                     const MXmlDocument::ElementSink &sink)
 {
     QByteArray bytes;
     if (!readToolFile(path, bytes, error))
         return false;
     QString reason;
-    if (MXmlDocument::Load(bytes, &doc, &reason))
+    if (MXmlDocument::Load(bytes, &doc, &reason, sink))
         return true;
     error = QStringLiteral("'%1' is not XML: %2").arg(path, reason);
     return false;
 }
 
 bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kind,
-                     QDomDocument &doc, QString &error)
+                     QDomDocument &doc, QString &error, const MXmlDocument::ElementSink &sink)
 {
-    if (!readToolXmlFile(path, doc, error))
+    if (!readToolXmlFile(path, doc, error, sink))
         return false;
     const QString found = doc.documentElement().tagName();
     if (found == tag)

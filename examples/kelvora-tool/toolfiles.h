@@ -4,6 +4,8 @@
 // Reading the files that kelvora-tool's commands are given and writing the files they make,
 // with messages for the user.
 
+#include "datamodel/mxmldocument.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
@@ -14,11 +16,13 @@ bool readToolFile(const QString &path, QByteArray &bytes, QString &error);
 /// Reads the file at `path` as an XML document into `doc`, through the library's safe loader.
 /// On failure (unreadable, not well-formed XML, nested too deep, a document type) returns false
 /// and sets `error` to a message naming the file and, for bad XML, the line and column.
-bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error);
+/// Each element is handed to `sink`, when given, as MXmlDocument::Load does.
+bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error,
+                     const MXmlDocument::ElementSink &sink = {});
 /// As readToolXmlFile, and the root element must be `<tag>`: otherwise returns false and sets
 /// `error` to a message naming the file, the element found and the saved `kind` expected.
 bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kind,
-                     QDomDocument &doc, QString &error);
+                     QDomDocument &doc, QString &error, const MXmlDocument::ElementSink &sink = {});
 /// Replaces the file at `path` with `bytes` as replaceFileAtomically does: on failure the old
 /// file is left as it was, and anything but a regular file (or a link to one) is refused.
 /// On failure returns false and sets `error` to a message naming the file and the cause.

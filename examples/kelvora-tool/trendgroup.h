@@ -12,9 +12,13 @@
 
 #include "curve/mbasecurve.h"
 #include "curve/mbasecurvegroup.h"
+#include "curve/mbasecurvepoint.h"
 #include "curve/mfloataxis.h"
 #include "curve/mtimeaxis.h"
+#include "datamodel/mxmldocument.h"
 
+#include <QDomElement>
+#include <QVector>
 #include <memory>
 
 /// A curve with an optional value axis that it owns.
@@ -54,5 +58,26 @@ public:
 
     MTimeAxis timeAxis{nullptr};
 };
+
+/// Takes the "Point" elements of a saved trend out of the tree while it is loaded, and gives
+/// the points to the curves once the group has read the rest, so that a trend of a million
+/// points is never held as a million elements.
+class TrendPointReader
+{
+public:
+    /// The sink to load the document with; it refers to this reader.
+    MXmlDocument::ElementSink sink();
+    /// Appends the points taken from the i-th "Curve" element to the group's i-th curve.
+    void addTo(const TrendGroup &group) const;
+
+private:
+    bool take(const QDomElement &element);
+
+    QVector<QVector<MBaseCurvePoint>> m_points; // by the index of their "Curve" element
+    QDomElement m_curve;                        // the element of the last point taken
+};
+
+/// A point from its "Point" element (attributes X, Y and Valid).
+MBaseCurvePoint pointFromXml(const QDomElement &element);
 
 #endif

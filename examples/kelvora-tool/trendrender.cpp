@@ -495,10 +495,13 @@ QString TrendRender::legendText(const TrendCurve &curve, bool ranged) const
     const QString drawn =
         ranged ? QStringLiteral(", drawn as its range per pixel column") : QString();
     for (const ValueAxisPlace &a : axes) {
-        if (a.axis == curve.valueAxis.get())
-            return QStringLiteral("%1 (%2, %3 axis%4)")
-                .arg(curve.name, a.axis->unitName,
-                     a.left ? QStringLiteral("left") : QStringLiteral("right"), drawn);
+        if (a.axis != curve.valueAxis.get())
+            continue;
+        const QString unit =
+            a.axis->unitName.isEmpty() ? QString() : a.axis->unitName + QStringLiteral(", ");
+        return QStringLiteral("%1 (%2%3 axis%4)")
+            .arg(curve.name, unit, a.left ? QStringLiteral("left") : QStringLiteral("right"),
+                 drawn);
     }
     return curve.name + QStringLiteral(" (no value axis%1)").arg(drawn);
 }

@@ -76,7 +76,8 @@ QString asClause(QString message)
 class TreeBuilder
 {
 public:
-    TreeBuilder(const QByteArray &bytes, QDomDocument &doc) : bytes(bytes), reader(bytes), doc(doc)
+    TreeBuilder(const QByteArray &bytes, QDomDocument &doc, const MXmlDocument::ElementSink &sink)
+        : bytes(bytes), reader(bytes), doc(doc), sink(sink)
     {
         reader.setNamespaceProcessing(false);
     }
@@ -131,8 +132,7 @@ private:
             startElement();
             break;
         case QXmlStreamReader::EndElement:
-            parent = parent.parentNode();
-            --depth;
+            endElement();
             break;
         case QXmlStreamReader::Characters:
             if (reader.isCDATA())
@@ -190,6 +190,15 @@ private:
         parent = e;
     }
 
+    void endElement()
+    {
+        const QDomNode done = parent;
+        parent = parent.parentNode();
+        --depth;
+        if (sink && sink(done.toElement()))
+            parent.removeChild(done);
+    }
+
     // Text that holds only whitespace is layout and makes no node.
     void flushText()
     {
@@ -201,6 +210,7 @@ private:
     const QByteArray &bytes;
     QXmlStreamReader reader;
     QDomDocument &doc;
+    const MXmlDocument::ElementSink &sink;
     QDomNode parent;
     QString text;
     QString problem;
@@ -398,13 +408,19 @@ private:
 
 bool MXmlDocument::Load(const QByteArray &bytes, QDomDocument *doc, QString *error)
 {
+    return Load(bytes, doc, error, ElementSink());
+}
+
+bool MXmlDocument::Load(const QByteArray &bytes, QDomDocument *doc, QString *error,
+                        const ElementSink &sink)
+{
     if (!doc)
         return false;
     // A document made from a (null) document type exists from the start, so nodes can be
     // appended to it; a default-constructed one is null.
     *doc = QDomDocument(QDomDocumentType());
     QString message;
-    if (TreeBuilder(bytes, *doc).run(message))
+    if (TreeBuilder(bytes, *doc, sink).run(message))
         return true;
     *doc = QDomDocument();
     if (error)

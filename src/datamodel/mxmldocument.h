@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QDomDocument;
+class QDomElement;
 
 /// Loads and saves the XML documents that hold persisted objects, safely for input of any
 /// origin and reproducibly for output.
@@ -36,6 +38,17 @@ public:
     /// QXmlStreamReader counts lines and columns; characters that a terminal would act on
     /// are shown as \uXXXX). A null `doc` returns false.
     static bool Load(const QByteArray &bytes, QDomDocument *doc, QString *error);
+
+    /// Called with each element as soon as its end tag is read (children before their
+    /// parent); true takes the element out of the tree. Its ancestors are in the tree then,
+    /// with their attributes and the children read so far.
+    using ElementSink = std::function<bool(const QDomElement &element)>;
+
+    /// As Load, handing every element to `sink` when it is complete: a caller that turns
+    /// many small elements into objects of its own as they arrive (the points of a long
+    /// trend) never holds them all as nodes. A null `sink` takes nothing.
+    static bool Load(const QByteArray &bytes, QDomDocument *doc, QString *error,
+                     const ElementSink &sink);
 
     /// Writes `doc` as UTF-8 into `bytes`, indenting each level by `indent` spaces (-1 for no
     /// line breaks), with attributes ordered by name. Fails, with `bytes` empty and a message

@@ -3,6 +3,7 @@
 // in its stream form.
 #include "curve/mbasecurvepoint.h"
 #include "datamodel/mdataset.h"
+#include "datamodel/mxmldocument.h"
 #include "support/xmlcompare.h"
 #include "trendgroup.h"
 
@@ -48,6 +49,37 @@ TEST(TrendFile, SavedGroupReadsBackAndWritesTheSame)
 
     QDomDocument doc;
     EXPECT_TRUE(testsupport::sameTree(saved, written(g, doc)));
+}
+
+// The points taken out of the tree while it loads reach the curves they belong to, also past a
+// curve without points, and the group is the one a plain read gives.
+TEST(TrendFile, PointsTakenWhileLoadingReachTheirCurves)
+{
+    QByteArray xml = sample("trend.xml");
+    const QByteArray emptyCurve = "<Curve Name=\"Empty\"/>";
+    xml.insert(xml.indexOf("<Curve "), emptyCurve);
+
+    QDomDocument plainDoc;
+    ASSERT_TRUE(MXmlDocument::Load(xml, &plainDoc, nullptr));
+    QDomElement plainRoot = plainDoc.documentElement();
+    TrendGroup plain;
+    plain.ReadXml(&plainRoot);
+
+    QDomDocument doc;
+    TrendPointReader points;
+    ASSERT_TRUE(MXmlDocument::Load(xml, &doc, nullptr, points.sink()));
+    EXPECT_TRUE(doc.elementsByTagName(QStringLiteral("Point")).isEmpty());
+    QDomElement root = doc.documentElement();
+    TrendGroup g;
+    g.ReadXml(&root);
+    points.addTo(g);
+
+    ASSERT_EQ(g.CurveNum(), 4);
+    EXPECT_EQ(g.CurveAt(0)->ValueNum(), 0);
+    EXPECT_EQ(g.CurveAt(1)->ValueNum(), 5);
+    QDomDocument a;
+    QDomDocument b;
+    EXPECT_TRUE(testsupport::sameTree(written(plain, a), written(g, b)));
 }
 
 TEST(TrendFile, StreamFormHoldsTheSameGroupAndWritesTheSameBytes)

@@ -230,6 +230,32 @@ TEST(XmlLoad, NormalisesLineEnds)
     EXPECT_EQ(doc.documentElement().text(), QStringLiteral("3\n4\n5"));
 }
 
+// The sink sees each element complete, children before their parent, with its ancestors in
+// the tree; what it takes is not in the document, what it leaves is.
+TEST(XmlLoad, HandsEachCompleteElementToTheSink)
+{
+    QStringList seen;
+    const auto sink = [&seen](const QDomElement &e) {
+        seen << e.tagName() + QLatin1Char('<') + e.parentNode().nodeName() + QLatin1Char(':') +
+                    QString::number(e.childNodes().count());
+        return e.tagName() == QLatin1String("p");
+    };
+    QDomDocument doc;
+    ASSERT_TRUE(
+        MXmlDocument::Load("<g><c><p x='1'/><p x='2'/></c><c/><k>t</k></g>", &doc, nullptr, sink));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("p<c:0"), QStringLiteral("p<c:0"),
+                                 QStringLiteral("c<g:0"), QStringLiteral("c<g:0"),
+                                 QStringLiteral("k<g:1"), QStringLiteral("g<#document:3")}));
+    QByteArray bytes;
+    ASSERT_TRUE(MXmlDocument::Save(doc, &bytes, nullptr, -1));
+    EXPECT_EQ(bytes, QByteArray("<g><c/><c/><k>t</k></g>"));
+
+    QString error;
+    EXPECT_FALSE(MXmlDocument::Load("<g><p/><p x='1' x='2'/></g>", &doc, &error, sink));
+    EXPECT_EQ(error, QStringLiteral("line 1, column 23: attribute 'x' redefined"));
+    EXPECT_TRUE(doc.isNull());
+}
+
 QString saved(const QDomDocument &doc, int indent)
 {
     QByteArray bytes;
