@@ -18,7 +18,7 @@ targets=${*:-$(ls fuzz/corpus)}
 mkdir -p build-fuzz/findings build-fuzz/logs
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp"
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 # As many targets at once as there are cores; the run fails when any target has a finding.
 printf '%s\n' $targets | xargs -P "$(nproc)" -n 1 scripts/fuzz-target.sh "$seconds"
