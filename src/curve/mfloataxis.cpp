@@ -1,12 +1,12 @@
 #include "curve/mfloataxis.h"
 
 #include "datamodel/mdataset.h"
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
 

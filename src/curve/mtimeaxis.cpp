@@ -1,11 +1,11 @@
 #include "curve/mtimeaxis.h"
 
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
 

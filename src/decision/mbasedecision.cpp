@@ -3,15 +3,15 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
-#include "datamodel/persist_p.h"
 #include "decision/mdecisionitem.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 #include <QSet>
 #include <QVarLengthArray>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
 QString itemsTag()

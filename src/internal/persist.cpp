@@ -1,11 +1,10 @@
-#include "persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QColor>
 #include <QDomDocument>
 #include <QFont>
 
-namespace kelvora {
-namespace persist {
+namespace kelvora::internal {
 
 QString attrText(const QDomElement &e, const QString &name)
 {
@@ -189,17 +188,4 @@ int readUInt16(QDataStream &s)
     return readAs<quint16>(s);
 }
 
-bool sameVariant(const QVariant &a, const QVariant &b)
-{
-    const int t = a.userType();
-    if (t == b.userType()) {
-        if (t == QMetaType::Double)
-            return a.toDouble() == b.toDouble();
-        if (t == QMetaType::Float)
-            return a.toFloat() == b.toFloat();
-    }
-    return a == b;
-}
-
-} // namespace persist
-} // namespace kelvora
+} // namespace kelvora::internal

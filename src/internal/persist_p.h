@@ -1,5 +1,5 @@
-#ifndef KELVORA_PERSIST_P_H
-#define KELVORA_PERSIST_P_H
+#ifndef KELVORA_INTERNAL_PERSIST_P_H
+#define KELVORA_INTERNAL_PERSIST_P_H
 
 // Internal helpers shared by every persistable class of the library: one place for each
 // rule of the persistence forms. Not part of the public interface.
@@ -13,8 +13,7 @@
 class QColor;
 class QFont;
 
-namespace kelvora {
-namespace persist {
+namespace kelvora::internal {
 
 // --- XML attributes --------------------------------------------------------------------
 
@@ -100,13 +99,6 @@ void writeObjectList(QDataStream &s, int version, const List &list, int maxCount
         present.at(i)->WriteData(version, &s);
 }
 
-// --- Values ----------------------------------------------------------------------------
-
-// Equality for change detection: same-type doubles (and floats) compare exactly, as Qt 4
-// did; everything else as QVariant's own operator.
-bool sameVariant(const QVariant &a, const QVariant &b);
-
-} // namespace persist
-} // namespace kelvora
+} // namespace kelvora::internal
 
 #endif
