@@ -23,7 +23,7 @@ void MColorDecisionItem::SetColor(const QString &name)
 void MColorDecisionItem::SetColorValue(const QColor &c)
 {
     color = c;
-    colorName = c.isValid() ? c.name() : QString();
+    colorName = c.isValid() ? colorText(c) : QString();
 }
 
 QColor MColorDecisionItem::GetColor()

@@ -110,6 +110,11 @@ int qtTypeFromStored(int storedType)
     return storedType;
 }
 
+QString colorText(const QColor &color)
+{
+    return color.name();
+}
+
 QColor colorFromText(const QString &name)
 {
     QColor c;
@@ -117,11 +122,21 @@ QColor colorFromText(const QString &name)
     return c;
 }
 
+void writeColor(QDataStream &s, const QColor &color)
+{
+    s << colorText(color);
+}
+
 QColor readColor(QDataStream &s)
 {
     QString name;
     s >> name;
     return colorFromText(name);
+}
+
+QString fontText(const QFont &font)
+{
+    return font.toString();
 }
 
 void fontFromText(QFont &font, const QString &text)

@@ -44,13 +44,18 @@ int qtTypeFromStored(int storedType);
 
 // --- Colors and fonts, persisted as text ------------------------------------------------
 
+// The text a color is persisted as: its name, #rrggbb (QColor::name()).
+QString colorText(const QColor &color);
 // A color from its name (#rrggbb and the other forms QColor reads); anything else, an empty
 // text included, gives an invalid color.
 QColor colorFromText(const QString &name);
+// The text a font is persisted as: QFont::toString().
+QString fontText(const QFont &font);
 // Reads QFont::toString() text into `font`. An empty family part, or an empty text, sets an
 // empty family as Qt 4 did; Qt 5 alone would reject such text and keep the old font.
 void fontFromText(QFont &font, const QString &text);
-// A color written as its name text (QColor::name()), read as colorFromText reads it.
+// A color in a stream: its text as a string, read as colorFromText reads it.
+void writeColor(QDataStream &s, const QColor &color);
 QColor readColor(QDataStream &s);
 
 // --- Streams ---------------------------------------------------------------------------
