@@ -1,4 +1,4 @@
-#include "mdatafieldtype.h"
+#include "datamodel/mdatafieldtype.h"
 
 #include "internal/persist_p.h"
 

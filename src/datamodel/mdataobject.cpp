@@ -1,4 +1,4 @@
-#include "mdataobject.h"
+#include "datamodel/mdataobject.h"
 
 #include "datamodel/mdatatype.h"
 #include "internal/persist_p.h"

@@ -1,4 +1,4 @@
-#include "mdatatype.h"
+#include "datamodel/mdatatype.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "internal/persist_p.h"

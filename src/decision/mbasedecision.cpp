@@ -1,4 +1,4 @@
-#include "mbasedecision.h"
+#include "decision/mbasedecision.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"

@@ -1,4 +1,4 @@
-#include "mcolordecision.h"
+#include "decision/mcolordecision.h"
 
 #include "decision/mcolordecisionitem.h"
 #include "internal/persist_p.h"

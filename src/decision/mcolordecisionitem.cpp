@@ -1,4 +1,4 @@
-#include "mcolordecisionitem.h"
+#include "decision/mcolordecisionitem.h"
 
 #include "internal/persist_p.h"
 

@@ -1,4 +1,4 @@
-#include "mdecisionitem.h"
+#include "decision/mdecisionitem.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
