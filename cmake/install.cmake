@@ -13,8 +13,9 @@ install(TARGETS kelvora EXPORT kelvoraTargets
 if(TARGET kelvora-tool)
     install(TARGETS kelvora-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# Private headers (*_p.h) and the internal layer (src/internal) are not installed.
 install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora
-    FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE)
+    FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE PATTERN "internal" EXCLUDE)
 install(FILES ${PROJECT_BINARY_DIR}/src/kelvora_export.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvora)
 install(EXPORT kelvoraTargets NAMESPACE kelvora:: DESTINATION ${KELVORA_CMAKE_DIR})

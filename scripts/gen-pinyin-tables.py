@@ -164,7 +164,7 @@ def cpp_source(tables):
     forms = [f"{code:04X} {chr(cp)}" for code, cp in tables.radical_form_list()]
     for i in range(0, len(forms), 10):
         out.append("//   " + "  ".join(forms[i:i + 10]))
-    out += ['#include "util/mpinyintables_p.h"', "", "namespace kelvora_pinyin {", "",
+    out += ['#include "util/mpinyintables_p.h"', "", "namespace kelvora::internal {", "",
             "// clang-format off",
             "const unsigned short levelOneBoundaries[levelOneBoundaryCount] = {"]
     for i in range(0, len(BOUNDARIES), 12):
@@ -181,7 +181,7 @@ def cpp_source(tables):
         text = "".join(chr(cp) if cp else "\\0" for cp in row)
         out.append(f'    u"{text}" // {lead:02X}')
     out += ["    u\"\";"]
-    out += ["// clang-format on", "", "} // namespace kelvora_pinyin", ""]
+    out += ["// clang-format on", "", "} // namespace kelvora::internal", ""]
     return "\n".join(out)
 
 

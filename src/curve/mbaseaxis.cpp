@@ -1,11 +1,11 @@
 #include "curve/mbaseaxis.h"
 
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 MBaseAxis::MBaseAxis(MBaseCurve *curve) : curve(curve)
 {
@@ -53,7 +53,8 @@ void MBaseAxis::WriteData(int, QDataStream *stream)
         return;
     QDataStream &s = *stream;
     writeInt8(s, gapNum);
-    s << color.name() << unitName << font.toString();
+    writeColor(s, color);
+    s << unitName << fontText(font);
 }
 
 void MBaseAxis::ReadData(int, QDataStream *stream)
@@ -63,9 +64,9 @@ void MBaseAxis::ReadData(int, QDataStream *stream)
     QDataStream &s = *stream;
     gapNum = readUInt8(s);
     color = readColor(s);
-    QString fontText;
-    s >> unitName >> fontText;
-    fontFromText(font, fontText);
+    QString text;
+    s >> unitName >> text;
+    fontFromText(font, text);
 }
 
 void MBaseAxis::WriteXml(QDomElement *element)
@@ -74,9 +75,9 @@ void MBaseAxis::WriteXml(QDomElement *element)
         return;
     QDomElement &e = *element;
     setAttrInt(e, QStringLiteral("GapNum"), gapNum);
-    e.setAttribute(QStringLiteral("Color"), color.name());
+    e.setAttribute(QStringLiteral("Color"), colorText(color));
     e.setAttribute(QStringLiteral("UnitName"), unitName);
-    e.setAttribute(QStringLiteral("Font"), font.toString());
+    e.setAttribute(QStringLiteral("Font"), fontText(font));
     e.setTagName(TagName());
 }
 

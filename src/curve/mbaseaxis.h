@@ -1,5 +1,5 @@
-#ifndef KELVORA_MBASEAXIS_H
-#define KELVORA_MBASEAXIS_H
+#ifndef KELVORA_CURVE_MBASEAXIS_H
+#define KELVORA_CURVE_MBASEAXIS_H
 
 #include "datamodel/mobject.h"
 #include "kelvora_export.h"

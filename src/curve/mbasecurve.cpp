@@ -1,12 +1,12 @@
 #include "curve/mbasecurve.h"
 
 #include "curve/mbasecurvepoint.h"
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 MBaseCurve::MBaseCurve(MBaseCurveGroup *group) : group(group)
 {
@@ -110,7 +110,8 @@ void MBaseCurve::WriteData(int, QDataStream *stream)
     writeInt8(s, pointStyle);
     writeInt16(s, pointSize);
     writeInt16(s, interval);
-    s << lineColor.name() << focusColor.name();
+    writeColor(s, lineColor);
+    writeColor(s, focusColor);
 }
 
 void MBaseCurve::ReadData(int, QDataStream *stream)
@@ -135,8 +136,8 @@ void MBaseCurve::WriteXml(QDomElement *element)
     setAttrInt(e, QStringLiteral("PointStyle"), pointStyle);
     setAttrInt(e, QStringLiteral("PointSize"), pointSize);
     setAttrInt(e, QStringLiteral("Interval"), interval);
-    e.setAttribute(QStringLiteral("LineColor"), lineColor.name());
-    e.setAttribute(QStringLiteral("FocusColor"), focusColor.name());
+    e.setAttribute(QStringLiteral("LineColor"), colorText(lineColor));
+    e.setAttribute(QStringLiteral("FocusColor"), colorText(focusColor));
     e.setTagName(TagName());
 }
 

@@ -1,5 +1,5 @@
-#ifndef KELVORA_MBASECURVE_H
-#define KELVORA_MBASECURVE_H
+#ifndef KELVORA_CURVE_MBASECURVE_H
+#define KELVORA_CURVE_MBASECURVE_H
 
 #include "datamodel/mobject.h"
 #include "kelvora_export.h"

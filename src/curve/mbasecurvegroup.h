@@ -1,5 +1,5 @@
-#ifndef KELVORA_MBASECURVEGROUP_H
-#define KELVORA_MBASECURVEGROUP_H
+#ifndef KELVORA_CURVE_MBASECURVEGROUP_H
+#define KELVORA_CURVE_MBASECURVEGROUP_H
 
 #include "datamodel/mobject.h"
 #include "kelvora_export.h"

@@ -1,5 +1,5 @@
-#ifndef KELVORA_MBASECURVEPOINT_H
-#define KELVORA_MBASECURVEPOINT_H
+#ifndef KELVORA_CURVE_MBASECURVEPOINT_H
+#define KELVORA_CURVE_MBASECURVEPOINT_H
 
 /// One data point of a curve: a plain value record that copies member by member.
 ///

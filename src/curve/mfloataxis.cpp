@@ -1,12 +1,12 @@
 #include "curve/mfloataxis.h"
 
 #include "datamodel/mdataset.h"
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
 
@@ -143,7 +143,7 @@ void MFloatAxis::WriteData(int version, QDataStream *stream)
                    scaleAdaptive, scaleAutoWholeNumber})
         writeBool(s, b);
     for (const MLimitLine *l : {&bbl, &bl, &ttl, &tl})
-        s << l->color.name();
+        writeColor(s, l->color);
     s << bbl.value << bl.value << ttl.value << tl.value;
     s << maxScale << maxValue << minScale << minValue;
     dataSet->DataType().WriteData(version, stream, true);
@@ -176,7 +176,7 @@ void MFloatAxis::WriteXml(QDomElement *element)
     for (const FlagAttribute &a : flagAttributes)
         setAttrInt(e, a.name, this->*a.member);
     for (const LimitAttributes &a : limitAttributes)
-        e.setAttribute(a.color, (this->*a.line).color.name());
+        e.setAttribute(a.color, colorText((this->*a.line).color));
     for (const LimitAttributes &a : limitAttributes)
         e.setAttribute(a.value, (this->*a.line).value);
     for (const DoubleAttribute &a : doubleAttributes)

@@ -1,5 +1,5 @@
-#ifndef KELVORA_MFLOATAXIS_H
-#define KELVORA_MFLOATAXIS_H
+#ifndef KELVORA_CURVE_MFLOATAXIS_H
+#define KELVORA_CURVE_MFLOATAXIS_H
 
 #include "curve/mbaseaxis.h"
 #include "curve/mlimitline.h"

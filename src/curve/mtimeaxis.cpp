@@ -1,29 +1,20 @@
 #include "curve/mtimeaxis.h"
 
-#include "datamodel/persist_p.h"
+#include "internal/datetimetext_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
-
-QString timeText(const QDateTime &t)
-{
-    return t.toString(Qt::ISODate);
-}
-
-QDateTime timeFromText(const QString &text)
-{
-    return QDateTime::fromString(text, Qt::ISODate);
-}
 
 QDateTime readTime(QDataStream &s)
 {
     QString text;
     s >> text;
-    return timeFromText(text);
+    return dateTimeFromText(text);
 }
 
 } // namespace
@@ -51,7 +42,8 @@ void MTimeAxis::WriteData(int version, QDataStream *stream)
     writeBool(s, realTimeMode);
     writeBool(s, relativeTimeMode);
     writeInt16(s, maxInterval);
-    s << timeText(maxTime) << timeText(maxTimeNow) << timeText(minTime) << timeText(minTimeNow);
+    s << dateTimeText(maxTime) << dateTimeText(maxTimeNow) << dateTimeText(minTime)
+      << dateTimeText(minTimeNow);
 }
 
 void MTimeAxis::ReadData(int version, QDataStream *stream)
@@ -78,10 +70,10 @@ void MTimeAxis::WriteXml(QDomElement *element)
     setAttrInt(e, QStringLiteral("RealTimeMode"), realTimeMode);
     setAttrInt(e, QStringLiteral("RelativeTimeMode"), relativeTimeMode);
     setAttrInt(e, QStringLiteral("MaxInterval"), maxInterval);
-    e.setAttribute(QStringLiteral("MaxTime"), timeText(maxTime));
-    e.setAttribute(QStringLiteral("MaxTimeNow"), timeText(maxTimeNow));
-    e.setAttribute(QStringLiteral("MinTime"), timeText(minTime));
-    e.setAttribute(QStringLiteral("MinTimeNow"), timeText(minTimeNow));
+    e.setAttribute(QStringLiteral("MaxTime"), dateTimeText(maxTime));
+    e.setAttribute(QStringLiteral("MaxTimeNow"), dateTimeText(maxTimeNow));
+    e.setAttribute(QStringLiteral("MinTime"), dateTimeText(minTime));
+    e.setAttribute(QStringLiteral("MinTimeNow"), dateTimeText(minTimeNow));
 }
 
 void MTimeAxis::ReadXml(QDomElement *element)
@@ -93,8 +85,8 @@ void MTimeAxis::ReadXml(QDomElement *element)
     realTimeMode = attrBool(e, QStringLiteral("RealTimeMode"));
     relativeTimeMode = attrBool(e, QStringLiteral("RelativeTimeMode"));
     maxInterval = attrInt(e, QStringLiteral("MaxInterval"));
-    maxTime = timeFromText(attrText(e, QStringLiteral("MaxTime")));
-    maxTimeNow = timeFromText(attrText(e, QStringLiteral("MaxTimeNow")));
-    minTime = timeFromText(attrText(e, QStringLiteral("MinTime")));
-    minTimeNow = timeFromText(attrText(e, QStringLiteral("MinTimeNow")));
+    maxTime = dateTimeFromText(attrText(e, QStringLiteral("MaxTime")));
+    maxTimeNow = dateTimeFromText(attrText(e, QStringLiteral("MaxTimeNow")));
+    minTime = dateTimeFromText(attrText(e, QStringLiteral("MinTime")));
+    minTimeNow = dateTimeFromText(attrText(e, QStringLiteral("MinTimeNow")));
 }

@@ -1,5 +1,5 @@
-#ifndef KELVORA_MTIMEAXIS_H
-#define KELVORA_MTIMEAXIS_H
+#ifndef KELVORA_CURVE_MTIMEAXIS_H
+#define KELVORA_CURVE_MTIMEAXIS_H
 
 #include "curve/mbaseaxis.h"
 

@@ -1,4 +1,4 @@
-#include "mdataaccess.h"
+#include "dataaccess/mdataaccess.h"
 
 MDataAccess *MDataAccess::g_p_dacces = nullptr;
 

@@ -1,4 +1,4 @@
-#include "mdataagent.h"
+#include "dataaccess/mdataagent.h"
 
 MDataAgent::MDataAgent() = default;
 

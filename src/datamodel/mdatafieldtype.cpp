@@ -1,11 +1,11 @@
-#include "mdatafieldtype.h"
+#include "datamodel/mdatafieldtype.h"
 
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 MDataFieldType::MDataFieldType() : valueTypeId(0), isKey(false), size(0) {}
 

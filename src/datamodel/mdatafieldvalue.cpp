@@ -1,4 +1,4 @@
-#include "mdatafieldvalue.h"
+#include "datamodel/mdatafieldvalue.h"
 
 MDataFieldValue::MDataFieldValue() : changed(false) {}
 

@@ -1,13 +1,13 @@
-#include "mdataobject.h"
+#include "datamodel/mdataobject.h"
 
 #include "datamodel/mdatatype.h"
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 #include <algorithm>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 MDataObject::MDataObject(MDataType *t) : dataType(t) {}
 

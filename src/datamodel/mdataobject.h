@@ -1,5 +1,5 @@
-#ifndef KELVORA_MDATAOBJECT_H
-#define KELVORA_MDATAOBJECT_H
+#ifndef KELVORA_DATAMODEL_MDATAOBJECT_H
+#define KELVORA_DATAMODEL_MDATAOBJECT_H
 
 #include "datamodel/mdatafieldvalue.h"
 #include "datamodel/mobject.h"

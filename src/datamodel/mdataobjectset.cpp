@@ -1,4 +1,4 @@
-#include "mdataobjectset.h"
+#include "datamodel/mdataobjectset.h"
 
 MDataObjectSet::MDataObjectSet(MDataType *t) : externalType(t)
 {

@@ -1,8 +1,8 @@
-#include "mdataset.h"
+#include "datamodel/mdataset.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
-#include "datamodel/persist_p.h"
+#include "datamodel/mdataset_p.h"
 
 #include <algorithm>
 
@@ -89,8 +89,8 @@ void MDataSet::SetFieldValueByIndex(MDataFieldValue &v, int nFieldIndex, int nOb
     if (nFieldIndex >= values.size())
         values.resize(nFieldIndex + 1);
     MDataFieldValue &stored = values[nFieldIndex];
-    const bool changed = !kelvora::persist::sameVariant(incoming.value, stored.value) ||
-                         !kelvora::persist::sameVariant(incoming.secondValue, stored.secondValue);
+    const bool changed = !kelvora::internal::sameVariant(incoming.value, stored.value) ||
+                         !kelvora::internal::sameVariant(incoming.secondValue, stored.secondValue);
     stored = std::move(incoming);
     stored.changed = changed;
 }

@@ -1,5 +1,5 @@
-#ifndef KELVORA_MDATASET_H
-#define KELVORA_MDATASET_H
+#ifndef KELVORA_DATAMODEL_MDATASET_H
+#define KELVORA_DATAMODEL_MDATASET_H
 
 #include "datamodel/mdatafieldvalue.h"
 #include "datamodel/mdatatype.h"

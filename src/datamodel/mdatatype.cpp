@@ -1,14 +1,14 @@
-#include "mdatatype.h"
+#include "datamodel/mdatatype.h"
 
 #include "datamodel/mdatafieldtype.h"
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 #include <QHash>
 #include <algorithm>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 // The index of the field list. Each entry keeps the pointer that was listed and a copy of
 // its name: the copy shares the name's text, so that text cannot change in place while the

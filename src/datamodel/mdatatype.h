@@ -1,5 +1,5 @@
-#ifndef KELVORA_MDATATYPE_H
-#define KELVORA_MDATATYPE_H
+#ifndef KELVORA_DATAMODEL_MDATATYPE_H
+#define KELVORA_DATAMODEL_MDATATYPE_H
 
 #include "kelvora_export.h"
 

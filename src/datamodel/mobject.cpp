@@ -1,4 +1,4 @@
-#include "mobject.h"
+#include "datamodel/mobject.h"
 
 MObject::~MObject() = default;
 

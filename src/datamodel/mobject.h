@@ -1,5 +1,5 @@
-#ifndef KELVORA_MOBJECT_H
-#define KELVORA_MOBJECT_H
+#ifndef KELVORA_DATAMODEL_MOBJECT_H
+#define KELVORA_DATAMODEL_MOBJECT_H
 
 #include "kelvora_export.h"
 

@@ -1,17 +1,17 @@
-#include "mbasedecision.h"
+#include "decision/mbasedecision.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
-#include "datamodel/persist_p.h"
 #include "decision/mdecisionitem.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 #include <QSet>
 #include <QVarLengthArray>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
 QString itemsTag()

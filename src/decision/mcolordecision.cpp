@@ -1,7 +1,7 @@
-#include "mcolordecision.h"
+#include "decision/mcolordecision.h"
 
-#include "datamodel/persist_p.h"
 #include "decision/mcolordecisionitem.h"
+#include "internal/persist_p.h"
 
 MColorDecision::MColorDecision(int id) : MBaseDecision(id) {}
 
@@ -30,5 +30,5 @@ QString MColorDecision::TagName()
 QColor MColorDecision::GetColor()
 {
     // No holding rule gives an invalid value, whose empty text is an invalid color.
-    return kelvora::persist::colorFromText(GetValue().toString());
+    return kelvora::internal::colorFromText(GetValue().toString());
 }

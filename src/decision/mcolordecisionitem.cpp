@@ -1,11 +1,11 @@
-#include "mcolordecisionitem.h"
+#include "decision/mcolordecisionitem.h"
 
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 MColorDecisionItem::MColorDecisionItem(MBaseDecision *decision, bool complex)
     : MDecisionItem(decision, complex), colorType(1), order(-1), term(-1)
@@ -23,7 +23,7 @@ void MColorDecisionItem::SetColor(const QString &name)
 void MColorDecisionItem::SetColorValue(const QColor &c)
 {
     color = c;
-    colorName = c.isValid() ? c.name() : QString();
+    colorName = c.isValid() ? colorText(c) : QString();
 }
 
 QColor MColorDecisionItem::GetColor()

@@ -1,4 +1,4 @@
-#include "mdecisionexpression.h"
+#include "decision/mdecisionexpression.h"
 
 #include "datamodel/mdataset.h"
 

@@ -1,18 +1,18 @@
-#include "mdecisionitem.h"
+#include "decision/mdecisionitem.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
-#include "datamodel/persist_p.h"
 #include "decision/mbasedecision.h"
 #include "decision/mdecisionexpression.h"
+#include "internal/persist_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
 
 #include <limits>
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef KELVORA_M3DPOINTF_H
-#define KELVORA_M3DPOINTF_H
+#ifndef KELVORA_UTIL_M3DPOINTF_H
+#define KELVORA_UTIL_M3DPOINTF_H
 
 #include "kelvora_export.h"
 

@@ -1,5 +1,5 @@
-#ifndef KELVORA_M3DRECTF_H
-#define KELVORA_M3DRECTF_H
+#ifndef KELVORA_UTIL_M3DRECTF_H
+#define KELVORA_UTIL_M3DRECTF_H
 
 #include "kelvora_export.h"
 #include "util/m3dpointf.h"

@@ -1,5 +1,5 @@
-#ifndef KELVORA_M3DSIZEF_H
-#define KELVORA_M3DSIZEF_H
+#ifndef KELVORA_UTIL_M3DSIZEF_H
+#define KELVORA_UTIL_M3DSIZEF_H
 
 #include "kelvora_export.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-using namespace kelvora_pinyin;
+using namespace kelvora::internal;
 
 namespace {
 

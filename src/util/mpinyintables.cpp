@@ -8,7 +8,7 @@
 //   F1C2 衤
 #include "util/mpinyintables_p.h"
 
-namespace kelvora_pinyin {
+namespace kelvora::internal {
 
 // clang-format off
 const unsigned short levelOneBoundaries[levelOneBoundaryCount] = {
@@ -132,4 +132,4 @@ const char16_t hanziCodes[] =
     u"";
 // clang-format on
 
-} // namespace kelvora_pinyin
+} // namespace kelvora::internal

@@ -3,7 +3,7 @@
 
 // Constant tables of MPinYinSort, generated into mpinyintables.cpp by
 // scripts/gen-pinyin-tables.py. GB2312 codes carry the lead byte in the high 8 bits.
-namespace kelvora_pinyin {
+namespace kelvora::internal {
 
 constexpr int initialCount = 23;
 constexpr int levelOneBoundaryCount = initialCount + 1;
@@ -26,6 +26,6 @@ extern const char levelTwoLetters[levelTwoCount + 2];
 // cells), and a terminating zero.
 extern const char16_t hanziCodes[hanziRowCount * cellCount + 1];
 
-} // namespace kelvora_pinyin
+} // namespace kelvora::internal
 
 #endif

@@ -1,6 +1,6 @@
 #include "util/mtimeconvert.h"
 
-#include "util/fixeddatetimeformat_p.h"
+#include "internal/datetimetext_p.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -26,28 +26,13 @@ unsigned int toSecondTime(const QDateTime &dateTime)
 
 QString localText(unsigned int seconds, const QString &format)
 {
-    const QDateTime dateTime = QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::LocalTime);
-    kelvora::FixedDateTimeFormat fixed;
-    QString text;
-    if (fixed.compile(format) && fixed.write(dateTime.date(), dateTime.time(), text))
-        return text;
-    return QLocale::c().toString(dateTime, format);
+    return kelvora::internal::dateTimeText(
+        QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::LocalTime), format);
 }
 
-// A text that the fast path reads gives the local date-time that Qt's parser gives for it;
-// the round trip through QDateTime leaves texts that name no single local time (such as
-// times skipped by a daylight-saving change) to Qt's parser.
 unsigned int localSeconds(const QString &text, const QString &format)
 {
-    kelvora::FixedDateTimeFormat fixed;
-    QDate date;
-    QTime time;
-    if (fixed.compile(format) && fixed.read(text, date, time)) {
-        const QDateTime dateTime(date, time, Qt::LocalTime);
-        if (dateTime.isValid() && dateTime.date() == date && dateTime.time() == time)
-            return toSecondTime(dateTime);
-    }
-    return toSecondTime(QLocale::c().toDateTime(text, format));
+    return toSecondTime(kelvora::internal::dateTimeFromText(text, format));
 }
 
 // The decimal digits of the value, with leading zeros up to at least `width` digits.

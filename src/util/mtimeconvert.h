@@ -1,5 +1,5 @@
-#ifndef KELVORA_MTIMECONVERT_H
-#define KELVORA_MTIMECONVERT_H
+#ifndef KELVORA_UTIL_MTIMECONVERT_H
+#define KELVORA_UTIL_MTIMECONVERT_H
 
 #include "kelvora_export.h"
 

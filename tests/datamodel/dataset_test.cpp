@@ -2,10 +2,13 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataobjectset.h"
 #include "datamodel/mdataset.h"
+#include "datamodel/mdataset_p.h"
 
 #include <QMetaObject>
 #include <gtest/gtest.h>
 #include <memory>
+
+using kelvora::internal::sameVariant;
 
 // A set whose data type has the fields Level (default "5"), Mode and Name.
 class DataSetFixture : public ::testing::Test
@@ -89,6 +92,16 @@ TEST_F(DataSetFixture, ChangeFlagComparesWithWhatIsStored)
         EXPECT_EQ(stored.secondValue, s.second);
         EXPECT_EQ(v.changed, !s.changed) << "the argument is not changed";
     }
+}
+
+TEST(VariantEquality, SameTypeDoublesCompareExactly)
+{
+    EXPECT_FALSE(sameVariant(QVariant(1.0), QVariant(1.0000000000001)));
+    EXPECT_TRUE(sameVariant(QVariant(1.0), QVariant(1.0)));
+    EXPECT_FALSE(sameVariant(QVariant(1.0f), QVariant(1.0000001f)));
+    EXPECT_TRUE(sameVariant(QVariant(7), QVariant(7)));
+    EXPECT_FALSE(sameVariant(QVariant(7), QVariant(8)));
+    EXPECT_TRUE(sameVariant(QVariant(), QVariant()));
 }
 
 TEST_F(DataSetFixture, UnknownNamesNegativeAndAbsurdIndexesWriteNothing)

@@ -5,9 +5,9 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
-#include "datamodel/persist_p.h"
+#include "internal/persist_p.h"
 
-using namespace kelvora::persist;
+using namespace kelvora::internal;
 
 struct TypeNumberCase
 {
@@ -78,16 +78,6 @@ TEST(VariantAttributes, CharTypesAreWrittenAsTheNumberTheyAreReadAs)
         EXPECT_EQ(back.userType(), c.value.userType()) << c.text;
         EXPECT_EQ(back.toInt(), c.value.toInt()) << c.text;
     }
-}
-
-TEST(VariantEquality, SameTypeDoublesCompareExactly)
-{
-    EXPECT_FALSE(sameVariant(QVariant(1.0), QVariant(1.0000000000001)));
-    EXPECT_TRUE(sameVariant(QVariant(1.0), QVariant(1.0)));
-    EXPECT_FALSE(sameVariant(QVariant(1.0f), QVariant(1.0000001f)));
-    EXPECT_TRUE(sameVariant(QVariant(7), QVariant(7)));
-    EXPECT_FALSE(sameVariant(QVariant(7), QVariant(8)));
-    EXPECT_TRUE(sameVariant(QVariant(), QVariant()));
 }
 
 TEST(Int16Fields, SignAndZeroExtension)

@@ -1,11 +1,10 @@
-#include "persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QColor>
 #include <QDomDocument>
 #include <QFont>
 
-namespace kelvora {
-namespace persist {
+namespace kelvora::internal {
 
 QString attrText(const QDomElement &e, const QString &name)
 {
@@ -111,6 +110,11 @@ int qtTypeFromStored(int storedType)
     return storedType;
 }
 
+QString colorText(const QColor &color)
+{
+    return color.name();
+}
+
 QColor colorFromText(const QString &name)
 {
     QColor c;
@@ -118,11 +122,21 @@ QColor colorFromText(const QString &name)
     return c;
 }
 
+void writeColor(QDataStream &s, const QColor &color)
+{
+    s << colorText(color);
+}
+
 QColor readColor(QDataStream &s)
 {
     QString name;
     s >> name;
     return colorFromText(name);
+}
+
+QString fontText(const QFont &font)
+{
+    return font.toString();
 }
 
 void fontFromText(QFont &font, const QString &text)
@@ -189,17 +203,4 @@ int readUInt16(QDataStream &s)
     return readAs<quint16>(s);
 }
 
-bool sameVariant(const QVariant &a, const QVariant &b)
-{
-    const int t = a.userType();
-    if (t == b.userType()) {
-        if (t == QMetaType::Double)
-            return a.toDouble() == b.toDouble();
-        if (t == QMetaType::Float)
-            return a.toFloat() == b.toFloat();
-    }
-    return a == b;
-}
-
-} // namespace persist
-} // namespace kelvora
+} // namespace kelvora::internal

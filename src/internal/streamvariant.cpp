@@ -3,7 +3,7 @@
 // can announce nothing that is not there. On a device that can seek, the check reads ahead
 // and Qt reads the same bytes again from where the value began; on any other device the
 // check keeps a copy of what it read, and Qt parses the copy.
-#include "persist_p.h"
+#include "internal/persist_p.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -11,8 +11,7 @@
 #include <QTimeZone>
 #include <limits>
 
-namespace kelvora {
-namespace persist {
+namespace kelvora::internal {
 
 namespace {
 
@@ -482,5 +481,4 @@ QVariant readVariant(QDataStream &s)
     return v;
 }
 
-} // namespace persist
-} // namespace kelvora
+} // namespace kelvora::internal

@@ -1,5 +1,5 @@
-#ifndef KELVORA_FIXEDDATETIMEFORMAT_P_H
-#define KELVORA_FIXEDDATETIMEFORMAT_P_H
+#ifndef KELVORA_INTERNAL_FIXEDDATETIMEFORMAT_P_H
+#define KELVORA_INTERNAL_FIXEDDATETIMEFORMAT_P_H
 
 // Internal: a fast path for the date-time formats that plant data uses most. A format made
 // only of the fixed-width fields yyyy, MM, dd, hh, mm, ss (each at most once) and literal
@@ -11,7 +11,7 @@
 #include <QTime>
 #include <QVarLengthArray>
 
-namespace kelvora {
+namespace kelvora::internal {
 
 class FixedDateTimeFormat
 {
@@ -49,6 +49,6 @@ private:
     unsigned m_seen = 0;
 };
 
-} // namespace kelvora
+} // namespace kelvora::internal
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef KELVORA_PERSIST_P_H
-#define KELVORA_PERSIST_P_H
+#ifndef KELVORA_INTERNAL_PERSIST_P_H
+#define KELVORA_INTERNAL_PERSIST_P_H
 
 // Internal helpers shared by every persistable class of the library: one place for each
 // rule of the persistence forms. Not part of the public interface.
@@ -13,8 +13,7 @@
 class QColor;
 class QFont;
 
-namespace kelvora {
-namespace persist {
+namespace kelvora::internal {
 
 // --- XML attributes --------------------------------------------------------------------
 
@@ -45,13 +44,18 @@ int qtTypeFromStored(int storedType);
 
 // --- Colors and fonts, persisted as text ------------------------------------------------
 
+// The text a color is persisted as: its name, #rrggbb (QColor::name()).
+QString colorText(const QColor &color);
 // A color from its name (#rrggbb and the other forms QColor reads); anything else, an empty
 // text included, gives an invalid color.
 QColor colorFromText(const QString &name);
+// The text a font is persisted as: QFont::toString().
+QString fontText(const QFont &font);
 // Reads QFont::toString() text into `font`. An empty family part, or an empty text, sets an
 // empty family as Qt 4 did; Qt 5 alone would reject such text and keep the old font.
 void fontFromText(QFont &font, const QString &text);
-// A color written as its name text (QColor::name()), read as colorFromText reads it.
+// A color in a stream: its text as a string, read as colorFromText reads it.
+void writeColor(QDataStream &s, const QColor &color);
 QColor readColor(QDataStream &s);
 
 // --- Streams ---------------------------------------------------------------------------
@@ -100,13 +104,6 @@ void writeObjectList(QDataStream &s, int version, const List &list, int maxCount
         present.at(i)->WriteData(version, &s);
 }
 
-// --- Values ----------------------------------------------------------------------------
-
-// Equality for change detection: same-type doubles (and floats) compare exactly, as Qt 4
-// did; everything else as QVariant's own operator.
-bool sameVariant(const QVariant &a, const QVariant &b);
-
-} // namespace persist
-} // namespace kelvora
+} // namespace kelvora::internal
 
 #endif

@@ -1,6 +1,6 @@
-#include "util/fixeddatetimeformat_p.h"
+#include "internal/fixeddatetimeformat_p.h"
 
-namespace kelvora {
+namespace kelvora::internal {
 
 namespace {
 
@@ -135,4 +135,4 @@ bool FixedDateTimeFormat::read(const QString &text, QDate &date, QTime &time) co
     return date.isValid() && time.isValid();
 }
 
-} // namespace kelvora
+} // namespace kelvora::internal
