@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 kelvora_install_missing
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target kelvora-tool
-build/examples/kelvora-tool/kelvora-tool color examples/data/tank-level.xml Level=97 Pressure=12
+build/tools/kelvora-tool/kelvora-tool color examples/data/tank-level.xml Level=97 Pressure=12

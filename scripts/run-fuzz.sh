@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 kelvora_install_missing clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKELVORA_BUILD_FUZZERS=ON -DKELVORA_SANITIZE=ON -DKELVORA_WERROR=ON \
-    -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_EXAMPLES=OFF >/dev/null
+    -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_EXAMPLES=OFF -DKELVORA_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 
 seconds=${1:-20}
