@@ -3,17 +3,18 @@
 
 // Shared harness of the fuzz targets: each reads arbitrary input, writes what it read, reads
 // that back into a fresh object and writes it again. The writes must agree: a round trip that
-// does not settle is a bug even when nothing crashes.
+// does not settle is a bug even when nothing crashes. The passes are the tests' damaged-input
+// harness.
 
 #include "datamodel/mxmldocument.h"
+#include "support/damage.h"
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QDomDocument>
-#include <QDomNamedNodeMap>
 #include <QGuiApplication>
-#include <QMap>
 #include <QString>
+#include <QVector>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,44 +48,12 @@ void streamRoundTrip(const char *what, const uint8_t *data, size_t size,
 {
     if (size == 0)
         return;
-    const int version = streamVersion(data, size);
-    QByteArray bytes =
+    const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1, int(size - 1));
-    QByteArray previous;
-    for (int pass = 0; pass < 3; ++pass) {
-        std::unique_ptr<T> object = make();
-        {
-            QDataStream in(bytes);
-            in.setVersion(version);
-            read(*object, &in);
-        }
-        QByteArray written;
-        {
-            QDataStream out(&written, QIODevice::WriteOnly);
-            out.setVersion(version);
-            write(*object, &out);
-        }
-        if (pass == 2 && written != previous)
-            failUnstable(what, previous, written);
-        previous = bytes = written;
-    }
-}
-
-// An element tree as text with attributes sorted by name, so that trees compare whatever
-// order Qt's attribute hash gives.
-inline QString canonical(const QDomElement &e)
-{
-    QString text = QLatin1Char('<') + e.tagName();
-    QMap<QString, QString> attrs;
-    const QDomNamedNodeMap map = e.attributes();
-    for (int i = 0; i < map.count(); ++i)
-        attrs.insert(map.item(i).nodeName(), map.item(i).nodeValue());
-    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it)
-        text += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + it.value() + QLatin1Char('"');
-    text += QLatin1Char('>');
-    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        text += canonical(c);
-    return text + QLatin1String("</>");
+    const QVector<QByteArray> writes = testsupport::streamRounds(
+        testsupport::streamPass(make, read, write), bytes, streamVersion(data, size), 3);
+    if (writes[2] != writes[1])
+        failUnstable(what, writes[1], writes[2]);
 }
 
 // Parses the input as XML and reads its document element into a fresh object; then writes it
@@ -102,19 +71,10 @@ void xmlRoundTrip(const char *what, const uint8_t *data, size_t size,
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     if (!MXmlDocument::Load(bytes, &doc, nullptr))
         return;
-    QDomElement element = doc.documentElement();
-    QString previous;
-    for (int pass = 0; pass < 3; ++pass) {
-        std::unique_ptr<T> object = make();
-        read(*object, &element);
-        element = doc.createElement(tag);
-        doc.appendChild(element);
-        write(*object, &element);
-        const QString now = canonical(element);
-        if (pass == 2 && now != previous)
-            failUnstable(what, previous.toUtf8(), now.toUtf8());
-        previous = now;
-    }
+    const QVector<QString> writes = testsupport::xmlRounds(
+        testsupport::xmlPass(tag, make, read, write), doc.documentElement(), 3);
+    if (writes[2] != writes[1])
+        failUnstable(what, writes[1].toUtf8(), writes[2].toUtf8());
 }
 
 } // namespace fuzzsupport

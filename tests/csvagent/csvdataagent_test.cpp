@@ -6,6 +6,7 @@
 #include "dataaccess/mdataaccess.h"
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
+#include "support/samplefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,8 @@ TEST_F(CsvAgent, WorksThroughTheRegistry)
     access.RegisterAgent(QStringLiteral("csv:"), QStringLiteral("tank"), &agent);
     MDataAgent *found = access.GetAgent(QStringLiteral("csv:"), QStringLiteral("tank"));
     ASSERT_EQ(found, &agent);
-    EXPECT_TRUE(found->QueryData(QStringLiteral(KELVORA_EXAMPLE_DATA "/tank-readings.csv"), set));
+    EXPECT_TRUE(
+        found->QueryData(testsupport::samplePath(QStringLiteral("tank-readings.csv")), set));
     EXPECT_EQ(set.DataNum(), 6);
     EXPECT_EQ(value("Mode", 4), QVariant(QStringLiteral("manual, local")));
     EXPECT_FALSE(found->QueryMeta(QString(), set.DataType(), QStringList()));

@@ -3,6 +3,7 @@
 #include "csvrows.h"
 
 #include "datamodel/mdataset.h"
+#include "support/samplefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST_F(CsvRows, UnreadableFileCallsNoRow)
 
 TEST_F(CsvRows, TankReadingsFileReadsWhole)
 {
-    const CsvRowsResult r = run(QStringLiteral(KELVORA_EXAMPLE_DATA "/tank-readings.csv"));
+    const CsvRowsResult r = run(testsupport::samplePath(QStringLiteral("tank-readings.csv")));
     EXPECT_EQ(r.rowsUsed, 6);
     EXPECT_EQ(r.rowsSkipped, 0);
     EXPECT_TRUE(problems.isEmpty());

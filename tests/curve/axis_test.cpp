@@ -183,8 +183,7 @@ TEST_F(TimeAxisFixture, StreamFieldsInOrderWithNarrowWidths)
 
 TEST_F(TimeAxisFixture, XmlAttributesAndReadBack)
 {
-    QDomDocument doc;
-    QDomElement e = xmlOf(axis, doc);
+    QDomElement e = xmlOf(axis);
     EXPECT_EQ(e.tagName(), QStringLiteral("TimeAxis"));
     QMap<QString, QString> attrs = baseAttrs(QStringLiteral("300"));
     attrs.insert({{QStringLiteral("RealTimeMode"), QStringLiteral("1")},
@@ -284,8 +283,7 @@ TEST_F(FloatAxisFixture, StreamCarriesTheFieldDefinitions)
 TEST_F(FloatAxisFixture, XmlAttributesThenADataTypeChild)
 {
     addField(QStringLiteral("level"));
-    QDomDocument doc;
-    QDomElement e = xmlOf(axis, doc);
+    QDomElement e = xmlOf(axis);
     EXPECT_EQ(e.tagName(), QStringLiteral("FloatAxis"));
     QMap<QString, QString> texts = baseAttrs(QStringLiteral("-1"));
     texts.insert({{QStringLiteral("BBLEnabled"), QStringLiteral("1")},
@@ -328,8 +326,7 @@ TEST_F(FloatAxisFixture, XmlAttributesThenADataTypeChild)
 
 TEST_F(FloatAxisFixture, WritingTwiceAddsASecondDataTypeAndReadingTakesTheFirst)
 {
-    QDomDocument doc;
-    QDomElement e = xmlOf(axis, doc);
+    QDomElement e = xmlOf(axis);
     axis.dataSet->DataType().typeName = QStringLiteral("Second");
     axis.WriteXml(&e);
     EXPECT_EQ(e.elementsByTagName(QStringLiteral("DataType")).count(), 2);

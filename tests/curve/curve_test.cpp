@@ -164,8 +164,7 @@ TEST(Curve, XmlAttributesAndReadBack)
 {
     std::unique_ptr<MBaseCurve> c(settingsCurve());
     c->AddValue(point(1));
-    QDomDocument doc;
-    QDomElement e = xmlOf(*c, doc);
+    QDomElement e = xmlOf(*c);
     EXPECT_TRUE(testsupport::sameTree(
         QStringLiteral("<Curve Name='Flow' PointStyle='200' PointSize='70000' Interval='-1' "
                        "LineColor='#102030' FocusColor='#405060'/>"),

@@ -3,9 +3,11 @@
 
 // Writing and reading persistable objects in the two forms, for the curve tests.
 
+#include "support/streambytes.h"
+#include "support/xmlforms.h"
+
 #include <QByteArray>
 #include <QDataStream>
-#include <QDomDocument>
 #include <QDomElement>
 #include <QMap>
 #include <gtest/gtest.h>
@@ -15,28 +17,20 @@ namespace curvetest {
 // The stream record of `object`, written at `version`.
 template <typename T> QByteArray streamOf(T &object, int version)
 {
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    s.setVersion(version);
-    object.WriteData(0, &s);
-    return bytes;
+    return testsupport::writtenBytes(version, [&](QDataStream *s) { object.WriteData(0, s); });
 }
 
 // Reads `object` from `bytes` at `version`.
 template <typename T> void readStream(T &object, const QByteArray &bytes, int version)
 {
-    QDataStream s(bytes);
-    s.setVersion(version);
-    object.ReadData(0, &s);
+    testsupport::readBytes(bytes, version, [&](QDataStream *s) { object.ReadData(0, s); });
 }
 
-// Writes `object` onto a new element (tag "E") of `doc`, made the document element.
-template <typename T> QDomElement xmlOf(T &object, QDomDocument &doc)
+// Writes `object` onto a new element (tag "E"), the document element of its own document.
+template <typename T> QDomElement xmlOf(T &object)
 {
-    QDomElement e = doc.createElement(QStringLiteral("E"));
-    doc.appendChild(e);
-    object.WriteXml(&e);
-    return e;
+    return testsupport::writtenXml(QStringLiteral("E"),
+                                   [&](QDomElement *e) { object.WriteXml(e); });
 }
 
 // Checks that `e` has exactly the attributes named in `texts` and `numbers`: the first

@@ -4,29 +4,28 @@
 #include "curve/mbasecurvepoint.h"
 #include "datamodel/mdataset.h"
 #include "datamodel/mxmldocument.h"
+#include "support/samplefiles.h"
+#include "support/streambytes.h"
 #include "support/xmlcompare.h"
+#include "support/xmlforms.h"
 #include "trendgroup.h"
 
 #include <QDataStream>
 #include <QDomDocument>
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
 
 QByteArray sample(const char *name)
 {
-    QFile f(QStringLiteral(KELVORA_EXAMPLE_DATA "/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
+    const QByteArray bytes = testsupport::sampleFile(QLatin1String(name));
+    EXPECT_FALSE(bytes.isEmpty()) << name;
+    return bytes;
 }
 
-QDomElement written(TrendGroup &g, QDomDocument &doc)
+QDomElement written(TrendGroup &g)
 {
-    QDomElement e = doc.createElement(QStringLiteral("E"));
-    doc.appendChild(e);
-    g.WriteXml(&e);
-    return e;
+    return testsupport::writtenXml(QStringLiteral("E"), [&](QDomElement *e) { g.WriteXml(e); });
 }
 
 } // namespace
@@ -47,8 +46,7 @@ TEST(TrendFile, SavedGroupReadsBackAndWritesTheSame)
     EXPECT_EQ(g.timeAxis.maxInterval, 60);
     EXPECT_FALSE(g.TrendCurveAt(2)->valueAxis);
 
-    QDomDocument doc;
-    EXPECT_TRUE(testsupport::sameTree(saved, written(g, doc)));
+    EXPECT_TRUE(testsupport::sameTree(saved, written(g)));
 }
 
 // The points taken out of the tree while it loads reach the curves they belong to, also past a
@@ -77,30 +75,25 @@ TEST(TrendFile, PointsTakenWhileLoadingReachTheirCurves)
     ASSERT_EQ(g.CurveNum(), 4);
     EXPECT_EQ(g.CurveAt(0)->ValueNum(), 0);
     EXPECT_EQ(g.CurveAt(1)->ValueNum(), 5);
-    QDomDocument a;
-    QDomDocument b;
-    EXPECT_TRUE(testsupport::sameTree(written(plain, a), written(g, b)));
+    EXPECT_TRUE(testsupport::sameTree(written(plain), written(g)));
 }
 
 TEST(TrendFile, StreamFormHoldsTheSameGroupAndWritesTheSameBytes)
 {
     const QByteArray bytes = sample("trend.bin");
     TrendGroup g;
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_4_8);
-    g.ReadData(0, &in);
-    EXPECT_EQ(in.status(), QDataStream::Ok);
-    EXPECT_TRUE(in.atEnd());
+    bool atEnd = false;
+    EXPECT_EQ(testsupport::readBytes(
+                  bytes, QDataStream::Qt_4_8, [&](QDataStream *in) { g.ReadData(0, in); }, &atEnd),
+              QDataStream::Ok);
+    EXPECT_TRUE(atEnd);
 
     QDomElement saved = testsupport::parseElement(QString::fromUtf8(sample("trend.xml")));
-    QDomDocument doc;
-    EXPECT_TRUE(testsupport::sameTree(saved, written(g, doc)));
+    EXPECT_TRUE(testsupport::sameTree(saved, written(g)));
 
-    QByteArray again;
-    QDataStream out(&again, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_8);
-    g.WriteData(0, &out);
-    EXPECT_EQ(again, bytes);
+    EXPECT_EQ(testsupport::writtenBytes(QDataStream::Qt_4_8,
+                                        [&](QDataStream *out) { g.WriteData(0, out); }),
+              bytes);
 }
 
 TEST(TrendFile, TruncatedStreamsLeaveAUsableGroup)
@@ -108,10 +101,8 @@ TEST(TrendFile, TruncatedStreamsLeaveAUsableGroup)
     const QByteArray full = sample("trend.bin");
     for (int n = 0; n < full.size(); n += 7) {
         TrendGroup g;
-        QDataStream in(full.left(n));
-        in.setVersion(QDataStream::Qt_4_8);
-        g.ReadData(0, &in);
-        QDomDocument doc;
-        EXPECT_FALSE(written(g, doc).isNull());
+        testsupport::readBytes(full.left(n), QDataStream::Qt_4_8,
+                               [&](QDataStream *in) { g.ReadData(0, in); });
+        EXPECT_FALSE(written(g).isNull());
     }
 }

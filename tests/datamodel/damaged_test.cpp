@@ -1,30 +1,25 @@
 // Damaged input: every prefix of each golden stream record, and counts larger than what
 // follows, must read without crashing, leave the object usable and allocate only in
 // proportion to the input.
-#include "samples.h"
-#include "xmldamage.h"
+#include "support/damage.h"
+#include "support/datamodelsamples.h"
 
 #include <QDateTime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using testsupport::StreamBytes;
 
 namespace {
 
+// A record of the data model: its bytes, written out by hand, and a pass of its reader.
 struct Record
 {
     const char *name;
     std::function<void(StreamBytes &)> bytes;
-    std::function<void(QDataStream *)> read;
+    testsupport::StreamPass pass;
 };
-
-void readAndRewrite(const Record &r, const QByteArray &bytes, int version)
-{
-    QDataStream in(bytes);
-    in.setVersion(version);
-    r.read(&in);
-}
 
 } // namespace
 
@@ -32,49 +27,49 @@ class DamagedStream : public ::testing::TestWithParam<int>
 {
 };
 
+// Whatever a prefix leaves, the object writes, and what it writes reads back into a fresh
+// object and writes the same again; the whole record writes itself again.
 TEST_P(DamagedStream, EveryPrefixOfEveryRecordReadsSafely)
 {
     const int version = GetParam();
-    MDataFieldType field;
-    MDataType type;
-    MDataObject record(&type);
-    // Reads a record, then writes the object again: whatever was read must be writable.
-    auto check = [version](auto &object, QDataStream *s, auto read, auto write) {
-        read(object, s);
-        QByteArray again;
-        QDataStream out(&again, QIODevice::WriteOnly);
-        out.setVersion(version);
-        write(object, &out);
-    };
     const Record records[] = {
         {"field type", samples::modeFieldBytes,
-         [&](QDataStream *s) {
-             check(
-                 field, s, [](MDataFieldType &f, QDataStream *st) { f.ReadData(0, st); },
-                 [](MDataFieldType &f, QDataStream *st) { f.WriteData(0, st); });
-         }},
+         testsupport::streamPass([] { return std::make_unique<MDataFieldType>(); },
+                                 [](MDataFieldType &f, QDataStream *s) { f.ReadData(0, s); },
+                                 [](MDataFieldType &f, QDataStream *s) { f.WriteData(0, s); })},
         {"deep data type", samples::tankDeepBytes,
-         [&](QDataStream *s) {
-             check(
-                 type, s, [](MDataType &t, QDataStream *st) { t.ReadData(0, st, true); },
-                 [](MDataType &t, QDataStream *st) { t.WriteData(0, st, true); });
-         }},
+         testsupport::streamPass([] { return std::make_unique<MDataType>(); },
+                                 [](MDataType &t, QDataStream *s) { t.ReadData(0, s, true); },
+                                 [](MDataType &t, QDataStream *s) { t.WriteData(0, s, true); })},
         {"data object", samples::recordBytes,
-         [&](QDataStream *s) {
-             check(
-                 record, s, [](MDataObject &o, QDataStream *st) { o.ReadData(0, st); },
-                 [](MDataObject &o, QDataStream *st) { o.WriteData(0, st); });
-         }},
+         testsupport::streamPass([] { return std::make_unique<MDataObject>(nullptr); },
+                                 [](MDataObject &o, QDataStream *s) { o.ReadData(0, s); },
+                                 [](MDataObject &o, QDataStream *s) { o.WriteData(0, s); })},
     };
     for (const Record &r : records) {
         SCOPED_TRACE(r.name);
         StreamBytes full(version);
         r.bytes(full);
         const QByteArray bytes = full.bytes();
-        for (int n = 0; n <= bytes.size(); ++n)
-            readAndRewrite(r, bytes.left(n), version);
+        EXPECT_EQ(testsupport::hex(r.pass(bytes, version)), testsupport::hex(bytes));
+        testsupport::forEachPrefix(bytes, [&](const QByteArray &prefix) {
+            const QVector<QByteArray> writes =
+                testsupport::streamRounds(r.pass, prefix, version, 2);
+            EXPECT_EQ(testsupport::hex(writes[1]), testsupport::hex(writes[0]))
+                << prefix.size() << " bytes";
+        });
     }
-    EXPECT_EQ(type.FieldNum(), 2) << "the last, complete read holds both fields";
+    StreamBytes typeBytes(version);
+    samples::tankDeepBytes(typeBytes);
+    MDataType type;
+    testsupport::readBytes(typeBytes.bytes(), version,
+                           [&](QDataStream *s) { type.ReadData(0, s, true); });
+    EXPECT_EQ(type.FieldNum(), 2) << "a complete read holds both fields";
+    StreamBytes recordBytes(version);
+    samples::recordBytes(recordBytes);
+    MDataObject record(&type);
+    testsupport::readBytes(recordBytes.bytes(), version,
+                           [&](QDataStream *s) { record.ReadData(0, s); });
     EXPECT_EQ(record.GetFieldList().size(), 5);
 }
 
@@ -84,17 +79,15 @@ TEST_P(DamagedStream, HugeCountsWithNothingBehindThemStayBounded)
     StreamBytes typeBytes(version);
     samples::tankHeaderBytes(typeBytes).i16(0).i16(32767);
     MDataType type;
-    QDataStream in(typeBytes.bytes());
-    in.setVersion(version);
-    type.ReadData(0, &in, true);
+    testsupport::readBytes(typeBytes.bytes(), version,
+                           [&](QDataStream *s) { type.ReadData(0, s, true); });
     EXPECT_EQ(type.FieldNum(), 32767);
 
     StreamBytes recordBytes(version);
     recordBytes.varInt(1).i16(0xffff);
     MDataObject record(nullptr);
-    QDataStream in2(recordBytes.bytes());
-    in2.setVersion(version);
-    record.ReadData(0, &in2);
+    testsupport::readBytes(recordBytes.bytes(), version,
+                           [&](QDataStream *s) { record.ReadData(0, s); });
     EXPECT_EQ(record.GetFieldList().size(), 65535);
 }
 
@@ -144,14 +137,13 @@ TEST(DamagedStreamValues, DateTimeWithUnknownZoneIsWritableAgain)
     dateTimeWithZone(record);
 
     MDataObject o(nullptr);
-    QDataStream in(record.bytes());
-    in.setVersion(version);
-    o.ReadData(0, &in);
+    testsupport::readBytes(record.bytes(), version, [&](QDataStream *s) { o.ReadData(0, s); });
     ASSERT_EQ(o.GetFieldList().size(), 2);
     EXPECT_EQ(o.FieldAt(0).value.userType(), int(QMetaType::QDateTime));
     EXPECT_FALSE(o.FieldAt(0).value.toDateTime().isValid());
     EXPECT_EQ(o.FieldAt(1).value.toList().size(), 1);
 
-    const QByteArray again = samples::written(version, [&](QDataStream *s) { o.WriteData(0, s); });
+    const QByteArray again =
+        testsupport::writtenBytes(version, [&](QDataStream *s) { o.WriteData(0, s); });
     EXPECT_FALSE(again.isEmpty());
 }

@@ -1,5 +1,6 @@
-#include "samples.h"
-#include "xmlcompare.h"
+#include "support/datamodelsamples.h"
+#include "support/xmlcompare.h"
+#include "support/xmlforms.h"
 
 #include <gtest/gtest.h>
 
@@ -109,13 +110,11 @@ class DataObjectStream : public ::testing::TestWithParam<int>
 protected:
     QByteArray write(MDataObject &o)
     {
-        return samples::written(GetParam(), [&](QDataStream *s) { o.WriteData(0, s); });
+        return testsupport::writtenBytes(GetParam(), [&](QDataStream *s) { o.WriteData(0, s); });
     }
     void read(MDataObject &o, const QByteArray &bytes)
     {
-        QDataStream in(bytes);
-        in.setVersion(GetParam());
-        o.ReadData(0, &in);
+        testsupport::readBytes(bytes, GetParam(), [&](QDataStream *in) { o.ReadData(0, in); });
     }
 };
 
@@ -156,16 +155,16 @@ TEST_P(DataObjectStream, MoreValuesThanTheCountHoldsAreClamped)
 {
     MDataObject o(nullptr);
     o.GetFieldList().resize(70000);
-    const QByteArray bytes = samples::written(GetParam(), [&](QDataStream *s) {
+    const QByteArray bytes = testsupport::writtenBytes(GetParam(), [&](QDataStream *s) {
         o.WriteData(0, s);
         *s << qint32(0x5eed);
     });
-    QDataStream in(bytes);
-    in.setVersion(GetParam());
     MDataObject back(nullptr);
-    back.ReadData(0, &in);
     qint32 after = 0;
-    in >> after;
+    testsupport::readBytes(bytes, GetParam(), [&](QDataStream *in) {
+        back.ReadData(0, in);
+        *in >> after;
+    });
     EXPECT_EQ(back.GetFieldList().size(), 65535);
     EXPECT_EQ(after, 0x5eed);
 }
@@ -177,8 +176,8 @@ TEST(DataObjectXml, TreeAndBack)
 {
     MDataObject o(nullptr);
     samples::fillRecord(o);
-    QDomElement e =
-        samples::writtenXml(QStringLiteral("DataObject"), [&](QDomElement *el) { o.WriteXml(el); });
+    QDomElement e = testsupport::writtenXml(QStringLiteral("DataObject"),
+                                            [&](QDomElement *el) { o.WriteXml(el); });
     EXPECT_TRUE(testsupport::sameTree(QString::fromUtf8(samples::recordXml), e));
 
     MDataObject back(nullptr);

@@ -2,6 +2,7 @@
 // against a walk of the list from the front.
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdatatype.h"
+#include "support/streambytes.h"
 
 #include <QDataStream>
 #include <QDomDocument>
@@ -76,10 +77,9 @@ QByteArray deepStream(const QStringList &names)
     MDataType source;
     for (const QString &n : names)
         source.AddStringField(n);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    source.WriteData(QDataStream::Qt_4_8, &out, true);
-    return bytes;
+    return testsupport::writtenBytes(QDataStream::Qt_DefaultCompiledVersion, [&](QDataStream *out) {
+        source.WriteData(QDataStream::Qt_4_8, out, true);
+    });
 }
 
 const MutationCase mutationCases[] = {
@@ -149,9 +149,10 @@ const MutationCase mutationCases[] = {
     {"Clear", [](MDataType &t) { t.Clear(); }},
     {"deep ReadData",
      [](MDataType &t) {
-         QByteArray bytes = deepStream({QStringLiteral("Q"), QStringLiteral("B")});
-         QDataStream in(&bytes, QIODevice::ReadOnly);
-         t.ReadData(QDataStream::Qt_4_8, &in, true);
+         testsupport::readBytes(deepStream({QStringLiteral("Q"), QStringLiteral("B")}),
+                                QDataStream::Qt_DefaultCompiledVersion, [&](QDataStream *in) {
+                                    t.ReadData(QDataStream::Qt_4_8, in, true);
+                                });
      }},
     {"deep ReadXml",
      [](MDataType &t) {

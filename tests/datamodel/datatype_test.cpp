@@ -1,5 +1,6 @@
-#include "samples.h"
-#include "xmlcompare.h"
+#include "support/datamodelsamples.h"
+#include "support/xmlcompare.h"
+#include "support/xmlforms.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -174,7 +175,8 @@ class DataTypeStream : public ::testing::TestWithParam<int>
 protected:
     QByteArray write(MDataType &t, bool deep)
     {
-        return samples::written(GetParam(), [&](QDataStream *s) { t.WriteData(0, s, deep); });
+        return testsupport::writtenBytes(GetParam(),
+                                         [&](QDataStream *s) { t.WriteData(0, s, deep); });
     }
 };
 
@@ -189,10 +191,10 @@ TEST_P(DataTypeStream, DeepRecordByteForByteAndBack)
 
     MDataType back;
     back.AddStringField(QStringLiteral("stale"));
-    QDataStream in(bytes);
-    in.setVersion(GetParam());
-    back.ReadData(0, &in, true);
-    EXPECT_TRUE(in.atEnd());
+    bool atEnd = false;
+    testsupport::readBytes(
+        bytes, GetParam(), [&](QDataStream *in) { back.ReadData(0, in, true); }, &atEnd);
+    EXPECT_TRUE(atEnd);
     EXPECT_EQ(back.typeName, QStringLiteral("Tank"));
     EXPECT_EQ(back.typeId, QVariant(42));
     EXPECT_EQ(back.objSize, -25536) << "40000 cut to 16 bits, sign-extended";
@@ -214,13 +216,13 @@ TEST_P(DataTypeStream, ShallowRecordHasTheHeaderOnlyAndKeepsFields)
     back.objSize = 9;
     MDataFieldType *own = back.AddStringField(QStringLiteral("Own"));
     const QByteArray deepBytes = write(t, true);
-    QDataStream in(deepBytes);
-    in.setVersion(GetParam());
-    back.ReadData(0, &in, false);
+    bool atEnd = false;
+    testsupport::readBytes(
+        deepBytes, GetParam(), [&](QDataStream *in) { back.ReadData(0, in, false); }, &atEnd);
     EXPECT_EQ(back.typeAlias, QStringLiteral("Tank table"));
     EXPECT_EQ(back.objSize, 9);
     EXPECT_EQ(back.FieldAt(0), own);
-    EXPECT_FALSE(in.atEnd()) << "a shallow read leaves the deep part unread";
+    EXPECT_FALSE(atEnd) << "a shallow read leaves the deep part unread";
 }
 
 TEST_P(DataTypeStream, NullEntriesAreSkippedAndNotCounted)
@@ -243,8 +245,8 @@ TEST(DataTypeXml, DeepTreeAndBack)
 {
     MDataType t;
     samples::fillTankType(t);
-    QDomElement e = samples::writtenXml(QStringLiteral("Anything"),
-                                        [&](QDomElement *el) { t.WriteXml(el, true); });
+    QDomElement e = testsupport::writtenXml(QStringLiteral("Anything"),
+                                            [&](QDomElement *el) { t.WriteXml(el, true); });
     EXPECT_TRUE(testsupport::sameTree(QString::fromUtf8(samples::tankDeepXml), e));
 
     MDataType back;
@@ -259,8 +261,8 @@ TEST(DataTypeXml, ShallowWriteCarriesObjSizeAndNoFields)
 {
     MDataType t;
     samples::fillTankType(t);
-    QDomElement e =
-        samples::writtenXml(QStringLiteral("X"), [&](QDomElement *el) { t.WriteXml(el, false); });
+    QDomElement e = testsupport::writtenXml(QStringLiteral("X"),
+                                            [&](QDomElement *el) { t.WriteXml(el, false); });
     EXPECT_TRUE(testsupport::sameTree(
         QStringLiteral(R"(<DataType TypeName="Tank" TypeAlias="Tank table" TypeID="42"
                           TypeIDType="2" ObjSize="40000"/>)"),

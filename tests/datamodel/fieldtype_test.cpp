@@ -1,5 +1,6 @@
-#include "samples.h"
-#include "xmlcompare.h"
+#include "support/datamodelsamples.h"
+#include "support/xmlcompare.h"
+#include "support/xmlforms.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -99,10 +100,8 @@ protected:
     void roundTrip(MDataFieldType &f, MDataFieldType &back)
     {
         const QByteArray bytes =
-            samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
-        QDataStream in(bytes);
-        in.setVersion(GetParam());
-        back.ReadData(0, &in);
+            testsupport::writtenBytes(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
+        testsupport::readBytes(bytes, GetParam(), [&](QDataStream *in) { back.ReadData(0, in); });
     }
 };
 
@@ -113,15 +112,15 @@ TEST_P(FieldTypeStream, WritesTheRecordByteForByteAndReadsItBack)
     StreamBytes expected(GetParam());
     samples::modeFieldBytes(expected);
     const QByteArray bytes =
-        samples::written(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
+        testsupport::writtenBytes(GetParam(), [&](QDataStream *s) { f.WriteData(0, s); });
     EXPECT_EQ(testsupport::hex(bytes), testsupport::hex(expected.bytes()));
 
     MDataFieldType back;
     back.AddEnum(QStringLiteral("stale"), QStringLiteral("entry"));
-    QDataStream in(bytes);
-    in.setVersion(GetParam());
-    back.ReadData(0, &in);
-    EXPECT_TRUE(in.atEnd());
+    bool atEnd = false;
+    testsupport::readBytes(
+        bytes, GetParam(), [&](QDataStream *in) { back.ReadData(0, in); }, &atEnd);
+    EXPECT_TRUE(atEnd);
     EXPECT_TRUE(back.isKey);
     EXPECT_EQ(back.valueTypeId, 3);
     EXPECT_EQ(back.name, QStringLiteral("Mode"));
@@ -168,9 +167,7 @@ TEST_P(FieldTypeStream, OddStringCountKeepsWholePairsOnly)
         .str(QStringLiteral("on"))
         .str(QStringLiteral("2"));
     MDataFieldType back;
-    QDataStream in(b.bytes());
-    in.setVersion(GetParam());
-    back.ReadData(0, &in);
+    testsupport::readBytes(b.bytes(), GetParam(), [&](QDataStream *in) { back.ReadData(0, in); });
     EXPECT_EQ(back.EnumNum(), 1);
     EXPECT_EQ(back.enumList.size(), 2);
     EXPECT_TRUE(back.GetEnumDescByValue(QStringLiteral("2")).isNull());
@@ -182,16 +179,16 @@ TEST_P(FieldTypeStream, OversizedEnumerationIsClampedToWholeEntriesThatTheCountA
     for (int i = 0; i < 16400; ++i)
         f.AddEnum(QString::number(i), QString());
     f.size = 77;
-    const QByteArray bytes = samples::written(GetParam(), [&](QDataStream *s) {
+    const QByteArray bytes = testsupport::writtenBytes(GetParam(), [&](QDataStream *s) {
         f.WriteData(0, s);
         *s << qint32(0x5eed);
     });
     MDataFieldType back;
-    QDataStream in(bytes);
-    in.setVersion(GetParam());
-    back.ReadData(0, &in);
     qint32 after = 0;
-    in >> after;
+    testsupport::readBytes(bytes, GetParam(), [&](QDataStream *in) {
+        back.ReadData(0, in);
+        *in >> after;
+    });
     EXPECT_EQ(back.EnumNum(), 16383);
     EXPECT_EQ(after, 0x5eed) << "what follows the record stays readable";
 }
@@ -203,8 +200,8 @@ TEST(FieldTypeXml, WritesAttributesAndEnumListAndReadsThemBack)
 {
     MDataFieldType f;
     samples::fillModeField(f);
-    QDomElement e = samples::writtenXml(QStringLiteral("DataFieldType"),
-                                        [&](QDomElement *el) { f.WriteXml(el); });
+    QDomElement e = testsupport::writtenXml(QStringLiteral("DataFieldType"),
+                                            [&](QDomElement *el) { f.WriteXml(el); });
     EXPECT_TRUE(testsupport::sameTree(QString::fromUtf8(samples::modeFieldXml), e));
 
     MDataFieldType back;
@@ -221,7 +218,7 @@ TEST(FieldTypeXml, KeepsTheGivenTagAndWritesAnEmptyEnumList)
 {
     MDataFieldType f;
     QDomElement e =
-        samples::writtenXml(QStringLiteral("Other"), [&](QDomElement *el) { f.WriteXml(el); });
+        testsupport::writtenXml(QStringLiteral("Other"), [&](QDomElement *el) { f.WriteXml(el); });
     EXPECT_TRUE(testsupport::sameTree(
         QStringLiteral(R"(<Other Key="0" Name="" Alias="" DefaultValue="" PeerTableName=""
             TypeName="" TypeID="" TypeIDType="0" ValueTypeID="0" Size="0"><EnumList/></Other>)"),

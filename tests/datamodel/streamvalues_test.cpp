@@ -1,7 +1,8 @@
 // Every value type a stream record may hold, as hand-written bytes at both stream versions:
 // a record holding the value reads it as Qt does and writes the same bytes again; every
 // shorter prefix of the value reads as damage.
-#include "samples.h"
+#include "support/datamodelsamples.h"
+#include "support/streamcases.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -194,16 +195,8 @@ QByteArray recordOf(int version, const std::function<void(StreamBytes &)> &value
 } // namespace
 
 // Each case at each stream version, off each kind of device.
-class StreamValues : public ::testing::TestWithParam<std::tuple<int, testsupport::Device>>
+class StreamValues : public testsupport::VersionAndDeviceTest
 {
-protected:
-    int version() const { return std::get<0>(GetParam()); }
-    QDataStream::Status read(const QByteArray &bytes,
-                             const std::function<void(QDataStream *)> &reader,
-                             bool *atEnd = nullptr) const
-    {
-        return testsupport::readBytes(bytes, version(), reader, atEnd, std::get<1>(GetParam()));
-    }
 };
 
 TEST_P(StreamValues, EachRecordTypeReadsAsQtReadsItAndWritesTheSameBytes)
@@ -254,7 +247,5 @@ TEST_P(StreamValues, EveryShorterPrefixOfAValueReadsAsDamage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, StreamValues,
-                         ::testing::Combine(::testing::ValuesIn(testsupport::streamVersions),
-                                            ::testing::ValuesIn(testsupport::devices)),
+INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, StreamValues, testsupport::versionsAndDevices(),
                          testsupport::versionAndDeviceName);

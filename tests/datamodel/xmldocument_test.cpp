@@ -1,6 +1,7 @@
 // Loading XML from any source and saving it reproducibly.
 #include "datamodel/mxmldocument.h"
-#include "xmlcompare.h"
+#include "support/samplefiles.h"
+#include "support/xmlcompare.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -138,11 +139,10 @@ const char *const accepted[] = {
 QList<QString> fixtureFiles()
 {
     QList<QString> files;
-    const QString root = QStringLiteral(KELVORA_SOURCE_DIR);
-    for (const QString &f : QDir(root + QStringLiteral("/examples/data"))
-                                .entryList({QStringLiteral("*.xml")}, QDir::Files))
-        files << root + QStringLiteral("/examples/data/") + f;
-    const QDir corpus(root + QStringLiteral("/fuzz/corpus"));
+    for (const QString &f :
+         QDir(testsupport::samplePath(QString())).entryList({QStringLiteral("*.xml")}, QDir::Files))
+        files << testsupport::samplePath(f);
+    const QDir corpus(testsupport::sourcePath(QStringLiteral("fuzz/corpus")));
     for (const QString &d : corpus.entryList({QStringLiteral("*_xml")}, QDir::Dirs)) {
         for (const QString &f : QDir(corpus.filePath(d)).entryList(QDir::Files))
             files << corpus.filePath(d) + QLatin1Char('/') + f;

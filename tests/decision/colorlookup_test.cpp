@@ -4,8 +4,9 @@
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
+#include "support/datamodelsamples.h"
+#include "support/samplefiles.h"
 #include "support/streambytes.h"
-#include "support/xmlcompare.h"
 
 #include <QDataStream>
 #include <gtest/gtest.h>
@@ -15,62 +16,13 @@ using testsupport::StreamBytes;
 
 namespace {
 
-// Flashes red on overpressure; dark red alone or orange with pressure at high level; blue
-// when nearly empty or without pressure; yellow above half, green above 10 %.
-const char *const savedXml = R"xml(
-<ColorDecision Id="12" Name="Tank level">
-  <DataType TypeName="Tank" TypeAlias="Storage tank" TypeID="" TypeIDType="0" ObjSize="0"/>
-  <DataObject objId="" Type="0">
-    <FieldValue Value="3" Type="2"/>
-    <FieldValue Value="40" Type="2"/>
-  </DataObject>
-  <DecisionItems>
-    <ColorDecisionItem LogicOpt="3" LogicValue="12" IsComplex="0" IsFlash="1" IsHide="0"
-        GroupOpt="6" IsGroupItem="0" Color="#ff0000" ColorType="1">
-      <DataFieldType Key="0" Name="Pressure" Alias="Pressure (bar)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-    <ColorDecisionItem LogicOpt="3" LogicValue="90" IsComplex="0" IsFlash="0" IsHide="0"
-        GroupOpt="6" IsGroupItem="1" Color="#800000" ColorType="1">
-      <DataFieldType Key="0" Name="Level" Alias="Level (%)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-    <ColorDecisionItem LogicOpt="3" LogicValue="8" IsComplex="0" IsFlash="0" IsHide="0"
-        GroupOpt="6" IsGroupItem="0" Color="#ff8000" ColorType="1">
-      <DataFieldType Key="0" Name="Pressure" Alias="Pressure (bar)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-    <ColorDecisionItem LogicOpt="4" LogicValue="5" IsComplex="0" IsFlash="0" IsHide="0"
-        GroupOpt="7" IsGroupItem="1" Color="#000080" ColorType="1">
-      <DataFieldType Key="0" Name="Level" Alias="Level (%)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-    <ColorDecisionItem LogicOpt="4" LogicValue="1" IsComplex="0" IsFlash="0" IsHide="0"
-        GroupOpt="6" IsGroupItem="0" Color="#0000ff" ColorType="1">
-      <DataFieldType Key="0" Name="Pressure" Alias="Pressure (bar)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-    <ColorDecisionItem LogicOpt="3" LogicValue="50" IsComplex="0" IsFlash="0" IsHide="0"
-        GroupOpt="6" IsGroupItem="0" Color="#ffff00" ColorType="1">
-      <DataFieldType Key="0" Name="Level" Alias="Level (%)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-    <ColorDecisionItem LogicOpt="3" LogicValue="10" IsComplex="0" IsFlash="0" IsHide="0"
-        GroupOpt="6" IsGroupItem="0" Color="#00ff00" ColorType="1">
-      <DataFieldType Key="0" Name="Level" Alias="Level (%)" DefaultValue="0"
-          PeerTableName="" TypeName="Int" TypeID="2" TypeIDType="2" ValueTypeID="2" Size="4">
-        <EnumList/></DataFieldType>
-    </ColorDecisionItem>
-  </DecisionItems>
-</ColorDecision>)xml";
+// The shipped sample decision, examples/data/tank-level.xml and its stream form
+// tank-level.dat. It flashes red on overpressure; dark red alone or orange with pressure at
+// high level; blue when nearly empty or without pressure; yellow above half, green above 10 %.
 
-// The same decision as stream bytes: one row per item.
+// The sample decision as stream bytes written out by hand: one row per item. Written by a
+// decision read from the XML form (`fromXml`), as tank-level.dat was, the identifiers left
+// blank are empty strings rather than invalid, and the peer table names empty rather than null.
 struct SavedItem
 {
     int op;
@@ -89,40 +41,46 @@ const SavedItem savedItems[] = {
     {3, 10, false, 6, false, true, "#00ff00"},
 };
 
-QByteArray savedStream(int version)
+QByteArray savedStream(int version, bool fromXml = false)
 {
+    const auto blankId = [fromXml](StreamBytes &b) -> StreamBytes & {
+        return fromXml ? b.varString(QStringLiteral("")) : b.varInvalid();
+    };
     StreamBytes b(version);
     b.i16(12).str(QStringLiteral("Tank level")).i16(7);
     for (const SavedItem &item : savedItems) {
         b.i8(item.op).i8(0).i16(item.value).i8(item.flash).i8(0).i8(item.groupOpt).i8(item.group);
-        b.i8(0).i16(2);
-        if (item.onLevel)
-            b.str(QStringLiteral("Level")).str(QStringLiteral("Level (%)"));
-        else
-            b.str(QStringLiteral("Pressure")).str(QStringLiteral("Pressure (bar)"));
-        b.str(QStringLiteral("0"))
-            .str(QString())
-            .str(QStringLiteral("Int"))
-            .varInt(2)
-            .i16(4)
-            .i16(0);
+        const QString name = QLatin1String(item.onLevel ? "Level" : "Pressure");
+        const QString alias = QLatin1String(item.onLevel ? "Level (%)" : "Pressure (bar)");
+        samples::fieldBytes(b, {false,
+                                2,
+                                name,
+                                alias,
+                                QStringLiteral("0"),
+                                fromXml ? QStringLiteral("") : QString(),
+                                QStringLiteral("Int"),
+                                2,
+                                4,
+                                {}});
         b.str(QLatin1String(item.color)).i8(1);
     }
-    b.varInvalid().str(QStringLiteral("Tank")).str(QStringLiteral("Storage tank"));
-    b.i8(1).varInvalid().i16(2).varInt(3).varInt(40);
+    blankId(b).str(QStringLiteral("Tank")).str(QStringLiteral("Storage tank"));
+    blankId(b.i8(1)).i16(2).varInt(3).varInt(40);
     return b.bytes();
 }
 
 enum class Source
 {
     Xml,
+    ShippedStream,
     Stream48,
     StreamDefault
 };
 
 void PrintTo(Source s, std::ostream *os)
 {
-    *os << (s == Source::Xml ? "xml" : s == Source::Stream48 ? "stream 4.8" : "stream default");
+    const char *const names[] = {"xml", "shipped stream", "stream 4.8", "stream default"};
+    *os << names[int(s)];
 }
 
 class ColorLookup : public ::testing::TestWithParam<Source>
@@ -131,18 +89,22 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Source::Xml) {
-            QDomElement e = testsupport::parseElement(QString::fromUtf8(savedXml));
+            QDomElement e = testsupport::sampleElement(QStringLiteral("tank-level.xml"));
+            ASSERT_FALSE(e.isNull());
             d.ReadXml(&e);
             return;
         }
-        const int version = GetParam() == Source::Stream48 ? QDataStream::Qt_4_8
-                                                           : QDataStream::Qt_DefaultCompiledVersion;
-        const QByteArray bytes = savedStream(version);
-        QDataStream s(bytes);
-        s.setVersion(version);
-        d.ReadData(0, &s);
-        ASSERT_EQ(s.status(), QDataStream::Ok);
-        ASSERT_TRUE(s.atEnd());
+        const int version = GetParam() == Source::StreamDefault
+                                ? QDataStream::Qt_DefaultCompiledVersion
+                                : QDataStream::Qt_4_8;
+        const QByteArray bytes = GetParam() == Source::ShippedStream
+                                     ? testsupport::sampleFile(QStringLiteral("tank-level.dat"))
+                                     : savedStream(version);
+        bool atEnd = false;
+        ASSERT_EQ(testsupport::readBytes(
+                      bytes, version, [&](QDataStream *s) { d.ReadData(0, s); }, &atEnd),
+                  QDataStream::Ok);
+        ASSERT_TRUE(atEnd);
     }
     QColor colorFor(const QVariant &levelValue, const QVariant &pressureValue)
     {
@@ -217,7 +179,23 @@ TEST_P(ColorLookup, GivesTheColorOfTheFirstHoldingRule)
     }
 }
 
+// The shipped stream form is the hand-written record, byte for byte, and the decision read
+// from the shipped XML writes it again.
+TEST(ColorLookupSample, StreamFormIsTheRecordWrittenOutByHand)
+{
+    const QByteArray expected = savedStream(QDataStream::Qt_4_8, true);
+    EXPECT_EQ(testsupport::hex(testsupport::sampleFile(QStringLiteral("tank-level.dat"))),
+              testsupport::hex(expected));
+    QDomElement e = testsupport::sampleElement(QStringLiteral("tank-level.xml"));
+    MColorDecision d;
+    d.ReadXml(&e);
+    EXPECT_EQ(testsupport::hex(testsupport::writtenBytes(
+                  QDataStream::Qt_4_8, [&](QDataStream *s) { d.WriteData(0, s); })),
+              testsupport::hex(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, ColorLookup,
-                         ::testing::Values(Source::Xml, Source::Stream48, Source::StreamDefault));
+                         ::testing::Values(Source::Xml, Source::ShippedStream, Source::Stream48,
+                                           Source::StreamDefault));
 
 } // namespace

@@ -4,12 +4,12 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "support/datamodelsamples.h"
 #include "support/streambytes.h"
 #include "support/xmlcompare.h"
+#include "support/xmlforms.h"
 
-#include <QBuffer>
 #include <QDataStream>
-#include <QDomDocument>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -21,22 +21,12 @@ namespace {
 const QString level = QStringLiteral("Level");
 const QString pressure = QStringLiteral("Pressure");
 
-QByteArray written(int version, const std::function<void(QDataStream *)> &write)
-{
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    s.setVersion(version);
-    write(&s);
-    return bytes;
-}
-
+// Reads all of `bytes` with `read`, which must find them a complete record.
 void readFrom(const QByteArray &bytes, int version, const std::function<void(QDataStream *)> &read)
 {
-    QDataStream s(bytes);
-    s.setVersion(version);
-    read(&s);
-    EXPECT_EQ(s.status(), QDataStream::Ok);
-    EXPECT_TRUE(s.atEnd());
+    bool atEnd = false;
+    EXPECT_EQ(testsupport::readBytes(bytes, version, read, &atEnd), QDataStream::Ok);
+    EXPECT_TRUE(atEnd);
 }
 
 // A field definition with only a name, as the tests below build them.
@@ -77,30 +67,21 @@ TEST_P(Persistence, ItemStreamRecord)
 {
     MColorDecisionItem item(nullptr, false);
     fillItem(item);
-    const QByteArray expected = StreamBytes(version())
-                                    .i8(3)
-                                    .i8(0)
-                                    .i16(0xffff)
-                                    .i8(1)
-                                    .i8(0)
-                                    .i8(7)
-                                    .i8(1)
-                                    .i8(0)
-                                    .i16(2)
-                                    .str(level)
-                                    .str(QStringLiteral("Tank level"))
-                                    .str(QStringLiteral("0"))
-                                    .nullStr()
-                                    .str(QStringLiteral("Int"))
-                                    .varInt(2)
-                                    .i16(4)
-                                    .i16(2)
-                                    .str(QStringLiteral("0"))
-                                    .str(QStringLiteral("empty"))
-                                    .str(QStringLiteral("#ff0000"))
-                                    .i8(44)
-                                    .bytes();
-    const QByteArray bytes = written(version(), [&](QDataStream *s) { item.WriteData(0, s); });
+    StreamBytes b(version());
+    b.i8(3).i8(0).i16(0xffff).i8(1).i8(0).i8(7).i8(1);
+    samples::fieldBytes(b, {false,
+                            2,
+                            level,
+                            QStringLiteral("Tank level"),
+                            QStringLiteral("0"),
+                            QString(),
+                            QStringLiteral("Int"),
+                            2,
+                            4,
+                            {{QStringLiteral("0"), QStringLiteral("empty")}}});
+    const QByteArray expected = b.str(QStringLiteral("#ff0000")).i8(44).bytes();
+    const QByteArray bytes =
+        testsupport::writtenBytes(version(), [&](QDataStream *s) { item.WriteData(0, s); });
     EXPECT_EQ(testsupport::hex(bytes), testsupport::hex(expected));
 
     MColorDecisionItem back(nullptr, false);
@@ -175,7 +156,8 @@ TEST_P(Persistence, DecisionStreamRecord)
     colorItem(b, 2, 5, false, pressure, QStringLiteral("#00ff00"));
     b.varInt(3).str(QStringLiteral("TankType")).str(QStringLiteral("Tank"));
     b.i8(1).varInvalid().i16(2).varInt(85).varInt(6);
-    const QByteArray bytes = written(version(), [&](QDataStream *s) { d.WriteData(0, s); });
+    const QByteArray bytes =
+        testsupport::writtenBytes(version(), [&](QDataStream *s) { d.WriteData(0, s); });
     EXPECT_EQ(testsupport::hex(bytes), testsupport::hex(b.bytes()));
 
     MColorDecision back;
@@ -212,7 +194,8 @@ TEST_P(Persistence, DecisionWithoutRecord)
     b.i16(0).nullStr().i16(1);
     colorItem(b, 0, 1, false, level, QStringLiteral("#ff0000"));
     b.varInvalid().nullStr().nullStr().i8(0);
-    const QByteArray bytes = written(version(), [&](QDataStream *s) { d.WriteData(0, s); });
+    const QByteArray bytes =
+        testsupport::writtenBytes(version(), [&](QDataStream *s) { d.WriteData(0, s); });
     EXPECT_EQ(testsupport::hex(bytes), testsupport::hex(b.bytes()));
 
     MColorDecision back;
@@ -227,7 +210,8 @@ TEST_P(Persistence, ItemCountIsClampedToItsWidth)
     for (int i = 0; i < 65536; ++i)
         d.NewItem();
     d.GetData()->DataType().typeName = QStringLiteral("After");
-    const QByteArray bytes = written(version(), [&](QDataStream *s) { d.WriteData(0, s); });
+    const QByteArray bytes =
+        testsupport::writtenBytes(version(), [&](QDataStream *s) { d.WriteData(0, s); });
     MColorDecision back;
     readFrom(bytes, version(), [&](QDataStream *s) { back.ReadData(0, s); });
     EXPECT_EQ(back.DecisionNum(), 65535);
@@ -272,20 +256,16 @@ QString decisionXml()
         .arg(level, pressure);
 }
 
-QDomElement writtenXml(QDomDocument &doc, MBaseDecision &d)
+QDomElement writtenXml(MBaseDecision &d)
 {
-    QDomElement e = doc.createElement(d.TagName());
-    doc.appendChild(e);
-    d.WriteXml(&e);
-    return e;
+    return testsupport::writtenXml(d.TagName(), [&](QDomElement *e) { d.WriteXml(e); });
 }
 
 TEST(DecisionXml, WritesHeaderRecordAndItems)
 {
     MColorDecision d;
     fillDecision(d);
-    QDomDocument doc;
-    EXPECT_TRUE(testsupport::sameTree(decisionXml(), writtenXml(doc, d)));
+    EXPECT_TRUE(testsupport::sameTree(decisionXml(), writtenXml(d)));
 }
 
 TEST(DecisionXml, ReadsItBack)
@@ -309,8 +289,7 @@ TEST(DecisionXml, NoRecordNoDataObject)
 {
     MColorDecision d;
     fillWithoutRecordZero(d);
-    QDomDocument doc;
-    const QDomElement e = writtenXml(doc, d);
+    const QDomElement e = writtenXml(d);
     EXPECT_TRUE(e.firstChildElement(QStringLiteral("DataObject")).isNull());
     EXPECT_FALSE(e.firstChildElement(QStringLiteral("DecisionItems")).isNull());
 }
@@ -341,10 +320,8 @@ TEST(ItemXml, WritesAndReadsEveryAttribute)
 {
     MColorDecisionItem item(nullptr, false);
     fillItem(item);
-    QDomDocument doc;
-    QDomElement e = doc.createElement(item.TagName());
-    doc.appendChild(e);
-    item.WriteXml(&e);
+    QDomElement e =
+        testsupport::writtenXml(item.TagName(), [&](QDomElement *el) { item.WriteXml(el); });
     EXPECT_TRUE(testsupport::sameTree(QStringLiteral(R"(
         <ColorDecisionItem LogicOpt="3" LogicValue="-1" IsComplex="0" IsFlash="1" IsHide="0"
             GroupOpt="7" IsGroupItem="1" Color="#ff0000" ColorType="300">

@@ -1,7 +1,7 @@
 // Hostile variant values, built here, inside every record that carries one: each must end the
 // read as damage at once, without allocating what it announces, looping over it or recursing
 // into it, and leave the object as its reader promises.
-#include "streambytes.h"
+#include "support/streamcases.h"
 
 #include "curve/mfloataxis.h"
 #include "datamodel/mdatafieldtype.h"
@@ -192,16 +192,8 @@ std::vector<Carrier> carriers()
 } // namespace
 
 // Each case at each stream version, off each kind of device.
-class HostileValues : public ::testing::TestWithParam<std::tuple<int, testsupport::Device>>
+class HostileValues : public testsupport::VersionAndDeviceTest
 {
-protected:
-    int version() const { return std::get<0>(GetParam()); }
-    QDataStream::Status read(const QByteArray &bytes,
-                             const std::function<void(QDataStream *)> &reader,
-                             bool *atEnd = nullptr) const
-    {
-        return testsupport::readBytes(bytes, version(), reader, atEnd, std::get<1>(GetParam()));
-    }
 };
 
 TEST_P(HostileValues, EndTheReadAsDamageInEveryCarrier)
@@ -239,7 +231,5 @@ TEST_P(HostileValues, SixteenNestedListsAreAValue)
     EXPECT_EQ(v, QVariant(7));
 }
 
-INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, HostileValues,
-                         ::testing::Combine(::testing::ValuesIn(testsupport::streamVersions),
-                                            ::testing::ValuesIn(testsupport::devices)),
+INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, HostileValues, testsupport::versionsAndDevices(),
                          testsupport::versionAndDeviceName);

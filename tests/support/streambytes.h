@@ -5,11 +5,11 @@
 #include <QDataStream>
 #include <QString>
 #include <functional>
-#include <gtest/gtest.h>
 #include <string>
-#include <tuple>
 
 namespace testsupport {
+
+// Stream plumbing shared by the tests and the fuzz targets; it needs no test framework.
 
 // Builds expected stream bytes by hand, big-endian as QDataStream writes them, so that
 // persistence tests compare against an encoding written out independently of the code.
@@ -58,9 +58,6 @@ enum class Device
     Sequential
 };
 inline const Device devices[] = {Device::Buffer, Device::File, Device::Sequential};
-
-// Test names for cases run at a stream version off a kind of device, e.g. "Qt_4_8_File".
-std::string versionAndDeviceName(const ::testing::TestParamInfo<std::tuple<int, Device>> &info);
 
 // Reads `bytes` at `version` with `read`, off a device of the given kind; gives the stream's
 // status, and whether every byte was read in `atEnd`.

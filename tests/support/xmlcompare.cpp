@@ -1,5 +1,7 @@
 #include "xmlcompare.h"
 
+#include "xmlforms.h"
+
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
 #include <QMap>
@@ -8,13 +10,11 @@ namespace testsupport {
 
 QDomElement parseElement(const QString &xml)
 {
-    // The document is shared by the returned element, which keeps it alive.
-    QDomDocument doc;
     QString error;
-    int line = 0;
-    if (!doc.setContent(xml, &error, &line))
-        ADD_FAILURE() << "bad XML at line " << line << ": " << error.toStdString();
-    return doc.documentElement();
+    const QDomElement e = parsedXml(xml.toUtf8(), &error);
+    if (e.isNull())
+        ADD_FAILURE() << "bad XML at " << error.toStdString();
+    return e;
 }
 
 static QMap<QString, QString> attributesOf(const QDomElement &e)

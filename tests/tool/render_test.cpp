@@ -1,12 +1,11 @@
 // The trend picture: its size, the limit lines at the rows their values map to, gaps at
 // invalid points, text, and a group without curves.
-#include "support/xmlcompare.h"
+#include "support/samplefiles.h"
 #include "trendgroup.h"
 #include "trendrender.h"
 
 #include "curve/mbasecurvepoint.h"
 
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -16,9 +15,8 @@ namespace {
 
 void readSample(TrendGroup &g)
 {
-    QFile f(QStringLiteral(KELVORA_EXAMPLE_DATA "/trend.xml"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QDomElement e = testsupport::parseElement(QString::fromUtf8(f.readAll()));
+    QDomElement e = testsupport::sampleElement(QStringLiteral("trend.xml"));
+    ASSERT_FALSE(e.isNull());
     g.ReadXml(&e);
     ASSERT_EQ(g.CurveNum(), 3);
 }

@@ -1,6 +1,10 @@
-// Writes the seed corpus of the fuzz targets from the golden vectors of the tests:
-// make_seeds DIR writes DIR/<target>/<name> files.
-#include "samples.h"
+// Writes the corpus of the fuzz targets from the shipped samples and the hand-written records
+// of the tests: fuzz_make_corpus DIR writes DIR/<target>/<name> files
+// (scripts/run-fuzz.sh --corpus regenerates fuzz/corpus/ with it).
+#include "support/datamodelsamples.h"
+#include "support/samplefiles.h"
+#include "support/streambytes.h"
+#include "support/xmlforms.h"
 #include "trendgroup.h"
 
 #include "decision/mcolordecision.h"
@@ -8,7 +12,6 @@
 #include "util/mpinyinsort.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
@@ -41,28 +44,17 @@ void streamSeeds(const char *target, const QString &name,
          QByteArray(1, char(selector | 1)) + current.bytes());
 }
 
-QByteArray fileBytes(const char *name)
-{
-    QFile f(QStringLiteral(KELVORA_EXAMPLE_DATA "/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray elementText(const QDomElement &e)
-{
-    QDomDocument doc;
-    doc.appendChild(doc.importNode(e, true));
-    return doc.toByteArray();
-}
+using testsupport::elementText;
+using testsupport::sampleElement;
+using testsupport::sampleFile;
 
 // Stream seeds of an object written at both versions.
 void writtenSeeds(const char *target, const QString &name,
                   const std::function<void(QDataStream *)> &write)
 {
     for (int version : {int(QDataStream::Qt_4_8), int(QDataStream::Qt_DefaultCompiledVersion)}) {
-        QByteArray bytes(1, char(version == QDataStream::Qt_4_8 ? 0 : 1));
-        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
-        out.setVersion(version);
-        write(&out);
+        const QByteArray bytes = QByteArray(1, char(version == QDataStream::Qt_4_8 ? 0 : 1)) +
+                                 testsupport::writtenBytes(version, write);
         seed(target,
              qPrintable(name + (version == QDataStream::Qt_4_8 ? QLatin1String("-qt48")
                                                                : QLatin1String("-qt5"))),
@@ -73,11 +65,10 @@ void writtenSeeds(const char *target, const QString &name,
 // The shipped sample decision and trend, whole and by their parts.
 void sampleSeeds()
 {
-    QDomDocument decisionDoc;
-    decisionDoc.setContent(fileBytes("tank-level.xml"));
-    QDomElement decisionElement = decisionDoc.documentElement();
+    QDomElement decisionElement = sampleElement(QStringLiteral("tank-level.xml"));
     seed("colordecision_xml", "tank-level", elementText(decisionElement));
-    seed("colordecision_stream", "tank-level-qt48", QByteArray(1, 0) + fileBytes("tank-level.dat"));
+    seed("colordecision_stream", "tank-level-qt48",
+         QByteArray(1, 0) + sampleFile(QStringLiteral("tank-level.dat")));
     MColorDecision decision;
     decision.ReadXml(&decisionElement);
     writtenSeeds("colordecision_stream", QStringLiteral("tank-level"),
@@ -91,11 +82,10 @@ void sampleSeeds()
         writtenSeeds("decisionitem_stream", QStringLiteral("item%1").arg(i),
                      [&](QDataStream *s) { decision.DecisionAt(i)->WriteData(0, s); });
 
-    QDomDocument trendDoc;
-    trendDoc.setContent(fileBytes("trend.xml"));
-    QDomElement trendElement = trendDoc.documentElement();
+    QDomElement trendElement = sampleElement(QStringLiteral("trend.xml"));
     seed("curvegroup_xml", "trend", elementText(trendElement));
-    seed("curvegroup_stream", "trend-qt48", QByteArray(1, 0) + fileBytes("trend.bin"));
+    seed("curvegroup_stream", "trend-qt48",
+         QByteArray(1, 0) + sampleFile(QStringLiteral("trend.bin")));
     seed("timeaxis_xml", "trend",
          elementText(trendElement.firstChildElement(QStringLiteral("TimeAxis"))));
     n = 0;
@@ -200,7 +190,7 @@ void structuralSeeds()
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fputs("usage: make_seeds DIR\n", stderr);
+        std::fputs("usage: fuzz_make_corpus DIR\n", stderr);
         return 2;
     }
     // Fonts of the sample trend need a GUI application; the offscreen platform needs no display.

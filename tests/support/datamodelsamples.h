@@ -1,18 +1,51 @@
-#ifndef KELVORA_TESTS_DATAMODEL_SAMPLES_H
-#define KELVORA_TESTS_DATAMODEL_SAMPLES_H
+#ifndef KELVORA_TESTS_DATAMODELSAMPLES_H
+#define KELVORA_TESTS_DATAMODELSAMPLES_H
 
-// Sample objects of the data model and their encodings, written out by hand.
+// Sample objects of the data model and their encodings, written out by hand; shared by the
+// tests and the corpus generator.
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdatatype.h"
 #include "streambytes.h"
 
-#include <QDataStream>
-#include <QDomDocument>
-#include <functional>
+#include <QList>
+#include <QPair>
+#include <QString>
 
 namespace samples {
+
+// The stored form of a field definition, as MDataFieldType::WriteData writes it.
+struct FieldBytes
+{
+    bool key;
+    int valueTypeId;
+    QString name;
+    QString alias;
+    QString defaultValue;
+    QString peerTableName; // a null string unless set
+    QString typeName;
+    int typeId;
+    int size;
+    QList<QPair<QString, QString>> enums; // value, then description
+};
+
+inline testsupport::StreamBytes &fieldBytes(testsupport::StreamBytes &b, const FieldBytes &f)
+{
+    b.i8(f.key ? 1 : 0)
+        .i16(f.valueTypeId)
+        .str(f.name)
+        .str(f.alias)
+        .str(f.defaultValue)
+        .str(f.peerTableName)
+        .str(f.typeName)
+        .varInt(f.typeId)
+        .i16(f.size)
+        .i16(f.enums.size() * 2); // the count of texts: a value and a description an entry
+    for (const auto &e : f.enums)
+        b.str(e.first).str(e.second);
+    return b;
+}
 
 // A key field with an enumeration of two entries; its peer table name is a null string.
 inline void fillModeField(MDataFieldType &f)
@@ -31,20 +64,17 @@ inline void fillModeField(MDataFieldType &f)
 
 inline testsupport::StreamBytes &modeFieldBytes(testsupport::StreamBytes &b)
 {
-    return b.i8(1)
-        .i16(3)
-        .str(QStringLiteral("Mode"))
-        .str(QStringLiteral("Betriebsart"))
-        .str(QStringLiteral("0"))
-        .nullStr()
-        .str(QStringLiteral("Enum"))
-        .varInt(7)
-        .i16(4)
-        .i16(4)
-        .str(QStringLiteral("1"))
-        .str(QStringLiteral("on"))
-        .str(QStringLiteral("0"))
-        .str(QStringLiteral("off"));
+    return fieldBytes(b, {true,
+                          3,
+                          QStringLiteral("Mode"),
+                          QStringLiteral("Betriebsart"),
+                          QStringLiteral("0"),
+                          QString(),
+                          QStringLiteral("Enum"),
+                          7,
+                          4,
+                          {{QStringLiteral("1"), QStringLiteral("on")},
+                           {QStringLiteral("0"), QStringLiteral("off")}}});
 }
 
 inline const char *modeFieldXml = R"(
@@ -68,16 +98,16 @@ inline void fillTankType(MDataType &t)
 
 inline testsupport::StreamBytes &levelFieldBytes(testsupport::StreamBytes &b)
 {
-    return b.i8(0)
-        .i16(0)
-        .str(QStringLiteral("Level"))
-        .str(QStringLiteral("Level"))
-        .str(QStringLiteral(""))
-        .nullStr()
-        .str(QStringLiteral("String"))
-        .varInt(5)
-        .i16(0)
-        .i16(0);
+    return fieldBytes(b, {false,
+                          0,
+                          QStringLiteral("Level"),
+                          QStringLiteral("Level"),
+                          QStringLiteral(""),
+                          QString(),
+                          QStringLiteral("String"),
+                          5,
+                          0,
+                          {}});
 }
 
 inline testsupport::StreamBytes &tankHeaderBytes(testsupport::StreamBytes &b)
@@ -134,26 +164,6 @@ inline const char *recordXml = R"(
   <FieldValue Value="" Type="0"/>
   <FieldValue Value="true" Type="1"/>
 </DataObject>)";
-
-// Runs a writer on a stream of the given version and returns the bytes.
-inline QByteArray written(int version, const std::function<void(QDataStream *)> &write)
-{
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    s.setVersion(version);
-    write(&s);
-    return bytes;
-}
-
-// Runs a writer on a fresh element of the given tag and returns it.
-inline QDomElement writtenXml(const QString &tag, const std::function<void(QDomElement *)> &write)
-{
-    QDomDocument doc;
-    QDomElement e = doc.createElement(tag);
-    doc.appendChild(e);
-    write(&e);
-    return e;
-}
 
 } // namespace samples
 
