@@ -27,10 +27,8 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-# A fixed hash seed: the elements of the XML seeds list their attributes in the same order
-# every time the corpus is written.
 if [ "$mode" = corpus ]; then
-    QT_HASH_SEED=0 build-fuzz/fuzz/fuzz_make_corpus fuzz/corpus
+    build-fuzz/fuzz/fuzz_make_corpus fuzz/corpus
     exit
 fi
 # As many targets at once as there are cores; the run fails when any target has a finding.

@@ -1,5 +1,7 @@
 #include "xmlforms.h"
 
+#include "datamodel/mxmldocument.h"
+
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
 #include <QMap>
@@ -30,7 +32,8 @@ QByteArray elementText(const QDomElement &e)
 {
     QDomDocument doc;
     doc.appendChild(doc.importNode(e, true));
-    return doc.toByteArray();
+    QByteArray bytes;
+    return MXmlDocument::Save(doc, &bytes, nullptr) ? bytes : doc.toByteArray();
 }
 
 QString canonicalXml(const QDomElement &e)

@@ -18,7 +18,8 @@ QDomElement writtenXml(const QString &tag, const std::function<void(QDomElement 
 // the text is not XML.
 QDomElement parsedXml(const QByteArray &xml, QString *error = nullptr);
 
-// An element and its children as the text of a document of their own.
+// An element and its children as the text of a document of their own, attributes ordered by
+// name (MXmlDocument::Save); a tree that no file can carry is written as QDom writes it.
 QByteArray elementText(const QDomElement &e);
 
 // An element tree as one line of text with attributes sorted by name, so that two trees
