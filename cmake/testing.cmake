@@ -30,3 +30,15 @@ function(kelvora_add_program_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${environment}")
 endfunction()
+
+# kelvora_output_checks(VAR PREFIX): sets VAR to the OUT and ERR arguments of
+# kelvora_add_program_test for those of PREFIX_OUT and PREFIX_ERR (cmake_parse_arguments
+# results) that are defined.
+macro(kelvora_output_checks var prefix)
+    set(${var})
+    foreach(stream OUT ERR)
+        if(DEFINED ${prefix}_${stream})
+            list(APPEND ${var} ${stream} "${${prefix}_${stream}}")
+        endif()
+    endforeach()
+endmacro()
