@@ -160,7 +160,7 @@ char MPinYinSort::GetPY_extend(unsigned short code) const
     return m_tables->levelTwoInitial(code);
 }
 
-char MPinYinSort::DoubleByteInitial(unsigned char lead, unsigned char trail) const
+char MPinYinSort::doubleByteInitial(unsigned char lead, unsigned char trail) const
 {
     if (trail == 0)
         return noInitial;
@@ -175,7 +175,7 @@ char MPinYinSort::GetPYFirstCode(const char *text) const
     const auto first = static_cast<unsigned char>(text[0]);
     if (first <= 0x80)
         return text[0];
-    return DoubleByteInitial(first, static_cast<unsigned char>(text[1]));
+    return doubleByteInitial(first, static_cast<unsigned char>(text[1]));
 }
 
 QString MPinYinSort::GetPYString(const char *text) const
@@ -192,7 +192,7 @@ QString MPinYinSort::GetPYString(const char *text) const
             ++i;
         } else {
             key +=
-                QChar::fromLatin1(DoubleByteInitial(byte, static_cast<unsigned char>(text[i + 1])));
+                QChar::fromLatin1(doubleByteInitial(byte, static_cast<unsigned char>(text[i + 1])));
             i += 2;
         }
     }

@@ -62,7 +62,7 @@ private:
     struct Tables;
 
     char GetPY_extend(unsigned short code) const;
-    char DoubleByteInitial(unsigned char lead, unsigned char trail) const;
+    char doubleByteInitial(unsigned char lead, unsigned char trail) const;
 
     /// The level-1 ranges, the level-2 letters and the direct initials of UTF-16 codes; built
     /// once for the process and shared, so that their layout is not part of this class's.
