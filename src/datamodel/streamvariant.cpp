@@ -227,7 +227,7 @@ bool RecordCheck::counted(int unit, QByteArray *content)
         return false;
     if (n == nullLength)
         return true;
-    return n % unit == 0 && take(n, content);
+    return n % quint32(unit) == 0 && take(n, content);
 }
 
 bool RecordCheck::strings()
