@@ -99,8 +99,8 @@ QString valueText(double v)
 
 QString timeLabel(const MTimeAxis &axis, qint64 offset)
 {
-    QString text;
     if (axis.relativeTimeMode) {
+        QString text;
         const unsigned int seconds = unsigned(qBound<qint64>(0, offset, UINT_MAX));
         MTimeConvert::rtime_to_string(seconds, text,
                                       axis.unitName.isEmpty() ? nullptr : &axis.unitName);
