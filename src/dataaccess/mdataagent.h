@@ -38,6 +38,7 @@ public:
     MDataAgent();
     /// Copies the source text.
     MDataAgent(const MDataAgent &other);
+    /// Copies the source text.
     MDataAgent &operator=(const MDataAgent &other);
     /// Not virtual: see above.
     ~MDataAgent();
