@@ -125,7 +125,7 @@ void BM_RenderTrendBaseline(benchmark::State &state)
     const TrendRender layout(g, pictureSize);
     const QRectF plot = layout.plotRect();
     const MFloatAxis &axis = *g.TrendCurveAt(0)->valueAxis;
-    const double span = g.timeAxis.minTime.secsTo(g.timeAxis.maxTime);
+    const double span = static_cast<double>(g.timeAxis.minTime.secsTo(g.timeAxis.maxTime));
     QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPolygonF line(int(plot.width()) + 1);

@@ -13,9 +13,13 @@
 /// Connect binds the agent to a file that RegetData reads and UpdateData writes; QueryData
 /// reads any file. The other operations keep the do-nothing defaults. Each read and write
 /// lists what went wrong in Problems().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // as MDataAgent, see there
 class CsvDataAgent : public MDataAgent
 {
 public:
+    using MDataAgent::QueryData;
+
     /// Binds the agent to the file at `sPath` without opening it. False for an empty path.
     bool Connect(const QString &sPath) override;
     /// Unbinds the agent when `sPath` is empty or the bound file. False when it was not bound
@@ -47,5 +51,6 @@ private:
 
     QVector<CsvProblem> problems;
 };
+#pragma GCC diagnostic pop
 
 #endif

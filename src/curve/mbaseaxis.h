@@ -25,10 +25,13 @@ public:
     /// Resets gap number (10), color (red), unit text ("defaultunit") and the font's point
     /// size (12); the font's other properties and `curve` stay.
     void Init();
-    /// References to the members, for reading and changing them in place.
+    /// A reference to `color`, for reading and changing it in place.
     QColor &GetColor();
+    /// A reference to `font`, for reading and changing it in place.
     QFont &GetFont();
+    /// A reference to `unitName`, for reading and changing it in place.
     QString &GetUnitName();
+    /// A reference to `gapNum`, for reading and changing it in place.
     int &GetGapNum();
 
     /// "Axis".
@@ -45,9 +48,14 @@ public:
     void ReadXml(QDomElement *element) override;
     void WriteXml(QDomElement *element) override;
 
+    /// The font of the axis labels; a default font of point size 12 at first (attribute Font,
+    /// as QFont::toString()).
     QFont font;
+    /// The color of the axis; red at first (attribute Color, as QColor::name()).
     QColor color;
+    /// The unit text; "defaultunit" at first (attribute UnitName).
     QString unitName;
+    /// The gap number; 10 at first (attribute GapNum). Streams carry its low 8 bits only.
     int gapNum;
     /// The curve the axis belongs to; not owned, may be null.
     MBaseCurve *curve;

@@ -54,11 +54,21 @@ public:
     void ReadXml(QDomElement *element) override;
     void WriteXml(QDomElement *element) override;
 
+    /// The curve's name, by which MBaseCurveGroup::GetCurveByName finds it; "default curve"
+    /// after Init() (attribute Name).
     QString name;
+    /// The interval of the curve's points; 5 after Init() (attribute Interval). Streams carry
+    /// its low 16 bits.
     int interval;
+    /// How the points are marked, as client code numbers the styles; 0 after Init()
+    /// (attribute PointStyle). Streams carry its low 8 bits.
     int pointStyle;
+    /// The size of the point marks; 12 after Init() (attribute PointSize). Streams carry its
+    /// low 16 bits.
     int pointSize;
+    /// The color of the curve's line; red after Init() (attribute LineColor).
     QColor lineColor;
+    /// The color of the curve when it has the focus; blue after Init() (attribute FocusColor).
     QColor focusColor;
     /// The group the curve belongs to; not owned, may be null.
     MBaseCurveGroup *group;

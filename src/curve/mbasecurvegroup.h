@@ -54,23 +54,41 @@ public:
 
     /// The curves, owned by the group.
     QList<MBaseCurve *> curveList;
+    /// The group's name; "CurveGroup" at first.
     QString name;
+    /// The font of the display; a default font of point size 20 at first.
     QFont font;
+    /// The color of the display; red at first.
     QColor color;
+    /// The width of the lines; 1 at first.
     int lineWidth = 1;
+    /// The width of the grid lines; 2 at first.
     int gridLineWidth = 2;
+    /// The style of the grid lines, as client code numbers them; 0 at first.
     int gridStyle = 0;
+    /// The foreground color; black at first.
     QColor foreColor = Qt::black;
+    /// The background color; white at first.
     QColor backColor = Qt::white;
+    /// The color of the grid; red at first.
     QColor gridColor = Qt::red;
+    /// Whether the grid is shown; true at first.
     bool showGrid = true;
+    /// The color of a selected curve; invalid at first.
     QColor selectColor;
+    /// The left margin; 0 at first.
     int marginLeft = 0;
+    /// The top margin; 0 at first.
     int marginTop = 0;
+    /// The number of grid divisions along the time (x) direction; 2 at first.
     int xGridNum = 2;
+    /// The number of grid divisions along the value (y) direction; 10 at first.
     int yGridNum = 10;
+    /// The right margin; 0 at first.
     int marginRight = 0;
+    /// The bottom margin; 0 at first.
     int marginBottom = 0;
+    /// The style of the display, as client code numbers them; 0 at first.
     int style = 0;
 };
 

@@ -9,11 +9,15 @@
 class MBaseCurvePoint
 {
 public:
-    /// The point's data as client code defines it: a position in data units (`x`, `y`) and
-    /// one on the display (`screenX`, `screenY`).
+    /// The four numbers are the point's data as client code defines it: a position in data
+    /// units (`x`, `y`) and one on the display (`screenX`, `screenY`). This one is the
+    /// horizontal position in data units, the time of a trend point.
     double x = 0.0;
+    /// The vertical position in data units, the value of a trend point.
     double y = 0.0;
+    /// The horizontal position on the display.
     double screenX = 0.0;
+    /// The vertical position on the display.
     double screenY = 0.0;
     /// False marks the point invalid; MBaseCurve::ClearInvalidValue removes such points.
     bool valid = true;

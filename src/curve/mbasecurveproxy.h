@@ -24,11 +24,17 @@ public:
     explicit MBaseCurveProxy(MBaseCurveGroup *group);
     ~MBaseCurveProxy() override;
 
-    /// Read or write the proxy's XML or binary data; the text names the source or holds it,
-    /// as the derived proxy defines. Do nothing here.
+    /// Reads the proxy's XML data; the text names the source or holds it, as the derived
+    /// proxy defines. Does nothing here.
     virtual void ReadXml(const QString &text);
+    /// Writes the proxy's XML data to what the text names, as the derived proxy defines. Does
+    /// nothing here.
     virtual void WriteXml(const QString &text);
+    /// Reads the proxy's binary data; the text names the source or holds it, as the derived
+    /// proxy defines. Does nothing here.
     virtual void ReadData(const QString &text);
+    /// Writes the proxy's binary data to what the text names, as the derived proxy defines.
+    /// Does nothing here.
     virtual void WriteData(const QString &text);
     /// Works out the display coordinates of `point` of `curve`; does nothing here.
     virtual void Coordinate(MBaseCurve *curve, MBaseCurvePoint *point);

@@ -18,7 +18,11 @@ public:
     /// The base defaults and `Init()`'s, `curve` stored (not owned, may be null), a new empty
     /// data set.
     explicit MFloatAxis(MBaseCurve *curve);
+    /// Copies every member of `other` but the data set, `curve` included, and gives the new
+    /// axis its own duplicate of the data set of `other`.
     MFloatAxis(const MFloatAxis &other);
+    /// Copies every member of `other` but the data set, `curve` included, and makes the data
+    /// set of this axis, which it keeps, a duplicate of the data set of `other`.
     MFloatAxis &operator=(const MFloatAxis &other);
     /// Deletes the data set.
     ~MFloatAxis() override;
@@ -44,17 +48,36 @@ public:
     void ReadXml(QDomElement *element) override;
     void WriteXml(QDomElement *element) override;
 
+    /// The top of the scale the axis is drawn with; 100 at first (attribute MaxScale).
     double maxScale;
+    /// The bottom of the scale; 0 at first (attribute MinScale).
     double minScale;
+    /// The top of the value range; 100 at first (attribute MaxValue).
     double maxValue;
+    /// The bottom of the value range; 0 at first (attribute MinValue).
     double minValue;
+    /// Whether the top of the range follows the values; false at first (attribute
+    /// MaxAdaptive).
     bool maxAdaptive;
+    /// Whether the bottom of the range follows the values; false at first (attribute
+    /// MinAdaptive).
     bool minAdaptive;
+    /// Whether the scale follows the values; false at first (attribute ScaleAdaptive).
     bool scaleAdaptive;
+    /// Whether an adapted scale is rounded to whole numbers; false at first (attribute
+    /// ScaleAutoWholeNumber).
     bool scaleAutoWholeNumber;
+    /// The upper of the two upper limit lines; at 100, red, not enabled at first (attributes
+    /// TTL, TTLColor, TTLEnabled).
     MLimitLine ttl;
+    /// The lower of the two upper limit lines; at 100, red, not enabled at first (attributes
+    /// TL, TLColor, TLEnabled).
     MLimitLine tl;
+    /// The upper of the two lower limit lines; at 0, red, not enabled at first (attributes BL,
+    /// BLColor, BLEnabled).
     MLimitLine bl;
+    /// The lower of the two lower limit lines; at 0, red, not enabled at first (attributes
+    /// BBL, BBLColor, BBLEnabled).
     MLimitLine bbl;
     /// Owned by the axis, never null.
     MDataSet *const dataSet;

@@ -27,12 +27,20 @@ public:
     void ReadXml(QDomElement *element) override;
     void WriteXml(QDomElement *element) override;
 
+    /// The end of the time range; null at first (attribute MaxTime).
     QDateTime maxTime;
+    /// The start of the time range; null at first (attribute MinTime).
     QDateTime minTime;
+    /// The start of the range in real-time mode; null at first (attribute MinTimeNow).
     QDateTime minTimeNow;
+    /// The end of the range in real-time mode; null at first (attribute MaxTimeNow).
     QDateTime maxTimeNow;
+    /// The largest interval; 5 at first (attribute MaxInterval). Streams carry it in 16 bits.
     int maxInterval = 5;
+    /// Whether times are shown relative to the start of the range; true at first (attribute
+    /// RelativeTimeMode).
     bool relativeTimeMode = true;
+    /// Whether the axis follows the current time; false at first (attribute RealTimeMode).
     bool realTimeMode = false;
 };
 

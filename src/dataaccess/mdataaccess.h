@@ -22,7 +22,9 @@ class KELVORA_EXPORT MDataAccess
 public:
     /// An empty registry.
     MDataAccess();
+    /// A registry with the entries of `other`: the same agent pointers under the same keys.
     MDataAccess(const MDataAccess &other);
+    /// Replaces the entries with those of `other`; the agents of the replaced entries stay.
     MDataAccess &operator=(const MDataAccess &other);
     /// Releases the map; the agents stay.
     ~MDataAccess();
@@ -38,8 +40,10 @@ public:
     MDataAgent *GetAgent(const QString &sFirst, const QString &sSecond);
 
 protected:
+    /// From key (first string followed by the second) to agent; the agents are not owned.
     QMap<QString, MDataAgent *> agentMap;
 
+    /// The process-wide registry once Instance() has created it, null before.
     static MDataAccess *g_p_dacces;
 };
 

@@ -25,6 +25,12 @@ class MDataType;
 /// Deleting a derived agent through an MDataAgent pointer would skip the derived destructor:
 /// delete an agent only through its own type. Nothing in the library or its tools deletes an
 /// agent, and MDataAccess only stores pointers.
+///
+/// Compilers that warn about a polymorphic class with a public non-virtual destructor
+/// (-Wnon-virtual-dtor) are told here that this layout is intended. Agents derived from the
+/// class are reported at their own definition; they answer it the same way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class KELVORA_EXPORT MDataAgent
 {
 public:
@@ -32,6 +38,7 @@ public:
     MDataAgent();
     /// Copies the source text.
     MDataAgent(const MDataAgent &other);
+    /// Copies the source text.
     MDataAgent &operator=(const MDataAgent &other);
     /// Not virtual: see above.
     ~MDataAgent();
@@ -76,5 +83,6 @@ protected:
     /// Free for derived agents, for example the name of the source they are connected to.
     QString sourceName;
 };
+#pragma GCC diagnostic pop
 
 #endif

@@ -16,7 +16,9 @@ class KELVORA_EXPORT MDataFieldType : public MObject
 public:
     /// Empty texts and enumeration, value type 0, no key, size 0.
     MDataFieldType();
+    /// Copies every member, the enumeration included.
     MDataFieldType(const MDataFieldType &other) = default;
+    /// Assigns every member, the enumeration included.
     MDataFieldType &operator=(const MDataFieldType &other) = default;
     ~MDataFieldType() override;
 
@@ -41,15 +43,29 @@ public:
     void ReadXml(QDomElement *element) override;
     void WriteXml(QDomElement *element) override;
 
+    /// The field's name; name lookups in a data type compare it exactly (case-sensitive).
+    /// Attribute Name.
     QString name;
+    /// The display name (attribute Alias).
     QString alias;
+    /// The name of the value type, "String" for fields made by MDataType::AddStringField
+    /// (attribute TypeName).
     QString typeName;
+    /// The identifier of the value type; invalid at first (attributes TypeID and TypeIDType).
     QVariant typeId;
+    /// The value-type code; 0 at first (attribute ValueTypeID).
     int valueTypeId;
+    /// The text of the value a record shows for this field when it holds none (attribute
+    /// DefaultValue).
     QString defaultValue;
+    /// The name of a related table (attribute PeerTableName).
     QString peerTableName;
+    /// The enumeration: value at position 2i, description at 2i+1; always an even number of
+    /// strings (child element EnumList).
     QVector<QString> enumList;
+    /// Whether the field is a key field; false at first (attribute Key).
     bool isKey;
+    /// The field's size; 0 at first (attribute Size).
     int size;
 
 private:

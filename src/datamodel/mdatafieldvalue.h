@@ -19,13 +19,20 @@ public:
     // A variant converts implicitly, as the value it wraps.
     // cppcheck-suppress noExplicitConstructor
     MDataFieldValue(QVariant v); // NOLINT(google-explicit-constructor)
+    /// Copies all three members, `changed` included.
     MDataFieldValue(const MDataFieldValue &other);
     /// Assigns all three members, `changed` included.
     MDataFieldValue &operator=(MDataFieldValue other);
     ~MDataFieldValue();
 
+    /// The field's value; the only member that is persisted.
     QVariant value;
+    /// A second variant that is copied, compared and cleared with `value`; never persisted
+    /// and not otherwise read by the library.
     QVariant secondValue;
+    /// The change flag, kept by the data set: MDataSet::SetFieldValueByIndex sets it when the
+    /// new value differs from the stored one and clears it when they are equal; ClearFieldValue
+    /// and SetChanged set it too. False in values read from XML or a stream.
     bool changed;
 };
 

@@ -21,6 +21,8 @@ public:
     explicit MDataObject(MDataType *t);
     /// Copies identifier, values and the data type pointer (shared, not owned).
     MDataObject(const MDataObject &other) = default;
+    /// Assigns identifier, values and the data type pointer; both records then share the data
+    /// type.
     MDataObject &operator=(const MDataObject &other) = default;
     ~MDataObject() override;
 
@@ -49,6 +51,7 @@ public:
     void ReadXml(QDomElement *element) override;
     void WriteXml(QDomElement *element) override;
 
+    /// The record's identifier; invalid at first (XML attributes objId and Type).
     QVariant objId;
 
 private:

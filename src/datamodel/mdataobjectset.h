@@ -18,6 +18,7 @@ public:
     MDataType &DataType() override;
 
 protected:
+    /// The data type given to the constructor; not owned, may be null.
     MDataType *externalType;
 };
 

@@ -34,6 +34,8 @@ public:
 
     /// Growing writes stop at these bounds: a write beyond them does nothing.
     static constexpr int maxRecordIndex = (1 << 24) - 1;
+    /// Field indexes below this bound can be written even when the data type has fewer
+    /// fields; at or above it a write needs a field of that index.
     static constexpr int minValueCapacity = 65536;
 
 public slots:
@@ -70,8 +72,13 @@ public slots:
     void SetChanged(bool b);
 
 protected:
+    /// The set's own data type, which DataType() gives unless a derived set works with
+    /// another; destroyed, with its fields, with the set.
     MDataType ownType;
+    /// The records, owned by the set; entries may be null.
     QVector<MDataObject *> dataList;
+    /// True in a set that works with a data type that belongs to someone else (see
+    /// MDataObjectSet), whose destructor then does not clear `ownType` first; false here.
     bool typeIsExternal;
 
 private:

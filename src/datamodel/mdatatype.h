@@ -69,8 +69,15 @@ public:
     /// Persistence, as MObject's, with `deep` saying whether the field list is included.
     /// Reader and writer must agree on `deep`: the stream does not say.
     virtual void ReadData(int version, QDataStream *stream, bool deep);
+    /// Appends the record to `stream`: identifier, name and alias, then with `deep` true the
+    /// object size, the field count and each field's record. Null `stream` does nothing.
     virtual void WriteData(int version, QDataStream *stream, bool deep);
+    /// Replaces the descriptive members with the attributes of `element`; with `deep` true
+    /// also replaces the fields with those of its "DataFieldType" children. Null `element`
+    /// does nothing.
     virtual void ReadXml(QDomElement *element, bool deep);
+    /// Sets the attributes of the descriptive members on `element`; with `deep` true appends
+    /// one "DataFieldType" child per field. Null `element` does nothing.
     virtual void WriteXml(QDomElement *element, bool deep);
     /// "DataType".
     virtual QString TagName();
@@ -112,9 +119,13 @@ public slots:
     void CopyTo(MDataType *t, bool deep);
 
 public:
+    /// The schema's name (attribute TypeName).
     QString typeName;
+    /// The display name (attribute TypeAlias).
     QString typeAlias;
+    /// The identifier of the schema; invalid at first (attributes TypeID and TypeIDType).
     QVariant typeId;
+    /// The object size; 0 at first (attribute ObjSize). Streams carry it in 16 bits.
     int objSize;
 
 private:

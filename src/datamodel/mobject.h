@@ -19,6 +19,7 @@ class KELVORA_EXPORT MObject
 {
 public:
     MObject() = default;
+    /// Copies nothing: an MObject carries no state of its own.
     MObject(const MObject &) = default;
     /// Copies nothing: an MObject carries no state of its own.
     MObject &operator=(const MObject &) = default;

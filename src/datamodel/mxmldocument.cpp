@@ -107,11 +107,11 @@ private:
         if (!said.startsWith(QLatin1String("unexpected '")))
             return said;
         const qint64 at = reader.characterOffset() - 1;
-        const QString text = QString::fromUtf8(bytes);
-        if (at >= 0 && at < text.size() && !text.at(int(at)).isSurrogate() &&
-            !isXmlChar(text.at(int(at)).unicode()))
+        const QString decoded = QString::fromUtf8(bytes);
+        if (at >= 0 && at < decoded.size() && !decoded.at(int(at)).isSurrogate() &&
+            !isXmlChar(decoded.at(int(at)).unicode()))
             return QStringLiteral("character %1 is not allowed in XML")
-                .arg(codePoint(text.at(int(at)).unicode()));
+                .arg(codePoint(decoded.at(int(at)).unicode()));
         return said;
     }
 

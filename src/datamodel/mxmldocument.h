@@ -36,7 +36,7 @@ public:
     /// false is returned and `error`, when not null, receives a message of the form
     /// "line 3, column 7: attribute 'Name' redefined" (the place where parsing stopped, as
     /// QXmlStreamReader counts lines and columns; characters that a terminal would act on
-    /// are shown as \uXXXX). A null `doc` returns false.
+    /// are shown as `\uXXXX`). A null `doc` returns false.
     static bool Load(const QByteArray &bytes, QDomDocument *doc, QString *error);
 
     /// Called with each element as soon as its end tag is read (children before their

@@ -74,6 +74,7 @@ public:
     virtual void RemoveItem(MDecisionItem *item, bool isdel);
     /// The decision's number, for the host; persisted, not used in the selection.
     virtual int GetId();
+    /// Sets the decision's number; streams carry its low 16 bits.
     virtual void SetId(int id);
     /// The data set; the decision keeps ownership.
     virtual MDataSet *GetData();
@@ -84,8 +85,15 @@ public:
     /// nested objects. Readers rebuild the field list from the items before they read the
     /// record; chains stay unlinked until `UpdateGroupItems()`.
     virtual void ReadData(int version, QDataStream *stream);
+    /// Appends id (16 bits), name, the count and records of the non-null items, the data type
+    /// header, and a flag byte followed, when the data set has a record, by its first record.
     virtual void WriteData(int version, QDataStream *stream);
+    /// Clears the decision, then reads the items, id, name, the data type header and the
+    /// first record from `element`, as WriteXml leaves them.
     virtual void ReadXml(QDomElement *element);
+    /// Sets the attributes Id and Name on `element` and appends the children "DataType"
+    /// (header only), "DataObject" (only when the data set has a record) and
+    /// "DecisionItems" (one element per non-null item, named by its TagName()).
     virtual void WriteXml(QDomElement *element);
     /// The tag of the decision's XML element.
     virtual QString TagName() = 0;
@@ -100,12 +108,16 @@ public:
     int DecisionNum();
     /// Whether the last selection met a holding flash item, and the first one it met.
     bool IsFlash();
+    /// The first holding flash item the last selection met, or null; not owned by the caller.
     MDecisionItem *GetFlashItem();
     /// A template decision binds every item to one field (see `RebuildTemplateData`).
     bool IsTemplate();
+    /// Makes the decision a template or not; the items and the data type stay as they are
+    /// until the next `RebuildTemplateData`.
     void SetTemplate(bool isTemplate);
     /// The decision's name, for the host; persisted.
     QString GetName();
+    /// Sets the decision's name.
     void SetName(const QString &name);
     /// For a template: binds every item to the first field of `source`'s data type (its
     /// content is copied into each item's definition) and lists one definition. Also takes

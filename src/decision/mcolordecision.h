@@ -12,7 +12,10 @@ class KELVORA_EXPORT MColorDecision : public MBaseDecision
 public:
     /// An empty color decision with this id.
     explicit MColorDecision(int id = 0);
+    /// An independent duplicate of `other`, made as MBaseDecision's copy constructor makes
+    /// one.
     MColorDecision(const MColorDecision &other) = default;
+    /// Clears this decision, then fills it as the copy constructor does.
     MColorDecision &operator=(const MColorDecision &other) = default;
     ~MColorDecision() override;
 

@@ -18,7 +18,11 @@ class KELVORA_EXPORT MDecisionExpression
 public:
     /// An empty data set, an empty text, 0, and `item` (may be null).
     explicit MDecisionExpression(MDecisionItem *item);
+    /// Copies text, number and item pointer; the copy owns a duplicate of the data set of
+    /// `other`.
     MDecisionExpression(const MDecisionExpression &other);
+    /// Copies text, number and item pointer; this expression's data set, which it keeps,
+    /// becomes a duplicate of the data set of `other`.
     MDecisionExpression &operator=(const MDecisionExpression &other);
     /// Deletes the data set.
     virtual ~MDecisionExpression();
@@ -26,9 +30,13 @@ public:
     /// Always false: the library evaluates no expressions.
     virtual bool CalcExp();
 
+    /// Owned by the expression, created with it and never null.
     MDataSet *dataSet;
+    /// The expression's text; empty at first.
     QString expression;
+    /// A number for the host; 0 at first.
     int number;
+    /// The item the expression belongs to; not owned, may be null.
     MDecisionItem *item;
 };
 

@@ -67,8 +67,16 @@ public:
     /// Persistence; a null stream or element does nothing. `version` is handed unchanged to
     /// the field definition. Name, decision, link and data value are not persisted.
     virtual void ReadData(int version, QDataStream *stream);
+    /// Appends the operator (8 bits), the complex flag, the logic value (16 bits), the flash
+    /// and hide flags, the group operator (8 bits), the group flag, then the field
+    /// definition's record. Reading takes the numbers back unsigned.
     virtual void WriteData(int version, QDataStream *stream);
+    /// Reads the attributes that WriteXml sets (absent ones as 0) and the field definition
+    /// from the first "DataFieldType" child.
     virtual void ReadXml(QDomElement *element);
+    /// Sets the attributes LogicOpt, LogicValue, IsComplex, IsFlash, IsHide, GroupOpt and
+    /// IsGroupItem as decimal integers, then appends a "DataFieldType" child that the field
+    /// definition fills.
     virtual void WriteXml(QDomElement *element);
     /// The tag of the item's XML element.
     virtual QString TagName() = 0;
@@ -90,19 +98,25 @@ public:
     void RemoveField();
     /// The operator and the threshold of the item's condition.
     DecLogicOptEnum GetLogicOpt();
+    /// Sets the operator of the item's condition.
     void SetLogicOpt(DecLogicOptEnum opt);
+    /// The threshold the field value is compared with, as the right operand.
     int GetLogicValue();
+    /// Sets the threshold; streams carry its low 16 bits.
     void SetLogicValue(int value);
     /// The decision whose data set the item tests; not owned, may be null.
     MBaseDecision *GetDecision();
+    /// Binds the item to `decision` (not owned, may be null) without adding it to its list.
     void SetDecision(MBaseDecision *decision);
     /// Whether the item was built with an expression (fixed at construction).
     bool IsComplex();
     /// A holding flash item is remembered by the selection and skipped.
     bool IsFlash();
+    /// Sets the flash flag.
     void SetFlash(bool flash);
     /// Carried and persisted for the host; not used in the selection.
     bool IsHide();
+    /// Sets the hide flag.
     void SetHide(bool hide);
     /// The next item of the chain, or null.
     MDecisionItem *GetGroupItem();
@@ -111,6 +125,7 @@ public:
     /// How the item combines with the next item of its chain: OptAnd or OptOr; any other
     /// operator leaves the chain's result as it stands.
     DecLogicOptEnum GetGroupOpt();
+    /// Sets how the item combines with the next item of its chain.
     void SetGroupOpt(DecLogicOptEnum opt);
     /// Whether the item is to be linked to the item after it.
     bool IsGroupItem();
@@ -120,6 +135,7 @@ public:
     QVariant GetDataValue();
     /// A name for the host; not persisted.
     QString GetName();
+    /// Sets the name; a non-empty one is what GetExpDesc(false) gives.
     void SetName(const QString &name);
 
 private:

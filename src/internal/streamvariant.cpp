@@ -151,6 +151,8 @@ bool RecordCheck::take(qint64 n, QByteArray *content)
         m_checked += skipped ? n : 0;
         return skipped;
     }
+    // Filled through `into` when the bytes are not kept.
+    // cppcheck-suppress unassignedVariable
     QByteArray local;
     QByteArray &into = m_mode == Copy ? m_bytes : local;
     const int start = into.size();
@@ -174,11 +176,11 @@ bool RecordCheck::take(qint64 n, QByteArray *content)
 bool RecordCheck::number(int size, quint64 &value)
 {
     uchar local[8];
-    const uchar *bytes = local;
+    const uchar *from = local;
     if (!available(size))
         return false;
     if (m_mode == Memory) {
-        bytes = reinterpret_cast<const uchar *>(m_memory + m_checked);
+        from = reinterpret_cast<const uchar *>(m_memory + m_checked);
     } else {
         if (m_s.readRawData(reinterpret_cast<char *>(local), size) != size)
             return false;
@@ -189,7 +191,7 @@ bool RecordCheck::number(int size, quint64 &value)
     value = 0;
     for (int i = 0; i < size; ++i) {
         const int at = m_s.byteOrder() == QDataStream::BigEndian ? i : size - 1 - i;
-        value = (value << 8) | bytes[at];
+        value = (value << 8) | from[at];
     }
     return true;
 }
@@ -226,7 +228,7 @@ bool RecordCheck::counted(int unit, QByteArray *content)
         return false;
     if (n == nullLength)
         return true;
-    return n % unit == 0 && take(n, content);
+    return n % quint32(unit) == 0 && take(n, content);
 }
 
 bool RecordCheck::strings()

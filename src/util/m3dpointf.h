@@ -17,9 +17,11 @@ public:
     /// Sets all three components to 0.
     void Clear();
 
-    /// Component-wise arithmetic.
+    /// Adds `p` component by component; returns this point.
     M3DPointF &operator+=(M3DPointF p);
+    /// Subtracts `p` component by component; returns this point.
     M3DPointF &operator-=(M3DPointF p);
+    /// Multiplies every component by `f`; returns this point.
     M3DPointF &operator*=(double f);
     /// Component by component: x * p.x, y * p.y, z * p.z.
     M3DPointF &operator*=(M3DPointF p);
@@ -28,6 +30,8 @@ public:
 
     /// True when every component differs from p's by less than 0.0001.
     bool operator==(M3DPointF p) const;
+    /// The negation of operator==: true when some component differs by 0.0001 or more, or
+    /// is not a number.
     bool operator!=(M3DPointF p) const;
 
     /// True when the point equals (0, 0, 0) under the tolerance.
@@ -35,8 +39,11 @@ public:
     /// The Euclidean length; 0 when the squared length is below 0.0001 (shorter than 0.01).
     double length() const;
 
+    /// The first component.
     double x;
+    /// The second component.
     double y;
+    /// The third component.
     double z;
 };
 

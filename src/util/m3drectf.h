@@ -12,7 +12,9 @@ public:
     /// Copies the corner and the size.
     M3DRectF(const M3DPointF &point, const M3DSizeF &size);
 
+    /// The corner the box starts at.
     M3DPointF point;
+    /// The extents of the box from its corner.
     M3DSizeF size;
 };
 

@@ -10,8 +10,11 @@ public:
     /// The three extents as given; negative ones are kept.
     M3DSizeF(double width, double height, double depth);
 
+    /// The extent along x.
     double width;
+    /// The extent along y.
     double height;
+    /// The extent along z.
     double depth;
 };
 

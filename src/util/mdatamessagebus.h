@@ -25,8 +25,12 @@ public:
     /// The one bus of the process, created on the first call and never deleted.
     static MDataMessageBus *Instance();
 
+    /// A bus with copies of both handler lists of `other`, independent of it afterwards; not
+    /// the process's bus (Instance() still returns that one).
     MDataMessageBus(const MDataMessageBus &other) = default;
+    /// Replaces both handler lists with copies of those of `other`.
     MDataMessageBus &operator=(const MDataMessageBus &other) = default;
+    /// Releases the two lists; the handlers are functions and stay.
     ~MDataMessageBus() = default;
 
     /// Appends the handler unless its address is registered already; a null pointer is
@@ -39,10 +43,14 @@ public:
     /// The handler at that index, or null when the index is out of range.
     MessageHandler HandlerAt(int index) const;
 
-    /// The same four operations on the translate-handler list.
+    /// Appends the translate handler unless its address is registered already; a null pointer
+    /// is stored like any other address and skipped when translating.
     void RegisterTranslateHandler(TranslateHandler handler);
+    /// Removes the translate handler; false when it is not registered.
     bool UnRegisterTranslateHandler(TranslateHandler handler);
+    /// The number of registered translate handlers.
     int TranslateHandlerNum() const;
+    /// The translate handler at that index, or null when the index is out of range.
     TranslateHandler TranslateHandlerAt(int index) const;
 
     /// Calls every non-null message handler once, in registration order, with (data, type).
@@ -62,8 +70,10 @@ public:
     QString Translate(const QString &text, const QString &qualifier);
 
 protected:
+    /// Protected: client code obtains the bus through Instance().
     MDataMessageBus() = default;
 
+    /// The process's bus once Instance() has created it, null before.
     static MDataMessageBus *m_p_data_msg_bus_ptr;
 
 private:

@@ -72,7 +72,7 @@ SortEntry makeEntry(const QString &text, const QString &key, int index, std::vec
         const quint32 code = sortCode(key[i], text[i]);
         codes.push_back(code);
         if (quint32(i) < prefixLength)
-            entry.prefix |= quint64(code) << (32 * (prefixLength - 1 - i));
+            entry.prefix |= quint64(code) << (32 * (prefixLength - 1 - quint32(i)));
     }
     return entry;
 }

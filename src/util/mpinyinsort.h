@@ -18,6 +18,8 @@ public:
     /// The one instance; the first call creates it.
     static MPinYinSort *Instance();
 
+    /// Makes this instance use the tables of `other`; since the tables never change, the
+    /// result answers as before.
     MPinYinSort &operator=(const MPinYinSort &other) = default;
 
     /// The upper-case initial of a level-1 or level-2 character, "[" for the radical and stroke
@@ -54,8 +56,11 @@ public:
     static QByteArray ToGBBytes(const QString &text);
 
 protected:
+    /// Protected: the instance comes from Instance(), or from a derived class.
     MPinYinSort();
+    /// Shares the tables of `other`.
     MPinYinSort(const MPinYinSort &other) = default;
+    /// Does nothing; the shared tables stay.
     ~MPinYinSort() = default;
 
 private:

@@ -10,8 +10,11 @@
 class KELVORA_EXPORT MTimeValueSet
 {
 public:
+    /// Every byte zero.
     MTimeValueSet();
+    /// Copies all 24 bytes.
     MTimeValueSet(const MTimeValueSet &other) = default;
+    /// Copies all 24 bytes.
     MTimeValueSet &operator=(const MTimeValueSet &other) = default;
     ~MTimeValueSet() = default;
 

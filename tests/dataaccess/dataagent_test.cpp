@@ -11,9 +11,14 @@
 namespace {
 
 // Overrides three operations and leaves the others to the base class.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // as MDataAgent, see there
 class RecordingAgent : public MDataAgent
 {
 public:
+    using MDataAgent::InsertData;
+    using MDataAgent::QueryData;
+
     bool Connect(const QString &sConnection) override
     {
         sourceName = sConnection;
@@ -29,6 +34,7 @@ public:
 
     QString Source() const { return sourceName; }
 };
+#pragma GCC diagnostic pop
 
 struct DefaultCall
 {

@@ -99,8 +99,8 @@ QString valueText(double v)
 
 QString timeLabel(const MTimeAxis &axis, qint64 offset)
 {
-    QString text;
     if (axis.relativeTimeMode) {
+        QString text;
         const unsigned int seconds = unsigned(qBound<qint64>(0, offset, UINT_MAX));
         MTimeConvert::rtime_to_string(seconds, text,
                                       axis.unitName.isEmpty() ? nullptr : &axis.unitName);
@@ -559,7 +559,7 @@ void TrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
         const QRectF label(place.left ? inner - labelWidth : inner, y - fm.height() / 2, labelWidth,
                            fm.height());
         p.setRenderHint(QPainter::Antialiasing);
-        p.drawText(label, side | Qt::AlignVCenter, valueText(v));
+        p.drawText(label, int(side | Qt::AlignVCenter), valueText(v));
         p.setRenderHint(QPainter::Antialiasing, false);
     }
     p.setRenderHint(QPainter::Antialiasing);
@@ -587,7 +587,8 @@ void TrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) cons
                            plot.width() - 2 * labelGap, fm.height());
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(l.line.color);
-        p.drawText(label, (place.left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, text);
+        p.drawText(label, int((place.left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom),
+                   text);
     }
 }
 
