@@ -29,7 +29,9 @@ struct MDataType::NameIndex
         entries.append({f, f ? f->name : QString()});
         if (!f)
             return;
-        if (!firstByName.contains(f->name))
+        if (firstByName.contains(f->name))
+            namesDistinct = false;
+        else
             firstByName.insert(f->name, position);
         if (!firstByPointer.contains(f))
             firstByPointer.insert(f, position);
@@ -41,6 +43,8 @@ struct MDataType::NameIndex
         firstByName.clear();
         firstByPointer.clear();
         built = true;
+        namesDistinct = true;
+        hint = 0;
     }
 
     QVector<Entry> entries;
@@ -48,6 +52,10 @@ struct MDataType::NameIndex
     QHash<const MDataFieldType *, int> firstByPointer;
     // False once an operation of the data type left the index behind the list.
     bool built = true;
+    // True while no name is listed twice (null entries aside).
+    bool namesDistinct = true;
+    // The position after the last one a name lookup found.
+    int hint = 0;
     int batches = 0;
 };
 
@@ -121,7 +129,29 @@ template <typename Find> int MDataType::checkedLookup(Find find)
 
 int MDataType::indexOfName(const QString &nam)
 {
-    return checkedLookup([&nam](const NameIndex &x) { return x.firstByName.value(nam, -1); });
+    const int hinted = hintedPosition(nam);
+    if (hinted >= 0)
+        return hinted;
+    const int found =
+        checkedLookup([&nam](const NameIndex &x) { return x.firstByName.value(nam, -1); });
+    index->hint = found + 1;
+    return found;
+}
+
+// A walk that looks fields up in list order (a decision's selection, a header binding) asks
+// for the field after the one found last. Inside a batch, when no name is listed twice, that
+// entry, unchanged since the index saw it and of the name asked for, is the only one of that
+// name: the answer, without a hash lookup. -1 when the hint does not answer.
+int MDataType::hintedPosition(const QString &nam)
+{
+    const int at = index->hint;
+    if (index->batches == 0 || !index->namesDistinct || !indexInStep() || at >= fieldList.size())
+        return -1;
+    const MDataFieldType *f = fieldList.at(at);
+    if (!f || !entryIntact(at) || f->name != nam)
+        return -1;
+    index->hint = at + 1;
+    return at;
 }
 
 int MDataType::indexOfPointer(const MDataFieldType *t)

@@ -132,6 +132,7 @@ private:
     struct NameIndex;
 
     int indexOfName(const QString &nam);
+    int hintedPosition(const QString &nam);
     int indexOfPointer(const MDataFieldType *t);
     template <typename Find> int checkedLookup(Find find);
     bool entryIntact(int position) const;
