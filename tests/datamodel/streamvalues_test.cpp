@@ -164,7 +164,7 @@ std::vector<ValueCase> valueCases()
          {}},
         {"nested list, null flag set",
          [](StreamBytes &b) { b.var(9, 9, true).u32(1).var(9, 9).u32(1).varInt(1); },
-         QVariant(QVariantList{QVariantList{1}}),
+         QVariant(QVariantList{QVariant(QVariantList{1})}),
          {}},
         {"map, written from its last key",
          [](StreamBytes &b) {
