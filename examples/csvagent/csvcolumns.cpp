@@ -169,3 +169,13 @@ bool CsvColumns::StoreRow(const CsvRecord &row, MDataSet &set, int nObjIndex,
     }
     return true;
 }
+
+QString fieldNameList(MDataType &type)
+{
+    QStringList names;
+    for (int i = 0; i < type.FieldNum(); ++i) {
+        if (const MDataFieldType *f = type.FieldAt(i))
+            names.append(f->name);
+    }
+    return names.join(QStringLiteral(", "));
+}

@@ -58,4 +58,8 @@ private:
     QStringList unusedNames;
 };
 
+/// The names of the data type's fields in order, separated by ", ", for messages that list
+/// what a name could have been.
+QString fieldNameList(MDataType &type);
+
 #endif

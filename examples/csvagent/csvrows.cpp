@@ -7,16 +7,6 @@
 
 namespace {
 
-QString fieldNames(MDataType &type)
-{
-    QStringList names;
-    for (int i = 0; i < type.FieldNum(); ++i) {
-        if (const MDataFieldType *f = type.FieldAt(i))
-            names.append(f->name);
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 // Reports each header cell that names no field; false when there is one.
 bool checkHeader(const CsvRecord &header, const CsvColumns &columns, MDataType &type,
                  const std::function<void(const CsvProblem &)> &onProblem)
@@ -27,7 +17,7 @@ bool checkHeader(const CsvRecord &header, const CsvColumns &columns, MDataType &
                                   "misspelt, or the file not UTF-8 text with LF or CRLF line "
                                   "ends?")
                        .arg(QString::number(header.cells.indexOf(name) + 1),
-                            csvTextForMessage(name), fieldNames(type))});
+                            csvTextForMessage(name), fieldNameList(type))});
     }
     return columns.UnusedNames().isEmpty();
 }

@@ -1,6 +1,7 @@
 // kelvora-tool color: evaluates a saved color decision for the field values given.
 #include "commands.h"
 
+#include "csvcolumns.h"
 #include "csvrows.h"
 #include "toolfiles.h"
 
@@ -113,16 +114,6 @@ QVariant parseValue(const QString &text)
     return QVariant();
 }
 
-QString fieldNames(MDataType &type)
-{
-    QStringList names;
-    for (int i = 0; i < type.FieldNum(); ++i) {
-        if (const MDataFieldType *f = type.FieldAt(i))
-            names.append(f->name);
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 bool setValue(MColorDecision &d, const QString &assignment, QString &error)
 {
     const int eq = assignment.indexOf(QLatin1Char('='));
@@ -135,7 +126,7 @@ bool setValue(MColorDecision &d, const QString &assignment, QString &error)
     MDataSet *data = d.GetData();
     if (data->DataType().FieldIndex(name) < 0) {
         error = QStringLiteral("unknown field '%1' (the decision tests: %2)")
-                    .arg(name, fieldNames(data->DataType()));
+                    .arg(name, fieldNameList(data->DataType()));
         return false;
     }
     MDataFieldValue value(parseValue(text));
