@@ -68,7 +68,7 @@ void MBaseCurve::AddValue(MBaseCurvePoint *point)
 
 int MBaseCurve::ValueNum() const
 {
-    return valueList.size();
+    return int(valueList.size());
 }
 
 MBaseCurvePoint *MBaseCurve::ValueAt(int index) const

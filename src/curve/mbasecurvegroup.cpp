@@ -61,7 +61,7 @@ MBaseCurve *MBaseCurveGroup::CurveAt(int index) const
 
 int MBaseCurveGroup::CurveNum() const
 {
-    return curveList.size();
+    return int(curveList.size());
 }
 
 MBaseCurve *MBaseCurveGroup::GetCurveByName(const QString &name)

@@ -15,7 +15,7 @@ MDataFieldType::~MDataFieldType() = default;
 // dangling value at the end of the list is never matched.
 int MDataFieldType::enumIndexOf(const QString &value) const
 {
-    const int n = enumList.size() / 2;
+    const int n = int(enumList.size()) / 2;
     for (int i = 0; i < n; ++i) {
         if (enumList.at(2 * i) == value)
             return i;
@@ -49,7 +49,7 @@ bool MDataFieldType::GetEnum(QString &value, QString &desc, int index)
 
 int MDataFieldType::EnumNum()
 {
-    return enumList.size() / 2;
+    return int(enumList.size()) / 2;
 }
 
 QString MDataFieldType::GetEnumDescByValue(const QString &value)

@@ -28,7 +28,7 @@ QVector<MDataFieldValue> &MDataObject::GetFieldList()
 
 int MDataObject::FieldNum()
 {
-    return dataType ? dataType->FieldNum() : valueList.size();
+    return dataType ? dataType->FieldNum() : int(valueList.size());
 }
 
 MDataFieldValue &MDataObject::FieldAt(int index)
@@ -75,7 +75,7 @@ void MDataObject::WriteData(int, QDataStream *stream)
         return;
     QDataStream &s = *stream;
     s << objId;
-    const int n = countThatFits(valueList.size(), maxUInt16Count);
+    const int n = countThatFits(int(valueList.size()), maxUInt16Count);
     writeInt16(s, n);
     for (int i = 0; i < n; ++i)
         s << valueList.at(i).value;

@@ -27,7 +27,7 @@ QVector<MDataObject *> &MDataSet::DataList()
 
 int MDataSet::DataNum()
 {
-    return dataList.size();
+    return int(dataList.size());
 }
 
 MDataObject *MDataSet::DataAt(int index)

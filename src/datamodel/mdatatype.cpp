@@ -25,7 +25,7 @@ struct MDataType::NameIndex
 
     void append(const MDataFieldType *f)
     {
-        const int position = entries.size();
+        const int position = int(entries.size());
         entries.append({f, f ? f->name : QString()});
         if (!f)
             return;
@@ -68,7 +68,7 @@ MDataType::~MDataType()
 
 MDataType::LookupBatch::LookupBatch(MDataType &type) : type(type)
 {
-    if (!type.indexInStep() || !type.entriesIntact(type.fieldList.size()))
+    if (!type.indexInStep() || !type.entriesIntact(int(type.fieldList.size())))
         type.rebuildIndex();
     ++type.index->batches;
 }
@@ -120,7 +120,7 @@ template <typename Find> int MDataType::checkedLookup(Find find)
     const int found = find(*index);
     const bool intact = index->batches > 0
                             ? found < 0 || entryIntact(found)
-                            : entriesIntact(found < 0 ? fieldList.size() : found + 1);
+                            : entriesIntact(found < 0 ? int(fieldList.size()) : found + 1);
     if (intact)
         return found;
     rebuildIndex();
@@ -186,7 +186,7 @@ MDataFieldType *MDataType::FieldAt(int index)
 
 int MDataType::FieldNum()
 {
-    return fieldList.size();
+    return int(fieldList.size());
 }
 
 MDataFieldType *MDataType::GetKeyField()

@@ -392,7 +392,7 @@ private:
     // An XML declaration without an encoding means UTF-8.
     static bool declaresUtf8(const QString &data)
     {
-        const int at = data.indexOf(QLatin1String("encoding"));
+        const int at = int(data.indexOf(QLatin1String("encoding")));
         if (at < 0)
             return true;
         const QString rest = data.mid(at + 8).simplified().remove(QLatin1Char(' '));

@@ -35,7 +35,7 @@ public:
         }
         if (hashed.isEmpty())
             hashed = QSet<const MDecisionItem *>(recent.cbegin(), recent.cend());
-        const int before = hashed.size();
+        const int before = int(hashed.size());
         hashed.insert(item);
         return hashed.size() != before;
     }
@@ -84,7 +84,7 @@ MDecisionItem *MBaseDecision::GetRightItem()
     flash = false;
     flashItem = nullptr;
     const MDataType::LookupBatch batch(data->DataType());
-    const int n = items.size();
+    const int n = int(items.size());
     for (int i = 0; i < n; ++i) {
         MDecisionItem *r = items.at(i);
         if (!r)
@@ -111,7 +111,7 @@ MDecisionItem *MBaseDecision::GetRightItem()
 // ends at the list's length and at a link back to an item already walked.
 bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok) const
 {
-    const int n = items.size();
+    const int n = int(items.size());
     WalkedItems walked;
     walked.insert(r);
     for (MDecisionItem *g = r->GetGroupItem(); g && i < n && walked.insert(g);
@@ -385,7 +385,7 @@ MDecisionItem *MBaseDecision::DecisionAt(int index)
 
 int MBaseDecision::DecisionNum()
 {
-    return items.size();
+    return int(items.size());
 }
 
 bool MBaseDecision::IsFlash()

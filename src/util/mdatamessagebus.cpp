@@ -39,7 +39,7 @@ bool MDataMessageBus::UnRegisterHandler(MessageHandler handler)
 
 int MDataMessageBus::HandlerNum() const
 {
-    return m_handlers.size();
+    return int(m_handlers.size());
 }
 
 MDataMessageBus::MessageHandler MDataMessageBus::HandlerAt(int index) const
@@ -59,7 +59,7 @@ bool MDataMessageBus::UnRegisterTranslateHandler(TranslateHandler handler)
 
 int MDataMessageBus::TranslateHandlerNum() const
 {
-    return m_translateHandlers.size();
+    return int(m_translateHandlers.size());
 }
 
 MDataMessageBus::TranslateHandler MDataMessageBus::TranslateHandlerAt(int index) const
@@ -71,7 +71,7 @@ MDataMessageBus::TranslateHandler MDataMessageBus::TranslateHandlerAt(int index)
 // may unregister handlers meanwhile, so each index is checked against the current list.
 void MDataMessageBus::SendDataMsg(const QList<QVariant> &data, int type)
 {
-    const int count = m_handlers.size();
+    const int count = int(m_handlers.size());
     for (int i = 0; i < count; ++i) {
         if (const MessageHandler handler = HandlerAt(i))
             handler(data, type);
@@ -95,7 +95,7 @@ void MDataMessageBus::SendStringListMsg(const QStringList &texts, int type)
 int MDataMessageBus::Translates(QStringList &texts, const QString &qualifier)
 {
     int result = -1;
-    const int count = m_translateHandlers.size();
+    const int count = int(m_translateHandlers.size());
     for (int i = 0; i < count && result <= 0; ++i) {
         if (const TranslateHandler handler = TranslateHandlerAt(i))
             result = handler(texts, qualifier);

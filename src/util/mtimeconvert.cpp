@@ -57,8 +57,8 @@ struct Run
 
 Run findRun(const QString &format, QChar letter)
 {
-    const int index = format.indexOf(letter);
-    return {index, index < 0 ? 0 : format.count(letter)};
+    const int index = int(format.indexOf(letter));
+    return {index, index < 0 ? 0 : int(format.count(letter))};
 }
 
 QString runText(const QString &format, const Run &run)
@@ -124,7 +124,7 @@ bool MTimeConvert::string_to_time(const QString &text, quint64 &milliseconds, co
     if (run.index >= 1) {
         const QChar separator = f.at(run.index - 1);
         f.remove(runText(f, run));
-        const int cut = t.lastIndexOf(separator) + 1;
+        const int cut = int(t.lastIndexOf(separator)) + 1;
         msText = t.mid(cut);
         t.truncate(cut);
     }
@@ -165,10 +165,10 @@ bool MTimeConvert::string_to_rtime(const QString &text, unsigned int &seconds,
         const int runEnd = run.index + run.length;
         int dayEnd;
         if (isUnbroken(f, run, dayLetter)) {
-            dayEnd = runEnd < f.size() ? t.indexOf(f.at(runEnd)) : -1;
+            dayEnd = runEnd < f.size() ? int(t.indexOf(f.at(runEnd))) : -1;
             timeFormat.remove(runText(f, run));
         } else {
-            dayEnd = t.indexOf(QLatin1Char('-'));
+            dayEnd = int(t.indexOf(QLatin1Char('-')));
             timeFormat = QStringLiteral("hh:mm:ss");
         }
         bool ok = false;
