@@ -6,6 +6,7 @@
 #include "decision/mbasedecision.h"
 #include "decision/mdecisionexpression.h"
 #include "internal/persist_p.h"
+#include "internal/qtcompat_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
@@ -61,7 +62,7 @@ bool integerForm(const QVariant &v, qint64 &out)
         const double d = v.toDouble();
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
             return false;
-        out = qRound64(d);
+        out = roundHalfUp(d);
         return true;
     }
     case QMetaType::ULongLong:
@@ -70,7 +71,7 @@ bool integerForm(const QVariant &v, qint64 &out)
             return false;
         break;
     default:
-        if (!v.canConvert(QMetaType::Int))
+        if (!canConvertVariant(v, QMetaType::Int))
             return false;
         break;
     }
@@ -85,7 +86,7 @@ bool compareValue(Opt op, const QVariant &v, int logicValue)
     qint64 a = 0;
     if (integerForm(v, a))
         return compareInteger(op, a, logicValue);
-    if (!v.canConvert(QMetaType::Double))
+    if (!canConvertVariant(v, QMetaType::Double))
         return false;
     return compareOrdered(op, v.toDouble(), double(logicValue));
 }

@@ -49,10 +49,14 @@ QString colorText(const QColor &color);
 // A color from its name (#rrggbb and the other forms QColor reads); anything else, an empty
 // text included, gives an invalid color.
 QColor colorFromText(const QString &name);
-// The text a font is persisted as: QFont::toString().
+// The text a font is persisted as, on every Qt the ten fields (eleven with a style name) of
+// Qt 4's and Qt 5's QFont::toString(): family, point size, pixel size, style hint, weight on
+// Qt 5's scale (0 to 99), style, underline, strike-out, fixed pitch, 0 and the style name.
 QString fontText(const QFont &font);
-// Reads QFont::toString() text into `font`. An empty family part, or an empty text, sets an
-// empty family as Qt 4 did; Qt 5 alone would reject such text and keep the old font.
+// Reads font text into `font`: the form fontText writes, or the sixteen or seventeen fields of
+// Qt 6's QFont::toString() (weight from 100 to 900), which is read as the first ten fields with
+// the weight on Qt 5's scale, and the style name. An empty family part, or an empty text, sets
+// an empty family as Qt 4 did; Qt alone would reject such text and keep the old font.
 void fontFromText(QFont &font, const QString &text);
 // A color in a stream: its text as a string, read as colorFromText reads it.
 void writeColor(QDataStream &s, const QColor &color);
@@ -98,7 +102,7 @@ void writeObjectList(QDataStream &s, int version, const List &list, int maxCount
         if (entry)
             present.append(entry);
     }
-    const int n = countThatFits(present.size(), maxCount);
+    const int n = countThatFits(int(present.size()), maxCount);
     writeInt16(s, n);
     for (int i = 0; i < n; ++i)
         present.at(i)->WriteData(version, &s);

@@ -5,6 +5,8 @@
 // check keeps a copy of what it read, and Qt parses the copy.
 #include "internal/persist_p.h"
 
+#include "internal/qtcompat_p.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QIODevice>
@@ -22,41 +24,67 @@ constexpr int readChunk = 64 * 1024;
 // The null marker of a string or byte array.
 constexpr quint32 nullLength = 0xffffffffu;
 
-// The value types a record may hold (Qt 5 numbering). Everything else, from images to
+// The value types a record may hold, with the numbers that streams of Qt 5's and Qt 6's
+// formats give them (the same but for the GUI types). Everything else, from images to
 // registered user types, is refused as damage.
+struct RecordType
+{
+    int type;
+    int qt5Number;
+    int qt6Number;
+};
+
+// clang-format off
+constexpr RecordType recordTypes[] = {
+    {QMetaType::UnknownType, 0, 0},
+    {QMetaType::Bool, 1, 1},
+    {QMetaType::Int, 2, 2},
+    {QMetaType::UInt, 3, 3},
+    {QMetaType::LongLong, 4, 4},
+    {QMetaType::ULongLong, 5, 5},
+    {QMetaType::Double, 6, 6},
+    {QMetaType::Float, 38, 38},
+    {QMetaType::Long, 32, 32},
+    {QMetaType::ULong, 35, 35},
+    {QMetaType::Short, 33, 33},
+    {QMetaType::UShort, 36, 36},
+    {QMetaType::Char, 34, 34},
+    {QMetaType::SChar, 40, 40},
+    {QMetaType::UChar, 37, 37},
+    {QMetaType::QChar, 7, 7},
+    {QMetaType::QString, 10, 10},
+    {QMetaType::QStringList, 11, 11},
+    {QMetaType::QByteArray, 12, 12},
+    {QMetaType::QDate, 14, 14},
+    {QMetaType::QTime, 15, 15},
+    {QMetaType::QDateTime, 16, 16},
+    {QMetaType::QColor, 67, 0x1003},
+    {QMetaType::QVariantList, 9, 9},
+    {QMetaType::QVariantMap, 8, 8},
+    {QMetaType::QVariantHash, 28, 28},
+};
+// clang-format on
+
 bool isRecordType(int type)
 {
-    switch (type) {
-    case QMetaType::UnknownType:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::QChar:
-    case QMetaType::QString:
-    case QMetaType::QStringList:
-    case QMetaType::QByteArray:
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime:
-    case QMetaType::QColor:
-    case QMetaType::QVariantList:
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-        return true;
-    default:
-        return false;
+    for (const RecordType &t : recordTypes) {
+        if (t.type == type)
+            return true;
     }
+    return false;
+}
+
+// The record type that a stream of Qt 5's or Qt 6's format numbers `stored`; false for any
+// other number.
+bool recordTypeOfNumber(quint32 stored, bool qt6Numbers, int &type)
+{
+    for (const RecordType &t : recordTypes) {
+        if (quint32(qt6Numbers ? t.qt6Number : t.qt5Number) == stored) {
+            type = t.type;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Checks one variant record off a stream. How it reads:
@@ -155,10 +183,10 @@ bool RecordCheck::take(qint64 n, QByteArray *content)
     // cppcheck-suppress unassignedVariable
     QByteArray local;
     QByteArray &into = m_mode == Copy ? m_bytes : local;
-    const int start = into.size();
+    const int start = int(into.size());
     for (qint64 left = n; left > 0;) {
         const int chunk = int(qMin<qint64>(left, readChunk));
-        const int at = into.size();
+        const int at = int(into.size());
         into.resize(at + chunk);
         const int got = m_s.readRawData(into.data() + at, chunk);
         if (got != chunk) {
@@ -204,15 +232,17 @@ bool RecordCheck::number32(quint32 &n)
     return ok;
 }
 
-// The type number in Qt 5's numbering. Streams before Qt 5.0 carry Qt 4's numbers; only the
-// number that Qt 4 gave a type is taken for it.
+// The type as this Qt numbers it. Streams before Qt 5.0 carry Qt 4's numbers, of which only
+// the number that Qt 4 gave a type is taken for it; streams from Qt 5.0 on carry Qt 5's
+// numbers, and from Qt 6.0 on Qt 6's, which Qt 5 does not know of and reads as its own.
 bool RecordCheck::typeNumber(int &type)
 {
     quint32 stored = 0;
     if (!number32(stored))
         return false;
     if (m_s.version() >= QDataStream::Qt_5_0) {
-        type = stored <= quint32(QMetaType::User) ? int(stored) : QMetaType::User;
+        if (!recordTypeOfNumber(stored, streamHasQt6TypeNumbers(m_s.version()), type))
+            type = QMetaType::User;
         return true;
     }
     type = stored <= 0xffff ? qtTypeFromStored(int(stored)) : QMetaType::User;

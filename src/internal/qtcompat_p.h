@@ -1,0 +1,156 @@
+#ifndef KELVORA_INTERNAL_QTCOMPAT_P_H
+#define KELVORA_INTERNAL_QTCOMPAT_P_H
+
+// Everything the library does differently on Qt 5 and Qt 6, in one place. The rest of the
+// library calls these and needs no test of the Qt version. Not part of the public interface.
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QFont>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+#if QT_VERSION_MAJOR >= 6
+#include <QStringEncoder>
+#else
+#include <QTextCodec>
+#endif
+
+namespace kelvora::internal {
+
+// True when Qt reads the type numbers of variants in streams of this version in Qt 6's
+// numbering (QDataStream::Qt_6_0, 20, and later on Qt 6); Qt 5 reads every version from
+// Qt_5_0 on in its own numbering.
+constexpr bool streamHasQt6TypeNumbers(int version)
+{
+#if QT_VERSION_MAJOR >= 6
+    return version >= QDataStream::Qt_6_0;
+#else
+    Q_UNUSED(version);
+    return false;
+#endif
+}
+
+// Types that only Qt 5 has; on Qt 6 they are unknown types.
+#if QT_VERSION_MAJOR >= 6
+constexpr int qt5OnlyRegExpType = QMetaType::UnknownType;
+constexpr int qt5OnlyMatrixType = QMetaType::UnknownType;
+#else
+constexpr int qt5OnlyRegExpType = QMetaType::QRegExp;
+constexpr int qt5OnlyMatrixType = QMetaType::QMatrix;
+#endif
+
+// QVariant::convert and canConvert with a type id.
+inline bool convertVariant(QVariant &v, int type)
+{
+#if QT_VERSION_MAJOR >= 6
+    return v.convert(QMetaType(type));
+#else
+    return v.convert(type);
+#endif
+}
+
+inline bool canConvertVariant(const QVariant &v, int type)
+{
+#if QT_VERSION_MAJOR >= 6
+    return v.canConvert(QMetaType(type));
+#else
+    return v.canConvert(type);
+#endif
+}
+
+// A double rounded to the nearest integer, halves towards positive infinity, as Qt 5's
+// qRound64 and QVariant's conversions of doubles to integers round (Qt 6 rounds halves away
+// from zero).
+constexpr qint64 roundHalfUp(double d)
+{
+    return d >= 0.0 ? qint64(d + 0.5) : qint64(d - double(qint64(d - 1)) + 0.5) + qint64(d - 1);
+}
+
+// Font weights on Qt 5's scale (0 to 99) and on the OpenType scale of Qt 6 (1 to 1000, Thin
+// 100 to Black 900), matched at the named weights and linear between them. Every Qt 5 weight
+// survives the way to the OpenType scale and back.
+namespace fontweight {
+constexpr int anchorCount = 10;
+constexpr int legacy[anchorCount] = {0, 12, 25, 50, 57, 63, 75, 81, 87, 99};
+constexpr int openType[anchorCount] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+
+// `value` on the scale `from` carried to the scale `to`, rounded to the nearest integer.
+constexpr int carry(int value, const int (&from)[anchorCount], const int (&to)[anchorCount])
+{
+    if (value <= from[0])
+        return to[0];
+    int i = 1;
+    while (i < anchorCount - 1 && value > from[i])
+        ++i;
+    if (value > from[i])
+        return to[i];
+    const int span = from[i] - from[i - 1];
+    return to[i - 1] + ((value - from[i - 1]) * (to[i] - to[i - 1]) + span / 2) / span;
+}
+} // namespace fontweight
+
+constexpr int openTypeFromLegacyWeight(int weight)
+{
+    return fontweight::carry(weight, fontweight::legacy, fontweight::openType);
+}
+
+constexpr int legacyFromOpenTypeWeight(int weight)
+{
+    return fontweight::carry(weight, fontweight::openType, fontweight::legacy);
+}
+
+// The weight of a font on Qt 5's scale.
+inline int legacyFontWeight(const QFont &font)
+{
+#if QT_VERSION_MAJOR >= 6
+    return legacyFromOpenTypeWeight(font.weight());
+#else
+    return font.weight();
+#endif
+}
+
+// Reads the ten- or eleven-field text of Qt 5's QFont::toString(), the weight on Qt 5's scale
+// in its fifth field, into `font`; false when Qt rejects the text.
+inline bool fontFromLegacyText(QFont &font, const QString &text)
+{
+    if (!font.fromString(text))
+        return false;
+#if QT_VERSION_MAJOR >= 6
+    // Qt 6 takes the nearest named weight; the exact one keeps the text as it was read.
+    const int legacyWeight = text.section(QLatin1Char(','), 4, 4).toInt();
+    font.setWeight(QFont::Weight(openTypeFromLegacyWeight(legacyWeight)));
+#endif
+    return true;
+}
+
+// The text in GB bytes, characters that have none as "?". Qt 5: the locale codec when the host
+// made a GB2312-compatible codec (GB2312, GBK or GB18030) the locale codec, else Qt's GBK
+// codec. Qt 6 has no settable locale codec: always GBK, through ICU. False, and `out`
+// untouched, when this Qt has no GBK encoder (a Qt 6 built without ICU).
+inline bool encodeGb(const QString &text, QByteArray &out)
+{
+#if QT_VERSION_MAJOR >= 6
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid())
+        return false;
+    out = encoder.encode(text);
+    return true;
+#else
+    // MIB numbers of GB2312, GBK and GB18030.
+    const QTextCodec *const locale = QTextCodec::codecForLocale();
+    const int mib = locale ? locale->mibEnum() : 0;
+    const bool gbLocale = mib == 2025 || mib == 113 || mib == 114;
+    const QTextCodec *const codec = gbLocale ? locale : QTextCodec::codecForName("GBK");
+    if (!codec)
+        return false;
+    out = codec->fromUnicode(text);
+    return true;
+#endif
+}
+
+} // namespace kelvora::internal
+
+#endif
