@@ -1,8 +1,8 @@
 #include "util/mpinyinsort.h"
 
+#include "internal/qtcompat_p.h"
 #include "util/mpinyintables_p.h"
 
-#include <QTextCodec>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,17 +12,36 @@ using namespace kelvora::internal;
 
 namespace {
 
-// MIB numbers of the codecs that write GB2312 characters as their GB2312 codes.
-constexpr int gb2312Mib = 2025;
-constexpr int gbkMib = 113;
-constexpr int gb18030Mib = 114;
-
 constexpr char noInitial = 'U';
 
-bool isGbCompatible(const QTextCodec *codec)
+// GB bytes from the library's own tables, for a Qt without a GBK encoder: ASCII as itself,
+// the GB2312 Chinese characters as their codes, every other UTF-16 code as "?".
+QByteArray gbBytesFromTables(const QString &text)
 {
-    const int mib = codec->mibEnum();
-    return mib == gb2312Mib || mib == gbkMib || mib == gb18030Mib;
+    static const std::vector<quint16> codes = [] {
+        std::vector<quint16> gb(65536, 0);
+        for (int i = 0; i < hanziRowCount * cellCount; ++i) {
+            if (hanziCodes[i] != 0)
+                gb[hanziCodes[i]] = quint16((firstHanziLead + unsigned(i / cellCount)) << 8 |
+                                            (firstCell + unsigned(i % cellCount)));
+        }
+        return gb;
+    }();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        const quint16 code = codes[unit];
+        if (unit < 0x80) {
+            bytes.append(char(unit));
+        } else if (code != 0) {
+            bytes.append(char(code >> 8));
+            bytes.append(char(code & 0xFF));
+        } else {
+            bytes.append('?');
+        }
+    }
+    return bytes;
 }
 
 // One string of a sort: its sort codes (initial << 16 | UTF-16 code, one per character) are
@@ -243,7 +262,6 @@ QStringList MPinYinSort::SortByPY(const QStringList &list, bool ascending) const
 
 QByteArray MPinYinSort::ToGBBytes(const QString &text)
 {
-    QTextCodec *const locale = QTextCodec::codecForLocale();
-    QTextCodec *const codec = isGbCompatible(locale) ? locale : QTextCodec::codecForName("GBK");
-    return codec->fromUnicode(text);
+    QByteArray bytes;
+    return encodeGb(text, bytes) ? bytes : gbBytesFromTables(text);
 }

@@ -50,9 +50,12 @@ public:
     /// descending order (ascending false) is the exact reverse of the ascending one.
     QStringList SortByPY(const QStringList &list, bool ascending) const;
 
-    /// The text in GB bytes: through the locale codec (QTextCodec::codecForLocale()) when the host
-    /// has made a GB2312-compatible codec (GB2312, GBK or GB18030) the locale codec, otherwise
-    /// through Qt's GBK codec. Characters the codec cannot write become "?".
+    /// The text in GB bytes; characters the encoding cannot write become "?". With Qt 5: through
+    /// the locale codec (QTextCodec::codecForLocale()) when the host has made a GB2312-compatible
+    /// codec (GB2312, GBK or GB18030) the locale codec, otherwise through Qt's GBK codec. Qt 6
+    /// has no settable locale codec: always GBK, through QStringEncoder, which gives the bytes
+    /// and "?" of Qt 5's GBK codec; on a Qt 6 built without ICU, which has no GBK encoder, ASCII
+    /// stays as it is, the GB2312 Chinese characters become their codes and everything else "?".
     static QByteArray ToGBBytes(const QString &text);
 
 protected:
