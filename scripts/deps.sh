@@ -15,6 +15,7 @@ kelvora_install_missing() {
     if [ -n "$missing" ]; then
         echo "installing:$missing"
         apt-get update -qq
+        # shellcheck disable=SC2086
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
     fi
 }
@@ -33,6 +34,7 @@ kelvora_qt_packages() {
 kelvora_install_qt() {
     qt_packages=$(kelvora_qt_packages "$1")
     shift
+    # shellcheck disable=SC2086
     kelvora_install_missing $qt_packages "$@"
 }
 

@@ -36,8 +36,9 @@ expect() {
 check_links() {
     libs=$(ldd "$1") || fail "ldd $1 failed"
     loaded=$(echo "$libs" | sed -n "s/^[[:space:]]*lib$name\.so\.0 => \([^ ]*\) .*/\1/p")
-    [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$2/lib$name.so.0")" ] ||
+    if [ -z "$loaded" ] || [ "$(readlink -f "$loaded")" != "$(readlink -f "$2/lib$name.so.0")" ]; then
         fail "$1 loads lib$name.so.0 from '$loaded', not from $2"
+    fi
     echo "$libs" | grep -q "libQt${qt}Core\.so\.$qt " || fail "$1 does not load Qt $qt"
     ! echo "$libs" | grep -q "libQt${other}Core\|libkelvora$(kelvora_suffix "$other")\.so" ||
         fail "$1 loads Qt $other or its kelvora"

@@ -21,7 +21,7 @@ if [ "${1:-}" = --qt ]; then
     qt_arg=$2
     shift 2
 fi
-qts=$(kelvora_qt_majors $qt_arg)
+qts=$(kelvora_qt_majors ${qt_arg:+"$qt_arg"})
 mode=fuzz
 seconds=20
 case ${1:-} in
