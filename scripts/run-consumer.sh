@@ -1,17 +1,23 @@
 #!/bin/sh
-# Installs a Release build the way a user of the library gets it and checks what arrives:
-# stages `cmake --install` into build-stage/usr, checks the installed tree (library and its
-# SONAME link, headers that compile one by one and include no internal header, CMake package,
-# pkg-config file, kelvora-tool), builds the host in tests/consumer/ against it once with
-# CMake and once with g++ and pkg-config, and runs both. Then makes the Debian package,
-# extracts it with dpkg -x and checks the same tree inside it.
+# Installs Release builds the way a user of the library gets them and checks what arrives, for
+# each Qt asked for (Qt 5 installs as kelvora and kelvora-tool, Qt 6 as kelvora-qt6 and
+# kelvora-tool-qt6), in build-stage-qt5/ and build-stage-qt6/:
+# 1. stages `cmake --install` into build-stage-qtN/usr and checks the installed tree (library
+#    and its SONAME link, headers that compile one by one and include no internal header, CMake
+#    package, pkg-config file, the tool), builds the host in tests/consumer/ against it once
+#    with CMake and once with g++ and pkg-config, and runs both;
+# 2. makes the Debian package, extracts it with dpkg -x and checks the same tree inside it;
+# 3. installs the Debian packages together with dpkg -i, builds the host against each system
+#    installation with CMake and with pkg-config, checks that each host links its own library
+#    and its own Qt only, runs each installed tool, then removes the packages again.
+# usage: scripts/run-consumer.sh [5|6]
+#   Without an argument the Qt is KELVORA_QT_MAJOR's, and without that both, Qt 5 first.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-kelvora_install_missing
+kelvora_usage_if_asked "scripts/$(basename "$0")" "$@"
+qts=$(kelvora_qt_majors "$@")
 root=$(pwd)
-work=$root/build-stage
-stage=$work/usr
 decision=$root/examples/data/tank-level.xml
 
 fail() {
@@ -25,70 +31,131 @@ expect() {
     echo "$out" | grep -qx "color: $4" || fail "$1 $2 $3 printed '$out', expected color $4"
 }
 
-# check_tree PREFIX: what an installation under PREFIX must hold.
+# check_links PROGRAM LIBDIR: PROGRAM loads this Qt's library from LIBDIR, and Qt $qt but not
+# the other Qt or its library.
+check_links() {
+    libs=$(ldd "$1") || fail "ldd $1 failed"
+    loaded=$(echo "$libs" | sed -n "s/^[[:space:]]*lib$name\.so\.0 => \([^ ]*\) .*/\1/p")
+    if [ -z "$loaded" ] || [ "$(readlink -f "$loaded")" != "$(readlink -f "$2/lib$name.so.0")" ]; then
+        fail "$1 loads lib$name.so.0 from '$loaded', not from $2"
+    fi
+    echo "$libs" | grep -q "libQt${qt}Core\.so\.$qt " || fail "$1 does not load Qt $qt"
+    ! echo "$libs" | grep -q "libQt${other}Core\|libkelvora$(kelvora_suffix "$other")\.so" ||
+        fail "$1 loads Qt $other or its kelvora"
+}
+
+# check_tree PREFIX: what an installation of this Qt's build under PREFIX must hold.
 check_tree() {
     prefix=$1
-    lib=$(find "$prefix/lib" -name 'libkelvora.so.*.*.*' -type f)
-    [ -n "$lib" ] || fail "no versioned library under $prefix/lib"
+    lib=$(find "$prefix/lib" -name "lib$name.so.*.*.*" -type f)
+    [ -n "$lib" ] || fail "no versioned lib$name under $prefix/lib"
     libdir=$(dirname "$lib")
     soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    [ "$soname" = "lib$name.so.0" ] || fail "$lib has SONAME $soname"
     [ "$(readlink "$libdir/$soname")" = "$(basename "$lib")" ] ||
         fail "$libdir/$soname is not a link to $(basename "$lib")"
-    [ "$(readlink "$libdir/libkelvora.so")" = "$soname" ] || fail "libkelvora.so does not link to $soname"
-    for f in include/kelvora/kelvora_export.h bin/kelvora-tool \
-        "${libdir#"$prefix"/}/cmake/kelvora/kelvoraConfig.cmake" \
-        "${libdir#"$prefix"/}/cmake/kelvora/kelvoraConfigVersion.cmake" \
-        "${libdir#"$prefix"/}/cmake/kelvora/kelvoraTargets.cmake" \
-        "${libdir#"$prefix"/}/pkgconfig/kelvora.pc"; do
+    [ "$(readlink "$libdir/lib$name.so")" = "$soname" ] || fail "lib$name.so does not link to $soname"
+    readelf -d "$lib" | grep -q "NEEDED.*\[libQt${qt}Core\.so\.$qt\]" || fail "$lib does not need Qt $qt"
+    for f in "include/$name/kelvora_export.h" "bin/$tool" \
+        "${libdir#"$prefix"/}/cmake/$name/${name}Config.cmake" \
+        "${libdir#"$prefix"/}/cmake/$name/${name}ConfigVersion.cmake" \
+        "${libdir#"$prefix"/}/cmake/$name/${name}Targets.cmake" \
+        "${libdir#"$prefix"/}/pkgconfig/$name.pc"; do
         [ -e "$prefix/$f" ] || fail "$prefix/$f missing"
     done
     for s in datamodel dataaccess decision curve util; do
-        [ -n "$(ls "$prefix/include/kelvora/$s/"*.h 2>/dev/null)" ] || fail "no headers in include/kelvora/$s"
+        [ -n "$(ls "$prefix/include/$name/$s/"*.h 2>/dev/null)" ] || fail "no headers in include/$name/$s"
     done
     [ -z "$(find "$prefix/include" -name '*_p.h')" ] || fail "internal headers installed"
-    ! grep -rn '_p\.h' "$prefix/include/kelvora" || fail "an installed header includes an internal one"
+    ! grep -rn '_p\.h' "$prefix/include/$name" || fail "an installed header includes an internal one"
+    PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --print-requires "$name" | grep -q "^Qt${qt}Core " ||
+        fail "$name.pc does not require Qt${qt}Core"
     # Each header alone in a translation unit, with the flags the pkg-config file gives.
-    flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags kelvora)
-    for h in $(cd "$prefix/include/kelvora" && find . -name '*.h' | sed 's|^\./||' | sort); do
+    flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags "$name")
+    for h in $(cd "$prefix/include/$name" && find . -name '*.h' | sed 's|^\./||' | sort); do
+        # shellcheck disable=SC2086
         echo "#include <$h>" | g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
             $flags -x c++ - || fail "$h does not compile on its own"
     done
-    echo "run-consumer: $prefix holds the library ($soname), headers, CMake package, kelvora.pc and kelvora-tool"
+    echo "run-consumer: $prefix holds $soname, include/$name/, the CMake package $name, $name.pc and $tool"
 }
 
-rm -rf "$stage" "$work/consumer-cmake" "$work/consumer-pc" "$work/deb-root" "$work"/build/*.deb
-cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DKELVORA_WERROR=ON -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$work/build" -j"$(nproc)"
-cmake --install "$work/build" --prefix "$stage" >/dev/null
-check_tree "$stage"
-libdir=$(dirname "$(find "$stage/lib" -name 'libkelvora.so.*.*.*')")
+# build_hosts DIR PREFIX_PATH LIBDIR: builds the host into DIR/cmake with CMake (searching
+# PREFIX_PATH first, when given) and into DIR/pkg-config with g++ and pkg-config, checks that
+# both use this Qt's installation in LIBDIR and runs them.
+build_hosts() {
+    dir=$1
+    rm -rf "$dir"
+    cmake -S tests/consumer -B "$dir/cmake" -DCMAKE_BUILD_TYPE=Release -DKELVORA_QT_MAJOR="$qt" \
+        ${2:+"-DCMAKE_PREFIX_PATH=$2"} >/dev/null
+    found=$(sed -n "s/^${name}_DIR:PATH=//p" "$dir/cmake/CMakeCache.txt")
+    [ "$(readlink -f "$found")" = "$(readlink -f "$3/cmake/$name")" ] ||
+        fail "the CMake host found $name in '$found', not in $3/cmake/$name"
+    cmake --build "$dir/cmake"
+    check_links "$dir/cmake/tank-host" "$3"
+    expect "$dir/cmake/tank-host" 97 12 '#ff8000'
+    expect "$dir/cmake/tank-host" 7 3 none
+    mkdir -p "$dir/pkg-config"
+    # shellcheck disable=SC2046
+    g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror tests/consumer/tankhost.cpp \
+        -o "$dir/pkg-config/tank-host" ${2:+"-Wl,-rpath,$3"} \
+        $(PKG_CONFIG_PATH=${2:+$3/pkgconfig} pkg-config --cflags --libs "$name")
+    check_links "$dir/pkg-config/tank-host" "$3"
+    expect "$dir/pkg-config/tank-host" 97 12 '#ff8000'
+    expect "$dir/pkg-config/tank-host" 30 0 '#0000ff'
+    echo "run-consumer: the Qt $qt host builds against $name with CMake and with pkg-config"
+}
 
-# The host built with CMake: find_package(kelvora) and kelvora::kelvora.
-cmake -S tests/consumer -B "$work/consumer-cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$stage" >/dev/null
-grep -q "^kelvora_DIR:PATH=$libdir/cmake/kelvora$" "$work/consumer-cmake/CMakeCache.txt" ||
-    fail "the CMake host did not find the staged package"
-cmake --build "$work/consumer-cmake"
-expect "$work/consumer-cmake/tank-host" 97 12 '#ff8000'
-expect "$work/consumer-cmake/tank-host" 7 3 none
+# check_tool PROGRAM [LIBDIR]: the tool, loading the library from LIBDIR when given, gives the
+# sample decision's color.
+check_tool() {
+    tool_out=$(env ${2:+"LD_LIBRARY_PATH=$2"} QT_QPA_PLATFORM=offscreen "$1" color "$decision" \
+        Level=97 Pressure=12) || fail "$1 failed"
+    echo "$tool_out" | grep -qx '#ff8000' || fail "$1 printed '$tool_out'"
+}
 
-# The host built with g++ and pkg-config alone.
-mkdir -p "$work/consumer-pc"
-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror tests/consumer/tankhost.cpp \
-    -o "$work/consumer-pc/tank-host" -Wl,-rpath,"$libdir" \
-    $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs kelvora)
-expect "$work/consumer-pc/tank-host" 97 12 '#ff8000'
-expect "$work/consumer-pc/tank-host" 30 0 '#0000ff'
-echo "run-consumer: the host builds with CMake and with pkg-config, and prints the expected colors"
+debs=""
+for qt in $qts; do
+    kelvora_install_qt "$qt"
+    other=$((11 - qt))
+    name=kelvora$(kelvora_suffix "$qt")
+    tool=kelvora-tool$(kelvora_suffix "$qt")
+    work=$root/build-stage-qt$qt
+    stage=$work/usr
+    echo "run-consumer: Qt $qt in $work/"
+    rm -rf "$stage" "$work/deb-root" "$work"/build/*.deb
+    cmake -S . -B "$work/build" -DKELVORA_QT_MAJOR="$qt" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX=/usr -DKELVORA_WERROR=ON -DKELVORA_BUILD_TESTS=OFF \
+        -DKELVORA_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$work/build" -j"$(nproc)"
+    cmake --install "$work/build" --prefix "$stage" >/dev/null
+    check_tree "$stage"
+    build_hosts "$work/staged-host" "$stage" "$(dirname "$(find "$stage/lib" -name "lib$name.so.0")")"
 
-# The Debian package, extracted into a scratch root.
-(cd "$work/build" && cpack -G DEB >/dev/null)
-deb=$(ls "$work"/build/kelvora_*.deb)
-dpkg-deb --field "$deb" Package Version Depends
-dpkg-deb -x "$deb" "$work/deb-root"
-check_tree "$work/deb-root/usr"
-tool_out=$(LD_LIBRARY_PATH=$(dirname "$(find "$work/deb-root/usr/lib" -name 'libkelvora.so.*.*.*')") \
-    QT_QPA_PLATFORM=offscreen "$work/deb-root/usr/bin/kelvora-tool" color "$decision" Level=97 Pressure=12)
-echo "$tool_out" | grep -qx '#ff8000' || fail "the packaged kelvora-tool printed '$tool_out'"
-echo "run-consumer: $(basename "$deb") holds the library, headers, CMake package, kelvora.pc and kelvora-tool"
+    (cd "$work/build" && cpack -G DEB >/dev/null)
+    deb=$(ls "$work/build/${name}_"*.deb)
+    [ "$(dpkg-deb --field "$deb" Package)" = "$name" ] || fail "$deb is not the package $name"
+    dpkg-deb --field "$deb" Package Version Depends
+    dpkg-deb -x "$deb" "$work/deb-root"
+    check_tree "$work/deb-root/usr"
+    check_tool "$work/deb-root/usr/bin/$tool" \
+        "$(dirname "$(find "$work/deb-root/usr/lib" -name "lib$name.so.0")")"
+    echo "run-consumer: $(basename "$deb") holds the library, headers, CMake package, $name.pc and $tool"
+    debs="$debs $deb"
+done
+
+# The packages together on this system, each host against its own.
+# shellcheck disable=SC2086
+dpkg -i $debs >/dev/null
+for qt in $qts; do
+    other=$((11 - qt))
+    name=kelvora$(kelvora_suffix "$qt")
+    tool=kelvora-tool$(kelvora_suffix "$qt")
+    libdir=$(dirname "$(dpkg -L "$name" | grep "/lib$name\.so\.0$")")
+    build_hosts "$root/build-stage-qt$qt/system-host" "" "$libdir"
+    check_tool "/usr/bin/$tool"
+    echo "run-consumer: the package $name is installed from $(dpkg-query -W -f='${Version}' "$name"), $tool runs"
+done
+echo "run-consumer: installed together:$(for qt in $qts; do printf ' kelvora%s' "$(kelvora_suffix "$qt")"; done)"
+# shellcheck disable=SC2046
+dpkg -r $(for qt in $qts; do echo "kelvora$(kelvora_suffix "$qt")"; done) >/dev/null

@@ -1,16 +1,24 @@
 #!/bin/sh
-# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them; any
-# finding stops the test that made it.
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them, for each
+# Qt asked for: Qt 5 in build-asan-qt5/, Qt 6 in build-asan-qt6/; any finding stops the test
+# that made it.
+# usage: scripts/run-sanitizers.sh [5|6]
+#   Without an argument the Qt is KELVORA_QT_MAJOR's, and without that both, Qt 5 first.
 set -e
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-kelvora_install_missing
-kelvora_provide_test_locale
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVORA_WERROR=ON -DKELVORA_SANITIZE=ON \
-    -DKELVORA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)"
+kelvora_usage_if_asked "scripts/$(basename "$0")" "$@"
+qts=$(kelvora_qt_majors "$@")
 # Full stacks on allocation, so that suppressions can name the library that leaked.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+for qt in $qts; do
+    kelvora_install_qt "$qt"
+    kelvora_provide_test_locale
+    echo "run-sanitizers: Qt $qt in build-asan-qt$qt/"
+    cmake -S . -B "build-asan-qt$qt" -DKELVORA_QT_MAJOR="$qt" -DCMAKE_BUILD_TYPE=Debug \
+        -DKELVORA_WERROR=ON -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "build-asan-qt$qt" -j"$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "build-asan-qt$qt" --output-on-failure -j"$(nproc)"
+done
