@@ -3,8 +3,11 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 
+#include "qtcompat.h"
+
 #include <QDataStream>
 #include <QDomDocument>
+#include <QIODevice>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -133,7 +136,7 @@ QVariant variantFrom(const QDomElement &e, const QString &text, const QString &t
     QVariant v(e.attribute(text));
     const int t = e.attribute(type).toInt();
     if (t > 0)
-        v.convert(t);
+        KelvoraCompat::convert(v, t);
     return v;
 }
 
@@ -150,12 +153,12 @@ void XmlBareQt(benchmark::State &state)
             QDomElement e = doc.createElement(QStringLiteral("DataObject"));
             root.appendChild(e);
             e.setAttribute(objIdName, row.at(0).toString());
-            e.setAttribute(typeName, qlonglong(row.at(0).type()));
+            e.setAttribute(typeName, qlonglong(row.at(0).userType()));
             for (int f = 1; f <= fieldCount; ++f) {
                 QDomElement c = doc.createElement(fieldTag);
                 e.appendChild(c);
                 c.setAttribute(valueName, row.at(f).toString());
-                c.setAttribute(typeName, qlonglong(row.at(f).type()));
+                c.setAttribute(typeName, qlonglong(row.at(f).userType()));
             }
         }
         QVector<QVector<QVariant>> back;

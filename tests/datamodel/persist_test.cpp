@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QDomDocument>
 #include <QFont>
+#include <QIODevice>
 #include <QVariant>
 #include <gtest/gtest.h>
 

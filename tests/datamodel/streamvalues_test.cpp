@@ -91,7 +91,7 @@ std::vector<ValueCase> valueCases()
          {}},
         {"null string, null flag set",
          [](StreamBytes &b) { b.var(10, 10, true).nullStr(); },
-         QVariant(QVariant::String),
+         QVariant(QString()),
          {}},
         {"string list",
          [](StreamBytes &b) { b.var(11, 11).u32(2).str(QStringLiteral("a")).nullStr(); },
