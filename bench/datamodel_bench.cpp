@@ -62,11 +62,13 @@ void StreamLibrary(benchmark::State &state)
         QByteArray bytes;
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_8);
             for (MDataObject *record : table.DataList())
                 record->WriteData(0, &out);
         }
         MDataSet back;
         QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_4_8);
         for (int i = 0; i < table.DataNum(); ++i) {
             auto *record = new MDataObject(&back.DataType());
             record->ReadData(0, &in);
@@ -83,6 +85,7 @@ void StreamBareQt(benchmark::State &state)
         QByteArray bytes;
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_8);
             for (const auto &row : rows) {
                 out << row.at(0) << qint16(fieldCount);
                 for (int f = 1; f <= fieldCount; ++f)
@@ -91,6 +94,7 @@ void StreamBareQt(benchmark::State &state)
         }
         QVector<QVector<QVariant>> back;
         QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_4_8);
         for (int i = 0; i < rows.size(); ++i) {
             QVector<QVariant> row;
             QVariant id;
