@@ -86,9 +86,10 @@ cross() {
         w=$work/$name-$order
         # The writer's own forms of the sample: the stream and the XML it gives again.
         if [ "$form" = stream ]; then
-            run "$name $order" "$writer" convert --to-xml "$kind" "$file" "$w-first.xml" &&
-                run "$name $order" "$writer" convert --to-stream "$kind" "$w-first.xml" \
-                    "$w.bin" || continue
+            run "$name $order" "$writer" convert --to-xml "$kind" "$file" "$w-first.xml" ||
+                continue
+            run "$name $order" "$writer" convert --to-stream "$kind" "$w-first.xml" "$w.bin" ||
+                continue
         else
             run "$name $order" "$writer" convert --to-stream "$kind" "$file" "$w.bin" ||
                 continue
