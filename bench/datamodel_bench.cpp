@@ -3,8 +3,11 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 
+#include "qtcompat.h"
+
 #include <QDataStream>
 #include <QDomDocument>
+#include <QIODevice>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -59,11 +62,13 @@ void StreamLibrary(benchmark::State &state)
         QByteArray bytes;
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_8);
             for (MDataObject *record : table.DataList())
                 record->WriteData(0, &out);
         }
         MDataSet back;
         QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_4_8);
         for (int i = 0; i < table.DataNum(); ++i) {
             auto *record = new MDataObject(&back.DataType());
             record->ReadData(0, &in);
@@ -80,6 +85,7 @@ void StreamBareQt(benchmark::State &state)
         QByteArray bytes;
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_8);
             for (const auto &row : rows) {
                 out << row.at(0) << qint16(fieldCount);
                 for (int f = 1; f <= fieldCount; ++f)
@@ -88,6 +94,7 @@ void StreamBareQt(benchmark::State &state)
         }
         QVector<QVector<QVariant>> back;
         QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_4_8);
         for (int i = 0; i < rows.size(); ++i) {
             QVector<QVariant> row;
             QVariant id;
@@ -133,7 +140,7 @@ QVariant variantFrom(const QDomElement &e, const QString &text, const QString &t
     QVariant v(e.attribute(text));
     const int t = e.attribute(type).toInt();
     if (t > 0)
-        v.convert(t);
+        KelvoraCompat::convert(v, t);
     return v;
 }
 
@@ -150,12 +157,12 @@ void XmlBareQt(benchmark::State &state)
             QDomElement e = doc.createElement(QStringLiteral("DataObject"));
             root.appendChild(e);
             e.setAttribute(objIdName, row.at(0).toString());
-            e.setAttribute(typeName, qlonglong(row.at(0).type()));
+            e.setAttribute(typeName, qlonglong(row.at(0).userType()));
             for (int f = 1; f <= fieldCount; ++f) {
                 QDomElement c = doc.createElement(fieldTag);
                 e.appendChild(c);
                 c.setAttribute(valueName, row.at(f).toString());
-                c.setAttribute(typeName, qlonglong(row.at(f).type()));
+                c.setAttribute(typeName, qlonglong(row.at(f).userType()));
             }
         }
         QVector<QVector<QVariant>> back;

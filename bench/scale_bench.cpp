@@ -141,7 +141,7 @@ void BM_RenderTrendBaseline(benchmark::State &state)
         p.setPen(QPen(Qt::red, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         // In short pieces, as the renderer draws: Qt strokes a long zigzag far slower.
         for (int from = 0; from + 1 < line.size(); from += 15)
-            p.drawPolyline(line.constData() + from, qMin(16, line.size() - from));
+            p.drawPolyline(line.constData() + from, int(qMin<qsizetype>(16, line.size() - from)));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         "data set", data, size, [] { return std::make_unique<MDataSet>(); }, readTable, writeTable);
     MDataSet set;
     QDataStream in(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
+    in.setVersion(QDataStream::Qt_4_8);
     readTable(set, &in);
     exercise(set);
     return 0;

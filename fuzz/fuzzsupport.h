@@ -23,11 +23,11 @@
 
 namespace fuzzsupport {
 
-// Stream version from the first input byte: what stored files use, or Qt 5's default.
+// Stream version from the first input byte: what stored files use, or Qt 5.15's default (named,
+// so that an input means the same to a Qt 5 and a Qt 6 build).
 inline int streamVersion(const uint8_t *data, size_t size)
 {
-    return size > 0 && (data[0] & 1) ? int(QDataStream::Qt_DefaultCompiledVersion)
-                                     : int(QDataStream::Qt_4_8);
+    return size > 0 && (data[0] & 1) ? int(QDataStream::Qt_5_15) : int(QDataStream::Qt_4_8);
 }
 
 inline void failUnstable(const char *what, const QByteArray &first, const QByteArray &second)

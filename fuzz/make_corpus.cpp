@@ -34,8 +34,7 @@ void seed(const char *target, const char *name, const QByteArray &bytes)
 void streamSeeds(const char *target, const QString &name,
                  const std::function<void(testsupport::StreamBytes &)> &bytes, int selector = 0)
 {
-    testsupport::StreamBytes old(QDataStream::Qt_4_8),
-        current(QDataStream::Qt_DefaultCompiledVersion);
+    testsupport::StreamBytes old(QDataStream::Qt_4_8), current(QDataStream::Qt_5_15);
     bytes(old);
     bytes(current);
     seed(target, qPrintable(name + QLatin1String("-qt48")),
@@ -52,7 +51,7 @@ using testsupport::sampleFile;
 void writtenSeeds(const char *target, const QString &name,
                   const std::function<void(QDataStream *)> &write)
 {
-    for (int version : {int(QDataStream::Qt_4_8), int(QDataStream::Qt_DefaultCompiledVersion)}) {
+    for (int version : {int(QDataStream::Qt_4_8), int(QDataStream::Qt_5_15)}) {
         const QByteArray bytes = QByteArray(1, char(version == QDataStream::Qt_4_8 ? 0 : 1)) +
                                  testsupport::writtenBytes(version, write);
         seed(target,

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
-    const int split = input.indexOf('\0');
+    const auto split = input.indexOf('\0');
     const QString text = QString::fromUtf8(split < 0 ? input : input.left(split));
     if (split < 0) {
         checkDefaultRoundTrip(text);

@@ -3,6 +3,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
 #include "datamodel/mdatatype.h"
+#include "qtcompat.h"
 
 #include <QRegularExpression>
 
@@ -48,7 +49,7 @@ const IntegerRange *integerRange(int valueType)
 
 QString typeName(int valueType)
 {
-    return QString::fromLatin1(QMetaType::typeName(valueType));
+    return QString::fromLatin1(QMetaType(valueType).name());
 }
 
 // The value of the integer `text` in the type of `range`, converted without wrapping; an
@@ -65,7 +66,7 @@ QString integerValue(const QString &text, const IntegerRange &range, QVariant &v
         ok = ok && n <= range.highest;
         value = n;
     }
-    if (ok && value.convert(range.type))
+    if (ok && KelvoraCompat::convert(value, range.type))
         return {};
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (!digits.match(text).hasMatch())
@@ -79,7 +80,7 @@ QString integerValue(const QString &text, const IntegerRange &range, QVariant &v
 bool isText(const QString &cell, int valueType)
 {
     return valueType <= 0 || valueType == QMetaType::QString ||
-           !QVariant(cell).canConvert(valueType);
+           !KelvoraCompat::canConvert(QVariant(cell), valueType);
 }
 
 // The value of one cell for a field of `valueType`; an empty text when the cell converts,
@@ -97,7 +98,7 @@ QString cellValue(const QString &cell, int valueType, QVariant &value)
     if (const IntegerRange *range = integerRange(valueType))
         return integerValue(trimmed, *range, value);
     value = trimmed;
-    return value.convert(valueType)
+    return KelvoraCompat::convert(value, valueType)
                ? QString()
                : QStringLiteral("does not convert to %1").arg(typeName(valueType));
 }

@@ -2,9 +2,6 @@
 
 #include "atomicfile.h"
 
-#include <QTextCodec>
-#include <QTextDecoder>
-
 #include <climits>
 #include <utility>
 
@@ -195,8 +192,7 @@ QVector<CsvRecord> parseCsv(const QString &text)
     return records;
 }
 
-CsvReader::CsvReader(const QString &path, int maxRecordLength)
-    : file(path), decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()), parser(maxRecordLength)
+CsvReader::CsvReader(const QString &path, int maxRecordLength) : file(path), parser(maxRecordLength)
 {
     if (!file.open(QIODevice::ReadOnly))
         problem = {0, file.errorString()};
@@ -245,7 +241,7 @@ void CsvReader::readPiece()
     else if (n == 0)
         endText();
     else if (std::exchange(startChecked, true) || !isUtf16(piece))
-        parser.feed(decoder->toUnicode(piece), ready);
+        parser.feed(decoder.decode(piece), ready);
     else
         problem = {0, QStringLiteral("UTF-16 text (it starts with a UTF-16 byte-order mark); "
                                      "the file must be UTF-8")};
@@ -256,7 +252,7 @@ void CsvReader::readPiece()
 // At the end of the file a UTF-8 sequence cut short is one U+FFFD, as everywhere else.
 void CsvReader::endText()
 {
-    if (decoder->needsMoreData())
+    if (decoder.needsMoreData())
         parser.feed(QStringView(&replacementCharacter, 1), ready);
     parser.finish(ready);
     ended = true;

@@ -1,15 +1,13 @@
 #ifndef KELVORA_CSVTEXT_H
 #define KELVORA_CSVTEXT_H
 
+#include "qtcompat.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-#include <memory>
-
-class QTextDecoder;
 
 /// One record of a CSV text: its cells and the line it starts on (counted from 1). A record
 /// that cannot be read whole carries a non-empty `problem` and the cells read so far.
@@ -115,7 +113,7 @@ private:
     void endText();
 
     QFile file;
-    std::unique_ptr<QTextDecoder> decoder;
+    KelvoraCompat::Utf8Decoder decoder;
     CsvParser parser;
     QByteArray piece;
     QVector<CsvRecord> ready;

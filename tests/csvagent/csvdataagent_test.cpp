@@ -36,9 +36,9 @@ TEST_F(CsvAgent, FillsTypedValuesByHeaderName)
     ASSERT_TRUE(agent.QueryData(path, set));
     ASSERT_EQ(set.DataNum(), 3);
     EXPECT_EQ(value("Level", 0), QVariant(12.5));
-    EXPECT_EQ(value("Level", 0).type(), QVariant::Double);
+    EXPECT_EQ(value("Level", 0).userType(), int(QMetaType::Double));
     EXPECT_EQ(value("Alarm", 1), QVariant(3));
-    EXPECT_EQ(value("Alarm", 1).type(), QVariant::Int);
+    EXPECT_EQ(value("Alarm", 1).userType(), int(QMetaType::Int));
     EXPECT_EQ(value("Mode", 1), QVariant(QStringLiteral("manual, local")));
     EXPECT_EQ(value("Site", 1), QVariant(QStringLiteral("a \"b\"")));
     EXPECT_FALSE(value("Level", 2).isValid());

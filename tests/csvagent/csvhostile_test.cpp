@@ -134,7 +134,8 @@ TEST_F(HostileCsv, ValuesOfTheLimitsAndCrOnlyLinesAreExact)
     ASSERT_EQ(set.DataNum(), 2);
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("Alarm"), 0).value, QVariant(2147483647));
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("Count"), 0).value, QVariant(Q_INT64_C(4294967299)));
-    EXPECT_EQ(set.GetFieldValue(QStringLiteral("Count"), 1).value.type(), QVariant::LongLong);
+    EXPECT_EQ(set.GetFieldValue(QStringLiteral("Count"), 1).value.userType(),
+              int(QMetaType::LongLong));
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("Count"), 1).value,
               QVariant(std::numeric_limits<qlonglong>::min()));
 }

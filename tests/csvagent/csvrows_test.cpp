@@ -48,8 +48,8 @@ TEST_F(CsvRows, PutsEachRowIntoRecordZero)
     EXPECT_EQ(lines, (QVector<int>{2, 4}));
     EXPECT_EQ(seen, (QStringList{"12.5|0|auto", "97.25|3|manual, local"}));
     EXPECT_EQ(set.DataNum(), 1);
-    EXPECT_EQ(set.GetFieldValue(QStringLiteral("Level")).value.type(), QVariant::Double);
-    EXPECT_EQ(set.GetFieldValue(QStringLiteral("Alarm")).value.type(), QVariant::Int);
+    EXPECT_EQ(set.GetFieldValue(QStringLiteral("Level")).value.userType(), int(QMetaType::Double));
+    EXPECT_EQ(set.GetFieldValue(QStringLiteral("Alarm")).value.userType(), int(QMetaType::Int));
     EXPECT_TRUE(problems.isEmpty());
 }
 

@@ -10,7 +10,7 @@ namespace {
 class InspectableAccess : public MDataAccess
 {
 public:
-    int EntryNum() const { return agentMap.size(); }
+    int EntryNum() const { return int(agentMap.size()); }
 };
 
 TEST(DataAccess, EmptyRegistryFindsNothingAndStaysEmpty)

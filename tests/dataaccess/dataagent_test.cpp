@@ -84,7 +84,7 @@ std::vector<DefaultCall> defaultCalls(MDataType &type, MDataSet &set, MDataField
 bool isDefaultResult(const char *name, const QVariant &result)
 {
     const bool insert = QByteArray(name).startsWith("InsertData");
-    return insert ? !result.isValid() : result.type() == QVariant::Bool && !result.toBool();
+    return insert ? !result.isValid() : result.userType() == QMetaType::Bool && !result.toBool();
 }
 
 class DataAgent : public ::testing::Test

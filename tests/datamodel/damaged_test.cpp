@@ -121,7 +121,7 @@ TEST(DamagedXml, EveryAttributeRemovedInTurnReadsSafely)
 // writes one; a record read from such a stream must be writable again.
 TEST(DamagedStreamValues, DateTimeWithUnknownZoneIsWritableAgain)
 {
-    const int version = QDataStream::Qt_DefaultCompiledVersion;
+    const int version = QDataStream::Qt_5_15;
     auto dateTimeWithZone = [](StreamBytes &b) {
         b.u32(QMetaType::QDateTime)
             .i8(0)

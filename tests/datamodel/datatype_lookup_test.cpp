@@ -77,7 +77,7 @@ QByteArray deepStream(const QStringList &names)
     MDataType source;
     for (const QString &n : names)
         source.AddStringField(n);
-    return testsupport::writtenBytes(QDataStream::Qt_DefaultCompiledVersion, [&](QDataStream *out) {
+    return testsupport::writtenBytes(QDataStream::Qt_5_15, [&](QDataStream *out) {
         source.WriteData(QDataStream::Qt_4_8, out, true);
     });
 }
@@ -149,10 +149,9 @@ const MutationCase mutationCases[] = {
     {"Clear", [](MDataType &t) { t.Clear(); }},
     {"deep ReadData",
      [](MDataType &t) {
-         testsupport::readBytes(deepStream({QStringLiteral("Q"), QStringLiteral("B")}),
-                                QDataStream::Qt_DefaultCompiledVersion, [&](QDataStream *in) {
-                                    t.ReadData(QDataStream::Qt_4_8, in, true);
-                                });
+         testsupport::readBytes(
+             deepStream({QStringLiteral("Q"), QStringLiteral("B")}), QDataStream::Qt_5_15,
+             [&](QDataStream *in) { t.ReadData(QDataStream::Qt_4_8, in, true); });
      }},
     {"deep ReadXml",
      [](MDataType &t) {

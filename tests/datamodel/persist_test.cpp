@@ -86,11 +86,13 @@ TEST(Int16Fields, SignAndZeroExtension)
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
         writeInt16(out, 70000);
         writeInt16(out, -1);
         writeInt16(out, 40000);
     }
     QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
     EXPECT_EQ(readInt16(in), 4464);
     EXPECT_EQ(readInt16(in), -1);
     EXPECT_EQ(readUInt16(in), 40000);

@@ -23,6 +23,9 @@ struct ValueCase
     std::function<void(StreamBytes &)> rewritten;
     // The value at stream versions before Qt 5.0, when it differs.
     QVariant expectedQt4 = QVariant();
+    // The other bytes a map may be written as: Qt 5 writes a map from its last key and Qt 6
+    // from its first, so a written map is either form.
+    std::function<void(StreamBytes &)> keysInOrder = {};
 };
 
 // The text "UTC+07" as a QString.
@@ -91,7 +94,7 @@ std::vector<ValueCase> valueCases()
          {}},
         {"null string, null flag set",
          [](StreamBytes &b) { b.var(10, 10, true).nullStr(); },
-         QVariant(QVariant::String),
+         QVariant(QString()),
          {}},
         {"string list",
          [](StreamBytes &b) { b.var(11, 11).u32(2).str(QStringLiteral("a")).nullStr(); },
@@ -173,7 +176,12 @@ std::vector<ValueCase> valueCases()
          },
          QVariant(
              QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("x")}}),
-         {}},
+         {},
+         QVariant(),
+         [](StreamBytes &b) {
+             b.var(8, 8).u32(2).str(QStringLiteral("a")).varInt(1);
+             b.str(QStringLiteral("b")).varString(QStringLiteral("x"));
+         }},
         {"hash",
          [](StreamBytes &b) { b.var(28, 28).u32(1).str(QStringLiteral("a")).varInt(1); },
          QVariant(QVariantHash{{QStringLiteral("a"), 1}}),
@@ -226,6 +234,8 @@ TEST_P(StreamValues, EachRecordTypeReadsAsQtReadsItAndWritesTheSameBytes)
         const QByteArray again = recordOf(version, c.rewritten ? c.rewritten : c.bytes);
         const QByteArray written =
             testsupport::writtenBytes(version, [&](QDataStream *s) { record.WriteData(0, s); });
+        if (c.keysInOrder && written == recordOf(version, c.keysInOrder))
+            continue;
         EXPECT_EQ(testsupport::hex(written), testsupport::hex(again));
     }
 }

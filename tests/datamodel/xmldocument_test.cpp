@@ -1,5 +1,6 @@
 // Loading XML from any source and saving it reproducibly.
 #include "datamodel/mxmldocument.h"
+#include "qtcompat.h"
 #include "support/samplefiles.h"
 #include "support/xmlcompare.h"
 
@@ -7,7 +8,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTextCodec>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -159,9 +159,9 @@ QByteArray fileBytes(const QString &path)
 
 bool isUtf8(const QByteArray &bytes)
 {
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0;
+    KelvoraCompat::Utf8Decoder decoder;
+    decoder.decode(bytes);
+    return !decoder.hasError();
 }
 
 struct Sample

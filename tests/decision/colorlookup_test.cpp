@@ -94,9 +94,8 @@ protected:
             d.ReadXml(&e);
             return;
         }
-        const int version = GetParam() == Source::StreamDefault
-                                ? QDataStream::Qt_DefaultCompiledVersion
-                                : QDataStream::Qt_4_8;
+        const int version =
+            GetParam() == Source::StreamDefault ? QDataStream::Qt_5_15 : QDataStream::Qt_4_8;
         const QByteArray bytes = GetParam() == Source::ShippedStream
                                      ? testsupport::sampleFile(QStringLiteral("tank-level.dat"))
                                      : savedStream(version);

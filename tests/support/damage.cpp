@@ -51,7 +51,7 @@ void forEachAttributeRemoved(const QByteArray &xml, const std::function<void(QDo
     const QDomElement original = parsedXml(xml);
     if (original.isNull())
         return;
-    const int elements = elementsOf(original).size();
+    const int elements = int(elementsOf(original).size());
     for (int i = 0; i < elements; ++i) {
         const int attributes = elementsOf(original).at(i).attributes().count();
         for (int a = 0; a < attributes; ++a) {

@@ -41,7 +41,7 @@ inline testsupport::StreamBytes &fieldBytes(testsupport::StreamBytes &b, const F
         .str(f.typeName)
         .varInt(f.typeId)
         .i16(f.size)
-        .i16(f.enums.size() * 2); // the count of texts: a value and a description an entry
+        .i16(int(f.enums.size() * 2)); // the count of texts: a value and a description an entry
     for (const auto &e : f.enums)
         b.str(e.first).str(e.second);
     return b;

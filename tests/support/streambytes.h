@@ -71,8 +71,8 @@ QByteArray writtenBytes(int version, const std::function<void(QDataStream *)> &w
 std::string hex(const QByteArray &bytes);
 
 // The stream versions every stream test runs at: what stored files were written with, and
-// Qt 5's default.
-inline const int streamVersions[] = {QDataStream::Qt_4_8, QDataStream::Qt_DefaultCompiledVersion};
+// Qt 5.15's (Qt 5's default), named so that a Qt 6 build tests the same forms.
+inline const int streamVersions[] = {QDataStream::Qt_4_8, QDataStream::Qt_5_15};
 
 } // namespace testsupport
 

@@ -116,7 +116,7 @@ QVariant parseValue(const QString &text)
 
 bool setValue(MColorDecision &d, const QString &assignment, QString &error)
 {
-    const int eq = assignment.indexOf(QLatin1Char('='));
+    const auto eq = assignment.indexOf(QLatin1Char('='));
     if (eq <= 0) {
         error = QStringLiteral("expected NAME=VALUE, got '%1'").arg(assignment);
         return false;

@@ -17,6 +17,9 @@ int runPinyin(const QStringList &args);
 // Prints a summary of a saved XML file (curve group, color decision, data type, data set), or with
 // "--stream KIND" reads the stream form (at Qt 4.8's stream version) and prints it as XML.
 int runDump(const QStringList &args);
+// Writes a saved file's stream form as XML ("--to-xml KIND IN OUT") or its XML form as a
+// stream at Qt 4.8's stream version ("--to-stream KIND IN.xml OUT").
+int runConvert(const QStringList &args);
 // Draws a saved curve group as a picture: "FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WxH]".
 int runRender(const QStringList &args);
 

@@ -1,5 +1,6 @@
 // kelvora-tool dump: prints a readable summary of a saved file, or with --stream KIND the
-// stream form of a file as XML.
+// stream form of a file as XML. kelvora-tool convert: writes a saved file's stream form as XML
+// or its XML form as a stream.
 #include "commands.h"
 #include "toolfiles.h"
 #include "trendgroup.h"
@@ -12,8 +13,10 @@
 #include "decision/mcolordecision.h"
 #include "decision/mcolordecisionitem.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDomDocument>
+#include <QIODevice>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -24,6 +27,12 @@ const char usage[] = "usage: kelvora-tool dump FILE\n"
                      "       kelvora-tool dump --stream KIND FILE\n"
                      "Texts read from the file are shown with control characters as \\u001b and\n"
                      "backslashes as \\\\.\n";
+const char convertUsage[] =
+    "usage: kelvora-tool convert --to-xml KIND STREAM-FILE OUT.xml\n"
+    "       kelvora-tool convert --to-stream KIND FILE.xml OUT\n"
+    "Writes the stream form of a saved KIND (at Qt 4.8's stream version) as XML, or its XML\n"
+    "form as a stream; OUT is replaced whole or left as it was.\n"
+    "KIND: curvegroup, datatype, dataset, colordecision.\n";
 
 QString flag(bool b)
 {
@@ -55,6 +64,7 @@ public:
     virtual void readXml(QDomElement &e) = 0;
     virtual void readStream(QDataStream &s) = 0;
     virtual void writeXml(QDomElement &e) = 0;
+    virtual void writeStream(QDataStream &s) = 0;
     virtual void printSummary(QTextStream &out) = 0;
 };
 
@@ -64,6 +74,7 @@ public:
     void readXml(QDomElement &e) override { group.ReadXml(&e); }
     void readStream(QDataStream &s) override { group.ReadData(0, &s); }
     void writeXml(QDomElement &e) override { group.WriteXml(&e); }
+    void writeStream(QDataStream &s) override { group.WriteData(0, &s); }
     void printSummary(QTextStream &out) override
     {
         const MTimeAxis &t = group.timeAxis;
@@ -109,6 +120,7 @@ public:
     void readXml(QDomElement &e) override { type.ReadXml(&e, true); }
     void readStream(QDataStream &s) override { type.ReadData(0, &s, true); }
     void writeXml(QDomElement &e) override { type.WriteXml(&e, true); }
+    void writeStream(QDataStream &s) override { type.WriteData(0, &s, true); }
     void printSummary(QTextStream &out) override
     {
         out << "kind: data type\n";
@@ -151,6 +163,12 @@ public:
             r->WriteXml(&re);
         }
     }
+    void writeStream(QDataStream &s) override
+    {
+        set.DataType().WriteData(0, &s, true);
+        for (MDataObject *r : qAsConst(set.DataList()))
+            r->WriteData(0, &s);
+    }
     void printSummary(QTextStream &out) override
     {
         out << "kind: data set\n";
@@ -179,6 +197,7 @@ public:
     void readXml(QDomElement &e) override { decision.ReadXml(&e); }
     void readStream(QDataStream &s) override { decision.ReadData(0, &s); }
     void writeXml(QDomElement &e) override { decision.WriteXml(&e); }
+    void writeStream(QDataStream &s) override { decision.WriteData(0, &s); }
     void printSummary(QTextStream &out) override
     {
         decision.UpdateGroupItems();
@@ -233,10 +252,20 @@ QString kindNames(bool tags)
     return names.join(QStringLiteral(", "));
 }
 
-int fail(const QString &message)
+int fail(const QString &message, const char *command = "dump")
 {
-    std::fprintf(stderr, "kelvora-tool dump: %s\n", qPrintable(message));
+    std::fprintf(stderr, "kelvora-tool %s: %s\n", command, qPrintable(message));
     return 1;
+}
+
+const Kind *findKind(const QString &kindName, QString &error)
+{
+    for (const Kind &k : kinds) {
+        if (kindName == QLatin1String(k.name))
+            return &k;
+    }
+    error = QStringLiteral("unknown kind '%1'; known kinds: %2").arg(kindName, kindNames(false));
+    return nullptr;
 }
 
 int dumpXml(const QString &path)
@@ -259,38 +288,65 @@ int dumpXml(const QString &path)
                     .arg(path, root.tagName(), kindNames(true)));
 }
 
-int dumpStream(const QString &kindName, const QString &path)
+// The stream form of a saved `kind` in the file at `path`, as XML.
+bool streamToXml(const QString &kindName, const QString &path, QByteArray &xml, QString &error)
 {
-    const Kind *kind = nullptr;
-    for (const Kind &k : kinds) {
-        if (kindName == QLatin1String(k.name))
-            kind = &k;
-    }
-    if (!kind)
-        return fail(
-            QStringLiteral("unknown kind '%1'; known kinds: %2").arg(kindName, kindNames(false)));
+    const Kind *kind = findKind(kindName, error);
     QByteArray bytes;
-    QString error;
-    if (!readToolFile(path, bytes, error))
-        return fail(error);
+    if (!kind || !readToolFile(path, bytes, error))
+        return false;
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_4_8);
     std::unique_ptr<Document> d = kind->create();
     d->readStream(s);
-    if (s.status() != QDataStream::Ok)
-        return fail(QStringLiteral("'%1' is not a complete %2 stream").arg(path, kindName));
-    if (!s.atEnd())
-        return fail(QStringLiteral("'%1' has %2 bytes after the %3 record")
-                        .arg(path)
-                        .arg(bytes.size() - s.device()->pos())
-                        .arg(kindName));
+    if (s.status() != QDataStream::Ok) {
+        error = QStringLiteral("'%1' is not a complete %2 stream").arg(path, kindName);
+        return false;
+    }
+    if (!s.atEnd()) {
+        error = QStringLiteral("'%1' has %2 bytes after the %3 record")
+                    .arg(path)
+                    .arg(bytes.size() - s.device()->pos())
+                    .arg(kindName);
+        return false;
+    }
     QDomDocument doc;
     QDomElement root = doc.createElement(QLatin1String(kind->tag));
     doc.appendChild(root);
     d->writeXml(root);
+    if (MXmlDocument::Save(doc, &xml, &error, 2))
+        return true;
+    error = QStringLiteral("'%1' cannot be shown as XML: %2").arg(path, error);
+    return false;
+}
+
+// The XML form of a saved `kind` in the file at `path`, as a stream at Qt 4.8's version.
+bool xmlToStream(const QString &kindName, const QString &path, QByteArray &bytes, QString &error)
+{
+    const Kind *kind = findKind(kindName, error);
+    QDomDocument doc;
+    if (!kind || !readToolXmlRoot(path, QLatin1String(kind->tag), kindName, doc, error))
+        return false;
+    QDomElement root = doc.documentElement();
+    std::unique_ptr<Document> d = kind->create();
+    d->readXml(root);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream s(&buffer);
+    s.setVersion(QDataStream::Qt_4_8);
+    d->writeStream(s);
+    if (s.status() == QDataStream::Ok)
+        return true;
+    error = QStringLiteral("'%1' cannot be written as a %2 stream").arg(path, kindName);
+    return false;
+}
+
+int dumpStream(const QString &kindName, const QString &path)
+{
     QByteArray xml;
-    if (!MXmlDocument::Save(doc, &xml, &error, 2))
-        return fail(QStringLiteral("'%1' cannot be shown as XML: %2").arg(path, error));
+    QString error;
+    if (!streamToXml(kindName, path, xml, error))
+        return fail(error);
     std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
     return 0;
 }
@@ -309,4 +365,25 @@ int runDump(const QStringList &args)
         return dumpStream(args.at(1), args.at(2));
     std::fputs(usage, stderr);
     return 2;
+}
+
+int runConvert(const QStringList &args)
+{
+    if (isHelpRequest(args)) {
+        std::fputs(convertUsage, stdout);
+        return 0;
+    }
+    const QString direction = args.value(0);
+    const bool toXml = direction == QLatin1String("--to-xml");
+    if (args.size() != 4 || (!toXml && direction != QLatin1String("--to-stream"))) {
+        std::fputs(convertUsage, stderr);
+        return 2;
+    }
+    QByteArray bytes;
+    QString error;
+    const bool converted = toXml ? streamToXml(args.at(1), args.at(2), bytes, error)
+                                 : xmlToStream(args.at(1), args.at(2), bytes, error);
+    if (!converted || !writeToolFile(args.at(3), bytes, error))
+        return fail(error, "convert");
+    return 0;
 }

@@ -27,6 +27,8 @@ const Command commands[] = {
     {"pinyin", runPinyin, false, "pinyin [--] TEXT     print the pinyin initials key of TEXT"},
     {"dump", runDump, true,
      "dump [--stream KIND] FILE   summarise a saved file (stream form: as XML)"},
+    {"convert", runConvert, true,
+     "convert --to-xml|--to-stream KIND IN OUT  write a saved file in its other form"},
     {"render", runRender, true,
      "render FILE.xml -o OUT.png|OUT.svg [--size WxH]  draw a saved curve group"},
 };

@@ -2,9 +2,9 @@
 
 #include "util/mpinyinsort.h"
 
+#include "qtcompat.h"
+
 #include <QFile>
-#include <QTextCodec>
-#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -23,6 +23,13 @@ int usage(const char *text)
     return 2;
 }
 
+// Prints `text` and a newline in UTF-8, whatever the locale.
+void printLine(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
 int help(const char *text)
 {
     std::fputs(text, stdout);
@@ -34,18 +41,17 @@ int help(const char *text)
 bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &lines)
 {
     const QByteArray bom("\xef\xbb\xbf");
-    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    int start = bytes.startsWith(bom) ? bom.size() : 0;
+    auto start = bytes.startsWith(bom) ? bom.size() : 0;
     for (int number = 1; start < bytes.size(); ++number) {
-        int end = bytes.indexOf('\n', start);
-        const int next = end < 0 ? bytes.size() : end + 1;
+        auto end = bytes.indexOf('\n', start);
+        const auto next = end < 0 ? bytes.size() : end + 1;
         end = end < 0 ? bytes.size() : end;
         if (end > start && bytes.at(end - 1) == '\r')
             --end;
-        // IgnoreHeader: a byte order mark inside the text is kept as a character.
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        const QString line = utf8->toUnicode(bytes.constData() + start, end - start, &state);
-        if (state.invalidChars > 0 || state.remainingChars > 0) {
+        // A byte order mark inside the text is kept as a character.
+        KelvoraCompat::Utf8Decoder decoder(true);
+        const QString line = decoder.decode(bytes.constData() + start, end - start);
+        if (decoder.hasError() || decoder.needsMoreData()) {
             std::fprintf(stderr, "kelvora-tool pinyin-sort: %s:%d: not valid UTF-8\n",
                          qPrintable(name), number);
             return false;
@@ -95,10 +101,8 @@ int runPinyinSort(const QStringList &args)
         if (!readLines(name, lines))
             return 1;
     }
-    QTextStream out(stdout);
-    out.setCodec("UTF-8");
     for (const QString &line : MPinYinSort::Instance()->SortByPY(lines, !descending))
-        out << line << '\n';
+        printLine(line);
     return 0;
 }
 
@@ -109,8 +113,6 @@ int runPinyin(const QStringList &args)
     const QStringList text = args.value(0) == QLatin1String("--") ? args.mid(1) : QStringList(args);
     if (text.size() != 1)
         return usage(keyUsageText);
-    QTextStream out(stdout);
-    out.setCodec("UTF-8");
-    out << MPinYinSort::Instance()->GetPYKey(text.first()) << '\n';
+    printLine(MPinYinSort::Instance()->GetPYKey(text.first()));
     return 0;
 }

@@ -11,9 +11,9 @@ namespace {
 // Counts travel in 16 bits; what does not fit is not written.
 constexpr int maxCount = 32767;
 
-int fitCount(int n)
+int fitCount(qsizetype n)
 {
-    return n < maxCount ? n : maxCount;
+    return n < maxCount ? int(n) : maxCount;
 }
 
 QDomElement appendChild(QDomElement &parent, const QString &tag)

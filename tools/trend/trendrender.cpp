@@ -215,7 +215,7 @@ private:
     // False when a dot was kept on that pixel already.
     bool addDotPixel(const QPointF &at)
     {
-        const int before = dotPixels.size();
+        const qsizetype before = dotPixels.size();
         dotPixels.insert(pixelKey(at));
         return dotPixels.size() != before;
     }
@@ -326,8 +326,8 @@ void drawColumnRanges(QPainter &p, const QVector<QPair<double, double>> &ranges,
 // before ended; with round caps and joins the pieces join as one line would.
 void drawRun(QPainter &p, const QPolygonF &run)
 {
-    for (int from = 0; from + 1 < run.size(); from += pointsPerStroke - 1) {
-        const int count = qMin(pointsPerStroke, run.size() - from);
+    for (qsizetype from = 0; from + 1 < run.size(); from += pointsPerStroke - 1) {
+        const int count = int(qMin<qsizetype>(pointsPerStroke, run.size() - from));
         p.drawPolyline(run.constData() + from, count);
     }
 }

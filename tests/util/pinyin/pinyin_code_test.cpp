@@ -2,7 +2,8 @@
 // UTF-16 lookup against the codec path.
 #include "util/mpinyinsort.h"
 
-#include <QTextCodec>
+#include "qtcompat.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,7 +14,9 @@ MPinYinSort *pinyin()
     return MPinYinSort::Instance();
 }
 
-// Makes another codec the locale codec for the life of the object.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Makes another codec the locale codec for the life of the object. Only Qt 5 has a locale
+// codec that a program can set; Qt 6 converts to GB bytes with GBK alone.
 class LocaleCodec
 {
 public:
@@ -28,6 +31,7 @@ public:
 private:
     QTextCodec *m_saved;
 };
+#endif
 
 struct CodeCase
 {
@@ -120,17 +124,17 @@ TEST(PinYinCode, LongTextIsKeyedOverItsWholeLength)
 }
 
 // Every character of the GB2312 rows (symbols 0xA1 to 0xA9, Chinese characters 0xB0 to 0xF7),
-// as the GB codec reads it: the direct lookup gives the same key as converting the text and
-// keying its bytes.
-void expectDirectKeysMatchCodec(QTextCodec *codec)
+// as the GB codec `codecName` reads it: the direct lookup gives the same key as converting the
+// text and keying its bytes.
+void expectDirectKeysMatchCodec(const char *codecName)
 {
     int hanzi = 0;
     for (unsigned lead = 0xA1; lead <= 0xF7; ++lead) {
         if (lead > 0xA9 && lead < 0xB0)
             continue;
         for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-            const char bytes[] = {char(lead), char(trail), 'x', '\0'};
-            const QString text = codec->toUnicode(bytes);
+            const char bytes[] = {char(lead), char(trail), 'x'};
+            const QString text = KelvoraCompat::decode(codecName, QByteArray(bytes, 3));
             if (text.size() != 2 || text.at(0) == QChar::ReplacementCharacter)
                 continue;
             hanzi += lead >= 0xB0;
@@ -148,14 +152,16 @@ void expectDirectKeysMatchCodec(QTextCodec *codec)
 
 TEST(PinYinCode, DirectLookupMatchesGbkPath)
 {
-    expectDirectKeysMatchCodec(QTextCodec::codecForName("GBK"));
+    expectDirectKeysMatchCodec("GBK");
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 TEST(PinYinCode, DirectLookupMatchesGb18030LocalePath)
 {
     const LocaleCodec locale("GB18030");
-    expectDirectKeysMatchCodec(QTextCodec::codecForLocale());
+    expectDirectKeysMatchCodec("GB18030");
 }
+#endif
 
 TEST(PinYinCode, KeysOfTextsOutsideTheDirectTable)
 {
@@ -169,6 +175,13 @@ TEST(PinYinCode, KeysOfTextsOutsideTheDirectTable)
               pinyin()->GetPYKey(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
 }
 
+TEST(PinYinCode, ToGbBytesWritesGbk)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(QByteArray("\xB1\xB1?"), MPinYinSort::ToGBBytes(QStringLiteral("\u5317") + emoji));
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 TEST(PinYinCode, ToGbBytesUsesAGbLocaleCodecAndGbkOtherwise)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -180,5 +193,6 @@ TEST(PinYinCode, ToGbBytesUsesAGbLocaleCodecAndGbkOtherwise)
     const LocaleCodec locale("GB18030");
     EXPECT_EQ(QByteArray("\x94\x39\xFC\x36"), MPinYinSort::ToGBBytes(emoji));
 }
+#endif
 
 } // namespace

@@ -1,0 +1,128 @@
+#ifndef KELVORA_QTCOMPAT_H
+#define KELVORA_QTCOMPAT_H
+
+// What differs between Qt 5.15 and Qt 6 for the tool, the examples, the tests, the benchmarks
+// and the fuzz targets; each function does the same on both. The library has its own.
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QStringDecoder>
+#else
+#include <QTextCodec>
+#include <memory>
+#endif
+
+namespace KelvoraCompat {
+
+/// Converts `value` to the type with id `typeId` in place, as QVariant::convert does.
+inline bool convert(QVariant &value, int typeId)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return value.convert(QMetaType(typeId));
+#else
+    return value.convert(typeId);
+#endif
+}
+
+/// Whether `value` converts to the type with id `typeId`, as QVariant::canConvert says.
+inline bool canConvert(const QVariant &value, int typeId)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return value.canConvert(QMetaType(typeId));
+#else
+    return value.canConvert(typeId);
+#endif
+}
+
+/// Decodes UTF-8 given in pieces: a sequence cut by the end of a piece is finished by the next
+/// one, and an invalid sequence gives U+FFFD. A byte order mark at the start is skipped, or
+/// with `keepInitialBom` kept as a character.
+class Utf8Decoder
+{
+public:
+    explicit Utf8Decoder(bool keepInitialBom = false)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        : m_decoder(keepInitialBom ? QStringConverter::Flag::ConvertInitialBom
+                                   : QStringConverter::Flag::Default)
+#else
+        : m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder(
+              keepInitialBom ? QTextCodec::IgnoreHeader : QTextCodec::DefaultConversion))
+#endif
+    {
+    }
+
+    QString decode(const char *bytes, qsizetype size)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        return m_decoder.decode(QByteArrayView(bytes, size));
+#else
+        return m_decoder->toUnicode(bytes, int(size));
+#endif
+    }
+    QString decode(const QByteArray &bytes)
+    {
+        return decode(bytes.constData(), bytes.size());
+    }
+
+    /// Whether an invalid sequence was met.
+    bool hasError() const
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        return m_decoder.hasError();
+#else
+        return m_decoder->hasFailure();
+#endif
+    }
+    /// Whether the last piece ended inside a sequence.
+    bool needsMoreData() const
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        return m_decoder.needsMoreData();
+#else
+        return m_decoder->needsMoreData();
+#endif
+    }
+
+private:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The decoder's state tells a cut sequence, which QStringDecoder does not show.
+    class Decoder : public QStringDecoder
+    {
+    public:
+        explicit Decoder(Flags flags) : QStringDecoder(Utf8, flags) {}
+        bool needsMoreData() const { return state.remainingChars > 0; }
+    };
+    Decoder m_decoder;
+#else
+    std::unique_ptr<QTextDecoder> m_decoder;
+#endif
+};
+
+/// `bytes` decoded from the encoding called `name` (such as "GBK"); on Qt 6 that needs a Qt
+/// built with ICU.
+inline QString decode(const char *name, const QByteArray &bytes)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QStringDecoder decoder(name);
+    return decoder.decode(bytes);
+#else
+    return QTextCodec::codecForName(name)->toUnicode(bytes);
+#endif
+}
+
+/// Whether `bytes` are valid UTF-8 as a whole, with no sequence cut short at the end.
+inline bool isValidUtf8(const char *bytes, qsizetype size)
+{
+    Utf8Decoder decoder(true);
+    decoder.decode(bytes, size);
+    return !decoder.hasError() && !decoder.needsMoreData();
+}
+
+} // namespace KelvoraCompat
+
+#endif
