@@ -2,8 +2,8 @@
 # Files written by one build of kelvora-tool are read by another build and written again to
 # the same bytes and the same XML, both ways. Given the tools of a Qt 5 and a Qt 6 build:
 #
-#   tests/cross/run-cross.sh build5/tools/kelvora-tool/kelvora-tool \
-#       build6/tools/kelvora-tool/kelvora-tool [WORK-DIR]
+#   tests/cross/run-cross.sh build-qt5/tools/kelvora-tool/kelvora-tool \
+#       build-qt6/tools/kelvora-tool/kelvora-tool-qt6 [WORK-DIR]
 #
 # The samples: the stream and XML files of examples/data, the fuzz corpus's data type, and the
 # data set that `kelvora-tool demo` writes, one of each persisted kind; every other persisted
