@@ -6,6 +6,7 @@
 #include "persisttest.h"
 #include "support/streambytes.h"
 #include "support/xmlcompare.h"
+#include "support/xmlforms.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,9 @@ TEST_F(TimeAxisFixture, XmlAttributesAndReadBack)
     EXPECT_EQ(back.maxTime, axis.maxTime);
     EXPECT_TRUE(back.maxTimeNow.isNull());
     EXPECT_EQ(back.minTimeNow, axis.minTimeNow);
-    EXPECT_EQ(back.font.toString(), fontText);
+    QDomElement again =
+        testsupport::writtenXml(back.TagName(), [&](QDomElement *w) { back.WriteXml(w); });
+    EXPECT_EQ(again.attribute(QStringLiteral("Font")), fontText);
 }
 
 TEST(Axis, GapNumKeepsItsLowEightBitsZeroExtended)

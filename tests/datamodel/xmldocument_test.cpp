@@ -124,7 +124,6 @@ const char *const accepted[] = {
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<a x=\"1\"/>\n",
     "<?xml version='1.0'?><a/>",
     "<?xml version='1.0' standalone='yes'?><a/>",
-    "<?xml version='1.0' encoding='UTF-8' standalone='no'?><a/>",
     "<a x='&lt;&amp;&gt;&quot;&apos;'>&#x41;&#66;&lt;tail</a>",
     "<a> <b/> middle <c/>\n  <d> </d></a>",
     "<a>one<!--c-->two<?pi data?>three</a>",
@@ -193,6 +192,18 @@ void expectSameTreeAsDom(const QByteArray &bytes, const std::string &what)
     EXPECT_EQ(testsupport::nodeOutline(doc).toStdString(),
               testsupport::nodeOutline(dom).toStdString())
         << what;
+}
+
+// Qt 5's DOM parser keeps standalone='no' in the declaration and Qt 6's drops it; the loader
+// keeps it on both, so that a file reads and saves the same whichever Qt the host has.
+TEST(XmlLoad, KeepsAStandaloneNoDeclaration)
+{
+    QDomDocument doc;
+    ASSERT_TRUE(MXmlDocument::Load("<?xml version='1.0' encoding='UTF-8' standalone='no'?><a/>",
+                                   &doc, nullptr));
+    EXPECT_EQ(
+        testsupport::nodeOutline(doc).toStdString(),
+        "9 #document []\n  7 xml [version='1.0' encoding='UTF-8' standalone='no']\n  1 a []\n");
 }
 
 TEST(XmlLoad, BuildsTheTreeOfTheDomParser)
