@@ -115,14 +115,6 @@ inline QString decode(const char *name, const QByteArray &bytes)
 #endif
 }
 
-/// Whether `bytes` are valid UTF-8 as a whole, with no sequence cut short at the end.
-inline bool isValidUtf8(const char *bytes, qsizetype size)
-{
-    Utf8Decoder decoder(true);
-    decoder.decode(bytes, size);
-    return !decoder.hasError() && !decoder.needsMoreData();
-}
-
 } // namespace KelvoraCompat
 
 #endif
