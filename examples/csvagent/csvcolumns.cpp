@@ -117,7 +117,8 @@ CsvColumns::CsvColumns(const QStringList &header, MDataType &type, UnknownName u
             type.AddStringField(name);
         const int index = name.isEmpty() ? -1 : type.FieldIndex(name);
         const MDataFieldType *field = type.FieldAt(index);
-        columns.append({name, i + 1, index, field ? field->valueTypeId : 0});
+        columns.append({name, i + 1, index,
+                        field ? KelvoraCompat::typeIdFromQt5Number(field->valueTypeId) : 0});
         if (index < 0)
             unusedNames.append(name);
     }

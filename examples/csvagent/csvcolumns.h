@@ -15,8 +15,9 @@ class MDataType;
 ///
 /// A cell of a text field (value-type code 0, QVariant::String, or a type that text does not
 /// convert to) is taken as it is. Any other cell is trimmed and converted to the type whose
-/// QVariant::Type number is the field's `valueTypeId`; an empty cell gives no value (an
-/// invalid QVariant), a cell that does not convert makes the row malformed. An integer
+/// QVariant::Type number (as Qt 5 numbers types, on every Qt) is the field's `valueTypeId`;
+/// an empty cell gives no value (an invalid QVariant), a cell that does not convert makes the
+/// row malformed. An integer
 /// cell must fit the field's integer type (64 bits for LongLong and ULongLong): one out of
 /// its range makes the row malformed rather than wrapping around.
 class CsvColumns

@@ -8,6 +8,7 @@
 #include "datamodel/mdataset.h"
 #include "support/samplefiles.h"
 
+#include <QColor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,21 @@ TEST_F(CsvAgent, FillsTypedValuesByHeaderName)
     EXPECT_EQ(set.DataType().FieldNum(), 4);
     EXPECT_FALSE(set.IsChanged());
     EXPECT_TRUE(agent.Problems().isEmpty());
+}
+
+// A field's value-type code is the number Qt 5 gave the type, also on Qt 6, where the GUI
+// types have other ids: a color column gives colors on both.
+TEST_F(CsvAgent, ValueTypeCodesNumberTypesAsQt5DoesOnEveryQt)
+{
+    auto *color = new MDataFieldType;
+    color->name = QStringLiteral("Color");
+    color->valueTypeId = 67;
+    set.DataType().AddField(color);
+    const QString path = files.write("c.csv", "Color,Level\n#ff0000,1\n");
+    ASSERT_TRUE(agent.QueryData(path, set));
+    ASSERT_EQ(set.DataNum(), 1);
+    EXPECT_EQ(value("Color", 0).userType(), int(QMetaType::QColor));
+    EXPECT_EQ(value("Color", 0).value<QColor>(), QColor(255, 0, 0));
 }
 
 TEST_F(CsvAgent, SkipsMalformedRowsAndSaysWhere)

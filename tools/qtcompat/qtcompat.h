@@ -39,6 +39,37 @@ inline bool canConvert(const QVariant &value, int typeId)
 #endif
 }
 
+/// The running Qt's type id for a value-type code as stored files carry it: the QVariant::Type
+/// number Qt 5 gave the type. Core types keep their numbers in Qt 6; the GUI types moved, and
+/// are found by name; 0 for a number that names no type of the running Qt (QMatrix on Qt 6).
+inline int typeIdFromQt5Number(int number)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    struct Moved
+    {
+        int qt5;
+        int id;
+    };
+    static const Moved moved[] = {
+        {64, QMetaType::QFont},       {65, QMetaType::QPixmap},     {66, QMetaType::QBrush},
+        {67, QMetaType::QColor},      {68, QMetaType::QPalette},    {69, QMetaType::QIcon},
+        {70, QMetaType::QImage},      {71, QMetaType::QPolygon},    {72, QMetaType::QRegion},
+        {73, QMetaType::QBitmap},     {74, QMetaType::QCursor},     {75, QMetaType::QKeySequence},
+        {76, QMetaType::QPen},        {77, QMetaType::QTextLength}, {78, QMetaType::QTextFormat},
+        {79, QMetaType::UnknownType}, {80, QMetaType::QTransform},  {81, QMetaType::QMatrix4x4},
+        {82, QMetaType::QVector2D},   {83, QMetaType::QVector3D},   {84, QMetaType::QVector4D},
+        {85, QMetaType::QQuaternion}, {86, QMetaType::QPolygonF},   {87, QMetaType::QColorSpace},
+        {121, QMetaType::QSizePolicy}};
+    for (const Moved &m : moved) {
+        if (m.qt5 == number)
+            return m.id;
+    }
+    if (number >= 64 && number < 1024)
+        return QMetaType::UnknownType;
+#endif
+    return number;
+}
+
 /// Decodes UTF-8 given in pieces: a sequence cut by the end of a piece is finished by the next
 /// one, and an invalid sequence gives U+FFFD. A byte order mark at the start is skipped, or
 /// with `keepInitialBom` kept as a character.
