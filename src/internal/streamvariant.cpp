@@ -121,6 +121,7 @@ private:
     bool counted(int unit, QByteArray *content = nullptr);
     bool string(QByteArray *content = nullptr) { return counted(2, content); }
     bool byteArray() { return counted(1); }
+    template <typename Element> bool elements(Element element);
     bool strings();
     bool list(int depth);
     bool map(int depth);
@@ -261,40 +262,32 @@ bool RecordCheck::counted(int unit, QByteArray *content)
     return n % quint32(unit) == 0 && take(n, content);
 }
 
-bool RecordCheck::strings()
+// A count, then that many elements, each checked by `element`.
+template <typename Element> bool RecordCheck::elements(Element element)
 {
     quint32 n = 0;
     if (!count(n))
         return false;
     for (quint32 i = 0; i < n; ++i) {
-        if (!string())
+        if (!element())
             return false;
     }
     return true;
+}
+
+bool RecordCheck::strings()
+{
+    return elements([this] { return string(); });
 }
 
 bool RecordCheck::list(int depth)
 {
-    quint32 n = 0;
-    if (!count(n))
-        return false;
-    for (quint32 i = 0; i < n; ++i) {
-        if (!variant(depth))
-            return false;
-    }
-    return true;
+    return elements([this, depth] { return variant(depth); });
 }
 
 bool RecordCheck::map(int depth)
 {
-    quint32 n = 0;
-    if (!count(n))
-        return false;
-    for (quint32 i = 0; i < n; ++i) {
-        if (!string() || !variant(depth))
-            return false;
-    }
-    return true;
+    return elements([this, depth] { return string() && variant(depth); });
 }
 
 // A zone is its IANA id; a fixed offset is the marker "OffsetFromUtc" followed by the id,
@@ -319,12 +312,12 @@ bool RecordCheck::timeZone()
 bool RecordCheck::dateTime()
 {
     const bool qt5 = m_s.version() >= QDataStream::Qt_5_0;
-    quint64 spec = 0;
-    if (!take(qt5 ? 8 : 4) || !take(4) || !number(1, spec))
+    quint64 kind = 0;
+    if (!take(qt5 ? 8 : 4) || !take(4) || !number(1, kind))
         return false;
     if (m_s.version() < QDataStream::Qt_5_2)
         return true;
-    switch (int(spec)) {
+    switch (int(kind)) {
     case Qt::OffsetFromUTC:
         return take(4);
     case Qt::TimeZone:
@@ -369,7 +362,7 @@ bool RecordCheck::payload(int type, int depth)
     case QMetaType::QDateTime:
         return dateTime();
     case QMetaType::QColor:
-        return take(11); // spec, alpha, red, green, blue, padding
+        return take(11); // color model, alpha, red, green, blue, padding
     case QMetaType::QString:
         return string();
     case QMetaType::QByteArray:
