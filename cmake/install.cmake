@@ -28,6 +28,28 @@ install(DIRECTORY src/ DESTINATION ${KELVORA_INCLUDE_DIR}
 install(FILES ${PROJECT_BINARY_DIR}/src/kelvora_export.h DESTINATION ${KELVORA_INCLUDE_DIR})
 install(EXPORT ${KELVORA_NAME}Targets NAMESPACE kelvora:: DESTINATION ${KELVORA_CMAKE_DIR})
 
+# Each module: its library, its headers under include/<name>/<module>/ beside the core's, and
+# <name>-<module>.cmake, which the package config includes when the component is asked for.
+get_property(kelvora_modules GLOBAL PROPERTY KELVORA_MODULES)
+foreach(module ${kelvora_modules})
+    get_property(module_headers GLOBAL PROPERTY KELVORA_MODULE_${module}_HEADERS)
+    get_property(KELVORA_MODULE_QT GLOBAL PROPERTY KELVORA_MODULE_${module}_QT)
+    get_property(KELVORA_MODULE_MODULES GLOBAL PROPERTY KELVORA_MODULE_${module}_MODULES)
+    set(KELVORA_MODULE ${module})
+    install(TARGETS kelvora_${module} EXPORT ${KELVORA_NAME}-${module}Targets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        INCLUDES DESTINATION ${KELVORA_INCLUDE_DIR})
+    install(FILES ${module_headers} DESTINATION ${KELVORA_INCLUDE_DIR}/${module})
+    install(EXPORT ${KELVORA_NAME}-${module}Targets NAMESPACE kelvora::
+        DESTINATION ${KELVORA_CMAKE_DIR})
+    configure_file(cmake/kelvoraModule.cmake.in
+        ${PROJECT_BINARY_DIR}/${KELVORA_NAME}-${module}.cmake @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${KELVORA_NAME}-${module}.cmake
+        DESTINATION ${KELVORA_CMAKE_DIR})
+endforeach()
+
 # find_package(kelvora) for a Qt 5 build, find_package(kelvora-qt6) for a Qt 6 build; both give
 # kelvora::kelvora and find the Qt the library was built with.
 configure_package_config_file(cmake/kelvoraConfig.cmake.in
@@ -60,6 +82,10 @@ endif()
 if(TARGET kelvora-tool)
     string(APPEND kelvora_deb_depends ", ${kelvora_deb_svg}")
 endif()
+get_property(kelvora_module_depends GLOBAL PROPERTY KELVORA_MODULE_DEB_DEPENDS)
+foreach(depends ${kelvora_module_depends})
+    string(APPEND kelvora_deb_depends ", ${depends}")
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KELVORA_NAME})

@@ -20,12 +20,17 @@ kelvora_install_missing() {
     fi
 }
 
+# The servers and peers that the module tests run against: a PostgreSQL server started in a
+# temporary folder, an X server for real windows, a Modbus peer in another language.
+KELVORA_TEST_PEERS="postgresql xvfb xauth python3-pymodbus python3-serial-asyncio"
+
 # kelvora_qt_packages MAJOR: the development packages of Qt MAJOR (5 or 6) that the library,
-# kelvora-tool and the tests build with; qt6-base-dev brings the offscreen platform too.
+# its modules, kelvora-tool and the tests build with (the base packages bring Qt SQL, Widgets
+# and Test; qt6-base-dev brings the offscreen platform too), and the SQL drivers.
 kelvora_qt_packages() {
     case $1 in
-    5) echo "qtbase5-dev libqt5svg5-dev" ;;
-    6) echo "qt6-base-dev qt6-svg-dev" ;;
+    5) echo "qtbase5-dev libqt5svg5-dev libqt5serialbus5-dev libqt5sql5-sqlite libqt5sql5-psql" ;;
+    6) echo "qt6-base-dev qt6-svg-dev qt6-serialbus-dev libqt6sql6-sqlite libqt6sql6-psql" ;;
     *) echo "kelvora_qt_packages: Qt major version '$1': give 5 or 6" >&2; return 1 ;;
     esac
 }

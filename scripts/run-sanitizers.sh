@@ -14,7 +14,8 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:fast_unwind
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 for qt in $qts; do
-    kelvora_install_qt "$qt"
+    # shellcheck disable=SC2086
+    kelvora_install_qt "$qt" $KELVORA_TEST_PEERS
     kelvora_provide_test_locale
     echo "run-sanitizers: Qt $qt in build-asan-qt$qt/"
     cmake -S . -B "build-asan-qt$qt" -DKELVORA_QT_MAJOR="$qt" -DCMAKE_BUILD_TYPE=Debug \

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 kelvora_usage_if_asked "scripts/$(basename "$0")" "$@"
 qts=$(kelvora_qt_majors "$@")
 for qt in $qts; do
-    kelvora_install_qt "$qt"
+    # shellcheck disable=SC2086
+    kelvora_install_qt "$qt" $KELVORA_TEST_PEERS
     kelvora_provide_test_locale
     echo "run-tests: Qt $qt in build-qt$qt/"
     cmake -S . -B "build-qt$qt" -DKELVORA_QT_MAJOR="$qt" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
