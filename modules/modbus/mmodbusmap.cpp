@@ -4,11 +4,11 @@
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <tuple>
 #include <QLocale>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -181,10 +181,10 @@ MModbusMap::MModbusMap() = default;
 
 bool MModbusMap::Validate(QString *error) const
 {
-    QSet<QString> names;
+    std::set<QString> names;
     for (const MModbusTag &tag : tags) {
         QString problem = tagProblem(tag);
-        if (problem.isEmpty() && names.contains(tag.name))
+        if (problem.isEmpty() && names.count(tag.name) > 0)
             problem = tagError(tag, QStringLiteral("the name is used by another tag"));
         if (!problem.isEmpty()) {
             setError(error, problem);
