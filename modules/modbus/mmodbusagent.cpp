@@ -81,8 +81,7 @@ QString replyError(const QModbusReply *reply, bool *exception)
         return QStringLiteral("exception %1 (%2)")
             .arg(QString::number(int(code)), exceptionText(code));
     }
-    return reply->errorString().isEmpty() ? QStringLiteral("request failed")
-                                          : reply->errorString();
+    return reply->errorString().isEmpty() ? QStringLiteral("request failed") : reply->errorString();
 }
 
 QString metaTypeName(int id)
@@ -148,8 +147,7 @@ struct MModbusAgent::Private
     int delay = 500;
 };
 
-MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent)
-    : QObject(parent), d(new Private)
+MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent) : QObject(parent), d(new Private)
 {
     if (map.Validate(&d->lastError)) {
         d->map = map;
@@ -178,9 +176,8 @@ bool MModbusAgent::Connect(const QString &sConnection)
     bool ok = false;
     const int port = colon > 0 ? sConnection.mid(colon + 1).toInt(&ok) : 0;
     if (!ok || port < 1 || port > 65535) {
-        return fail(
-            QStringLiteral("'%1' is not of the form host:port with a port of 1 to 65535")
-                .arg(sConnection));
+        return fail(QStringLiteral("'%1' is not of the form host:port with a port of 1 to 65535")
+                        .arg(sConnection));
     }
     DisConnect(QString());
     sourceName = sConnection;
@@ -233,15 +230,16 @@ bool MModbusAgent::QueryData(const QString &, const QStringList &fields, MDataSe
         }
         const QVariant now = s.quality == MModbusTagStatus::Good ? s.value : QVariant();
         MDataObject *record = set.DataNum() > 0 ? set.DataAt(0) : nullptr;
-        const bool present = record && field < record->FieldNum();
-        if (!present || movedBeyond(record->FieldAt(field).value, now, tag.deadband)) {
-            MDataFieldValue v(now);
-            v.secondValue = s.value;
-            set.SetFieldValueByIndex(v, field, 0);
-            set.DataAt(0)->FieldAt(field).changed = true;
-        } else {
-            record->FieldAt(field).changed = false;
+        QVector<MDataFieldValue> *values = record ? &record->GetFieldList() : nullptr;
+        if (values && field < values->size() &&
+            !movedBeyond(values->at(field).value, now, tag.deadband)) {
+            (*values)[field].changed = false;
+            continue;
         }
+        MDataFieldValue v(now);
+        v.secondValue = s.value;
+        set.SetFieldValueByIndex(v, field, 0);
+        set.DataAt(0)->GetFieldList()[field].changed = true;
     }
     return true;
 }
@@ -257,11 +255,12 @@ bool MModbusAgent::UpdateData(MDataSet &set)
     if (!record)
         return fail(QStringLiteral("the data set has no record to write"));
     QVector<QPair<int, QVariant>> writes;
-    for (int f = 0; f < record->FieldNum(); ++f) {
+    const QVector<MDataFieldValue> &values = record->GetFieldList();
+    for (int f = 0; f < values.size(); ++f) {
         const MDataFieldType *field = set.DataType().FieldAt(f);
         const int tag = field ? d->map.IndexOf(field->name) : -1;
-        if (tag >= 0 && record->FieldAt(f).changed)
-            writes.append(qMakePair(tag, record->FieldAt(f).value));
+        if (tag >= 0 && values.at(f).changed)
+            writes.append(qMakePair(tag, values.at(f).value));
     }
     QVector<QVector<quint16>> words(writes.size());
     for (int k = 0; k < writes.size(); ++k) {
@@ -487,12 +486,14 @@ bool MModbusAgent::sendWrite(int tag, const QVector<quint16> &words)
     QModbusReply *reply = d->client.sendWriteRequest(
         QModbusDataUnit(registerType(t.table), t.address, words), t.unitId);
     if (!reply)
-        return fail(QStringLiteral("tag '%1' not written: %2").arg(t.name, d->client.errorString()));
+        return fail(
+            QStringLiteral("tag '%1' not written: %2").arg(t.name, d->client.errorString()));
     const QString name = t.name;
     if (reply->isFinished())
         writeFinished(name, reply);
     else
-        connect(reply, &QModbusReply::finished, this, [this, name, reply] { writeFinished(name, reply); });
+        connect(reply, &QModbusReply::finished, this,
+                [this, name, reply] { writeFinished(name, reply); });
     return true;
 }
 

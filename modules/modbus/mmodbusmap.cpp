@@ -39,11 +39,11 @@ QString tagProblem(const MModbusTag &tag)
                                       MModbusTag::TableName(tag.table)));
     }
     if (tag.address < 0 || tag.address + tag.Width() > tableSize) {
-        return tagError(tag, QStringLiteral("address %1 with %2 %3 is beyond the table's end "
-                                            "(65535)")
-                                 .arg(QString::number(tag.address), QString::number(tag.Width()),
-                                      bits ? QStringLiteral("bit(s)")
-                                           : QStringLiteral("register(s)")));
+        return tagError(tag,
+                        QStringLiteral("address %1 with %2 %3 is beyond the table's end "
+                                       "(65535)")
+                            .arg(QString::number(tag.address), QString::number(tag.Width()),
+                                 bits ? QStringLiteral("bit(s)") : QStringLiteral("register(s)")));
     }
     if (!std::isfinite(tag.scale) || tag.scale == 0.0)
         return tagError(tag, QStringLiteral("scale must be a finite number other than 0"));
@@ -52,8 +52,9 @@ QString tagProblem(const MModbusTag &tag)
     if (!std::isfinite(tag.deadband) || tag.deadband < 0.0)
         return tagError(tag, QStringLiteral("deadband must be a finite number of 0 or more"));
     if (tag.writable && !tag.IsWritableTable()) {
-        return tagError(tag, QStringLiteral("the table %1 cannot be written")
-                                 .arg(MModbusTag::TableName(tag.table)));
+        return tagError(
+            tag,
+            QStringLiteral("the table %1 cannot be written").arg(MModbusTag::TableName(tag.table)));
     }
     return QString();
 }
@@ -76,8 +77,8 @@ QString overlapProblem(const QVector<MModbusTag> &tags)
         const MModbusTag &t = tags.at(writable.at(k));
         if (before.unitId == t.unitId && before.table == t.table &&
             before.address + before.Width() > t.address) {
-            return tagError(t, QStringLiteral("writable registers overlap those of tag '%1'")
-                                   .arg(before.name));
+            return tagError(
+                t, QStringLiteral("writable registers overlap those of tag '%1'").arg(before.name));
         }
     }
     return QString();
@@ -211,8 +212,9 @@ bool MModbusMap::ReadXml(const QDomElement &element, QString *error)
     name.clear();
     tags.clear();
     if (element.tagName() != TagName()) {
-        setError(error, QStringLiteral("expected a %1 element, found '%2'")
-                            .arg(TagName(), element.tagName()));
+        setError(
+            error,
+            QStringLiteral("expected a %1 element, found '%2'").arg(TagName(), element.tagName()));
         return false;
     }
     QVector<MModbusTag> read;
@@ -253,8 +255,8 @@ void MModbusMap::WriteXml(QDomElement *element) const
         e.setAttribute(QStringLiteral("Scale"), numberText(tag.scale));
         e.setAttribute(QStringLiteral("Offset"), numberText(tag.offset));
         e.setAttribute(QStringLiteral("Deadband"), numberText(tag.deadband));
-        e.setAttribute(QStringLiteral("Writable"), tag.writable ? QStringLiteral("1")
-                                                                : QStringLiteral("0"));
+        e.setAttribute(QStringLiteral("Writable"),
+                       tag.writable ? QStringLiteral("1") : QStringLiteral("0"));
         element->appendChild(e);
     }
 }

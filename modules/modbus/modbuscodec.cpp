@@ -11,8 +11,8 @@ namespace {
 
 bool isIntegerType(MModbusTag::ValueType type)
 {
-    return type == MModbusTag::Int16 || type == MModbusTag::UInt16 ||
-           type == MModbusTag::Int32 || type == MModbusTag::UInt32;
+    return type == MModbusTag::Int16 || type == MModbusTag::UInt16 || type == MModbusTag::Int32 ||
+           type == MModbusTag::UInt32;
 }
 
 bool unscaled(const MModbusTag &tag)
@@ -127,9 +127,8 @@ bool rawBits(MModbusTag::ValueType type, double raw, quint64 *bits)
     const double rounded = std::nearbyint(raw);
     if (rounded < low || rounded > high)
         return false;
-    *bits = quint64(qint64(rounded)) & (type == MModbusTag::Int16 || type == MModbusTag::UInt16
-                                            ? 0xffffu
-                                            : 0xffffffffu);
+    *bits = quint64(qint64(rounded)) &
+            (type == MModbusTag::Int16 || type == MModbusTag::UInt16 ? 0xffffu : 0xffffffffu);
     return true;
 }
 
@@ -150,8 +149,7 @@ bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> 
 {
     auto refuse = [&tag, &value, error](const QString &why) {
         if (error) {
-            *error = QStringLiteral("tag '%1': value '%2' %3")
-                         .arg(tag.name, value.toString(), why);
+            *error = QStringLiteral("tag '%1': value '%2' %3").arg(tag.name, value.toString(), why);
         }
         return false;
     };
@@ -168,7 +166,7 @@ bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> 
     const double raw = (engineering - tag.offset) / tag.scale;
     quint64 bits = 0;
     if (!std::isfinite(raw) || !rawBits(tag.valueType, raw, &bits)) {
-        return refuse(QStringLiteral("is outside the range of a %1 register value")
+        return refuse(QStringLiteral("is outside the range of %1 registers")
                           .arg(MModbusTag::ValueTypeName(tag.valueType)));
     }
     *words = splitWords(tag, bits);
@@ -179,8 +177,7 @@ int valueTypeId(const MModbusTag &tag)
 {
     if (tag.valueType == MModbusTag::Bool)
         return QMetaType::Bool;
-    return isIntegerType(tag.valueType) && unscaled(tag) ? QMetaType::LongLong
-                                                         : QMetaType::Double;
+    return isIntegerType(tag.valueType) && unscaled(tag) ? QMetaType::LongLong : QMetaType::Double;
 }
 
 } // namespace kelvora::modbus
