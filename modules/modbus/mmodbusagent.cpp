@@ -220,6 +220,7 @@ bool MModbusAgent::QueryData(const QString &, const QStringList &fields, MDataSe
     if (!selectTags(fields, &tags))
         return false;
     MDataType &type = set.DataType();
+    const MDataType::LookupBatch batch(type);
     for (int i : qAsConst(tags)) {
         const MModbusTag &tag = d->map.tags.at(i);
         const MModbusTagStatus &s = d->status.at(i);
