@@ -125,6 +125,14 @@ bool movedBeyond(const QVariant &before, const QVariant &now, double deadband)
     return before != now;
 }
 
+// Whether a value flagged as changed in a data set is a host's edit rather than what QueryData
+// put there: QueryData keeps the tag's last good value as the second value, which an edit
+// either replaces or no longer equals.
+bool isEdit(const MDataFieldValue &v)
+{
+    return !v.secondValue.isValid() || movedBeyond(v.secondValue, v.value, 0.0);
+}
+
 } // namespace
 
 struct MModbusAgent::Private
@@ -158,6 +166,7 @@ MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent) : QObject(par
     d->client.setNumberOfRetries(0);
     d->pollTimer.setInterval(1000);
     d->reconnectTimer.setSingleShot(true);
+    d->reconnectTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->pollTimer, &QTimer::timeout, this, &MModbusAgent::poll);
     connect(&d->reconnectTimer, &QTimer::timeout, this, &MModbusAgent::reconnect);
     connect(&d->client, &QModbusDevice::stateChanged, this,
@@ -260,7 +269,7 @@ bool MModbusAgent::UpdateData(MDataSet &set)
     for (int f = 0; f < values.size(); ++f) {
         const MDataFieldType *field = set.DataType().FieldAt(f);
         const int tag = field ? d->map.IndexOf(field->name) : -1;
-        if (tag >= 0 && values.at(f).changed)
+        if (tag >= 0 && values.at(f).changed && isEdit(values.at(f)))
             writes.append(qMakePair(tag, values.at(f).value));
     }
     QVector<QVector<quint16>> words(writes.size());
@@ -392,6 +401,9 @@ void MModbusAgent::readFinished(int request, QModbusReply *reply)
             mark(tag, MModbusTagStatus::Stale, QStringLiteral("reply does not match request"));
         return;
     }
+    // Only a device that answers ends the backoff: one that takes the connection and drops
+    // it at once is not tried again at the first delay each time.
+    d->delay = d->firstDelay;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i : r.tags) {
         const MModbusTag &tag = d->map.tags.at(i);
@@ -414,7 +426,6 @@ void MModbusAgent::writeFinished(const QString &tag, QModbusReply *reply)
 void MModbusAgent::stateChanged(int state)
 {
     if (state == QModbusDevice::ConnectedState) {
-        d->delay = d->firstDelay;
         d->pending = 0;
         ++d->generation;
         if (d->link != Link::Up) {

@@ -66,9 +66,11 @@ public:
     bool QueryData(const QString &sQuery, const QStringList &fields, MDataSet &set) override;
     /// QueryData for every tag.
     bool QueryData(const QString &sQuery, MDataSet &set) override;
-    /// Writes every value of record 0 of `set` whose change flag is set and whose field is a
-    /// tag. Checks all of them first: when one is refused (see WriteValue), none is written
-    /// and false is returned.
+    /// Writes every value of record 0 of `set` whose change flag is set, whose field is a tag
+    /// and which the host edited: a value QueryData wrote (equal to the `secondValue` it gave
+    /// it) is not sent back, so a device's newer value is not overwritten by an older one.
+    /// Checks all of them first: when one is refused (see WriteValue), none is written and
+    /// false is returned.
     bool UpdateData(MDataSet &set) override;
     /// Writes the value of field `nFieldIndex` in record `nObjIndex` of `set` to the tag of
     /// the field's name, as WriteValue does.
@@ -86,7 +88,8 @@ public:
     /// The time between the starts of two polls, in milliseconds.
     int PollInterval() const;
     /// The wait before reconnecting: `firstMsec` after the link is lost, doubled after each
-    /// failed attempt up to `maxMsec` (500 and 30000 at first). Values below 1 are taken as 1.
+    /// attempt up to `maxMsec` (500 and 30000 at first), and back to `firstMsec` once the
+    /// device answers a read. Values below 1 are taken as 1.
     void SetReconnectDelay(int firstMsec, int maxMsec);
     /// How long a request waits for its reply, in milliseconds (1000 at first).
     void SetTimeout(int msec);

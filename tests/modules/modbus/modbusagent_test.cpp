@@ -266,6 +266,23 @@ TEST_F(ModbusAgentTest, UpdateDataWritesChangedFieldsOrNothing)
     ASSERT_TRUE(agent->UpdateField(set, 1, 0));
     ASSERT_TRUE(written.wait(5000));
     EXPECT_EQ(server.take(QModbusDataUnit::HoldingRegisters, 1, 1), Words{9});
+
+    // Values QueryData flagged are the device's own: only the host's edit goes back, so a
+    // newer value on the device is not overwritten by the one polled before it.
+    server.put(QModbusDataUnit::HoldingRegisters, 0, {44});
+    freshPoll(*agent);
+    ASSERT_TRUE(agent->QueryData(QString(), set));
+    ASSERT_TRUE(flagOf(set, QStringLiteral("A")));
+    server.put(QModbusDataUnit::HoldingRegisters, 0, {55});
+    freshPoll(*agent);
+    b = MDataFieldValue(11);
+    set.SetFieldValue(b, QStringLiteral("B"), 0);
+    written.clear();
+    ASSERT_TRUE(agent->UpdateData(set));
+    ASSERT_TRUE(written.wait(5000));
+    EXPECT_EQ(written.size(), 1);
+    EXPECT_EQ(written.at(0).at(0).toString(), QStringLiteral("B"));
+    EXPECT_EQ(server.take(QModbusDataUnit::HoldingRegisters, 0, 2), (Words{55, 11}));
 }
 
 TEST_F(ModbusAgentTest, ChangeFlagsFollowTheDeadband)

@@ -5,6 +5,7 @@
 #include "datamodel/mdataset.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -161,6 +162,32 @@ TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
     EXPECT_FALSE(links.at(0).at(0).toBool());
     EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
     EXPECT_EQ(agent.Status(QStringLiteral("A")).reason, QStringLiteral("not read yet"));
+}
+
+TEST(ModbusFault, ReconnectDelayGrowsWhileTheDeviceDropsTheLink)
+{
+    // A device that takes every connection and closes it at once, before any reply.
+    QTcpServer dropper;
+    QVector<qint64> accepted;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&dropper, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = dropper.nextPendingConnection()) {
+            accepted.append(clock.elapsed());
+            s->close();
+            s->deleteLater();
+        }
+    });
+    ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost, 0));
+    MModbusAgent agent(twoTags());
+    agent.SetReconnectDelay(40, 160);
+    ASSERT_TRUE(agent.Connect(QStringLiteral("127.0.0.1:%1").arg(dropper.serverPort())));
+    ASSERT_TRUE(waitUntil([&] { return accepted.size() >= 5; }));
+    // Timers never fire early, so each wait is at least its delay however loaded the machine.
+    const int delays[] = {40, 80, 160, 160};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GE(accepted.at(k + 1) - accepted.at(k), delays[k]) << k;
+    EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
 }
 
 class ModbusBadFrames : public ::testing::TestWithParam<BadServer::Mode>
