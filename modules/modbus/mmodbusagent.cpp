@@ -7,6 +7,7 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 
+#include <QDataStream>
 #include <QModbusDataUnit>
 #include <QModbusPdu>
 #include <QModbusReply>
@@ -71,15 +72,30 @@ QString exceptionText(QModbusPdu::ExceptionCode code)
     return QStringLiteral("unknown exception");
 }
 
+// The exception code of `response`, or -1 when it is no exception response. The function code
+// is read from the PDU's serialised form: the client keeps a received exception's function
+// code in a form outside the range of QModbusPdu::FunctionCode, which the inline accessors
+// (isException, exceptionCode) would have to load as that type.
+int exceptionCodeOf(const QModbusResponse &response)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << static_cast<const QModbusPdu &>(response);
+    const QByteArray data = response.data();
+    if (bytes.isEmpty() || !(quint8(bytes.at(0)) & QModbusPdu::ExceptionByte) || data.isEmpty())
+        return -1;
+    return quint8(data.at(0));
+}
+
 // The reason a reply failed, for people; `exception` says whether the device refused.
 QString replyError(const QModbusReply *reply, bool *exception)
 {
-    const QModbusResponse response = reply->rawResult();
-    *exception = reply->error() == QModbusDevice::ProtocolError && response.isException();
+    const int code =
+        reply->error() == QModbusDevice::ProtocolError ? exceptionCodeOf(reply->rawResult()) : -1;
+    *exception = code >= 0;
     if (*exception) {
-        const QModbusPdu::ExceptionCode code = response.exceptionCode();
         return QStringLiteral("exception %1 (%2)")
-            .arg(QString::number(int(code)), exceptionText(code));
+            .arg(QString::number(code), exceptionText(QModbusPdu::ExceptionCode(code)));
     }
     return reply->errorString().isEmpty() ? QStringLiteral("request failed") : reply->errorString();
 }
