@@ -113,6 +113,13 @@ struct BadMap
     const char *message;
 };
 
+// Test names show the case's name rather than the bytes of the case.
+void PrintTo(const BadMap &c, std::ostream *os);
+void PrintTo(const BadMap &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ModbusMapRefusal : public ::testing::TestWithParam<BadMap>
 {
 };
