@@ -25,6 +25,15 @@ QString nextLine(QProcess &tool)
     return m.captured(1);
 }
 
+QStringList watchArguments(const ModbusPeer &peer, const QString &map, int count)
+{
+    return {QStringLiteral("watch"),      QStringLiteral(KELVORA_SAMPLES "/tank-level.xml"),
+            QStringLiteral("--modbus"),   peer.address(),
+            QStringLiteral("--map"),      map,
+            QStringLiteral("--interval"), QStringLiteral("20"),
+            QStringLiteral("--count"),    QString::number(count)};
+}
+
 } // namespace
 
 TEST(ModbusWatch, ColorsFollowThePeersValues)
@@ -36,10 +45,7 @@ TEST(ModbusWatch, ColorsFollowThePeersValues)
     ASSERT_EQ(peer.command(QStringLiteral("set ir 0 300 400")), QStringLiteral("ok"));
     QProcess tool;
     tool.start(QStringLiteral(KELVORA_TOOL),
-               {QStringLiteral("watch"), QStringLiteral(KELVORA_SAMPLES "/tank-level.xml"),
-                QStringLiteral("--modbus"), peer.address(), QStringLiteral("--map"),
-                QStringLiteral(KELVORA_SAMPLES "/tank-level-map.xml"), QStringLiteral("--interval"),
-                QStringLiteral("20"), QStringLiteral("--count"), QStringLiteral("5")});
+               watchArguments(peer, QStringLiteral(KELVORA_SAMPLES "/tank-level-map.xml"), 5));
     ASSERT_TRUE(tool.waitForStarted());
     EXPECT_EQ(nextLine(tool), QStringLiteral("#00ff00"));
     // Level 60 %: yellow.
@@ -55,5 +61,19 @@ TEST(ModbusWatch, ColorsFollowThePeersValues)
     EXPECT_TRUE(nextLine(tool).startsWith(QLatin1String("link lost: ")));
     ASSERT_TRUE(tool.waitForFinished(10000));
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+TEST(ModbusWatch, RefusedValuesShowNoColor)
+{
+    ModbusPeer peer;
+    QString error;
+    ASSERT_TRUE(peer.start(0, &error)) << error.toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral(KELVORA_TOOL),
+               watchArguments(peer, QStringLiteral(KELVORA_DATA "/beyond-peer-map.xml"), 1));
+    ASSERT_TRUE(tool.waitForStarted());
+    EXPECT_EQ(nextLine(tool), QStringLiteral("bad: Level (exception 2 (illegal data address))"));
+    ASSERT_TRUE(tool.waitForFinished(10000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
