@@ -206,6 +206,7 @@ bool MModbusAgent::Connect(const QString &sConnection)
     }
     DisConnect(QString());
     sourceName = sConnection;
+    // An IPv6 address keeps its brackets: the client joins host and port into a URL.
     d->client.setConnectionParameter(QModbusDevice::NetworkAddressParameter,
                                      sConnection.left(colon));
     d->client.setConnectionParameter(QModbusDevice::NetworkPortParameter, port);

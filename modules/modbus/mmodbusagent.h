@@ -47,9 +47,10 @@ public:
     using MDataAgent::QueryData;
     using MDataAgent::UpdateField;
 
-    /// Opens the link to `sConnection`, "host:port" (a port of 1 to 65535), and polls from
-    /// then on; the link itself comes up later, as `linkChanged(true, ...)` says. False, with
-    /// `LastError()`, for a text of another form. An open link is closed first.
+    /// Opens the link to `sConnection`, "host:port" (a port of 1 to 65535; an IPv6 address in
+    /// brackets, "[::1]:502"), and polls from then on; the link itself comes up later, as
+    /// `linkChanged(true, ...)` says. False, with `LastError()`, for a text of another form.
+    /// An open link is closed first.
     bool Connect(const QString &sConnection) override;
     /// Closes the link and stops polling and reconnecting; the tags turn Stale. The argument
     /// is ignored.

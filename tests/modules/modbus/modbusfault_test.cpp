@@ -148,6 +148,25 @@ TEST(ModbusFault, PeerKilledAndRestarted)
     EXPECT_TRUE(links.last().at(0).toBool());
 }
 
+TEST(ModbusFault, ReachesAServerOnIpv6)
+{
+    // Qt's server, like its client, joins address and port into a URL: brackets included.
+    LocalModbusServer server;
+    server.setConnectionParameter(QModbusDevice::NetworkAddressParameter, QStringLiteral("[::1]"));
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_FAIL() << "this machine has no IPv6 loopback: " << probe.errorString().toStdString();
+    const quint16 port = probe.serverPort();
+    probe.close();
+    server.setConnectionParameter(QModbusDevice::NetworkPortParameter, port);
+    ASSERT_TRUE(server.connectDevice()) << server.errorString().toStdString();
+    server.put(QModbusDataUnit::HoldingRegisters, 0, {5, 6});
+    MModbusAgent agent(twoTags());
+    ASSERT_TRUE(agent.Connect(QStringLiteral("[::1]:%1").arg(port)));
+    ASSERT_TRUE(waitForPoll(agent));
+    EXPECT_EQ(agent.Status(QStringLiteral("B")).value, QVariant(qlonglong(6)));
+}
+
 TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
 {
     QTcpServer probe;

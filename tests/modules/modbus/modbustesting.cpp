@@ -89,13 +89,16 @@ bool ModbusPeer::start(int port, QString *error)
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(KELVORA_MODBUS_PEER), QStringLiteral("--port"), QString::number(port)});
     QDeadlineTimer deadline(15000);
+    // Only whole lines: the port may arrive in two reads.
     while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-        if (process.canReadLine() || process.waitForReadyRead(int(deadline.remainingTime()))) {
-            const QByteArray line = process.readLine().trimmed();
-            if (line.startsWith("PORT ")) {
-                listenPort = line.mid(5).toInt();
-                return true;
-            }
+        if (!process.canReadLine()) {
+            process.waitForReadyRead(int(deadline.remainingTime()));
+            continue;
+        }
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT ")) {
+            listenPort = line.mid(5).toInt();
+            return true;
         }
     }
     process.waitForFinished(1000);
