@@ -32,6 +32,9 @@ class QModbusReply;
 ///
 /// The map is fixed when the agent is made. Delete the agent through its own type (see
 /// MDataAgent), or let its QObject parent do so.
+//
+// MDataAgent's destructor is not virtual by its layout; this class's is, through QObject.
+// The warning about the base is answered here as mdataagent.h asks.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class KELVORA_MODBUS_EXPORT MModbusAgent : public QObject, public MDataAgent
