@@ -66,6 +66,12 @@ check_tree() {
     for s in datamodel dataaccess decision curve util; do
         [ -n "$(ls "$prefix/include/$name/$s/"*.h 2>/dev/null)" ] || fail "no headers in include/$name/$s"
     done
+    # The Modbus module: Qt SerialBus is among the dependencies, so every build has it.
+    [ -n "$(find "$prefix/lib" -name "libkelvora-modbus$(kelvora_suffix "$qt").so.*.*.*" -type f)" ] ||
+        fail "no libkelvora-modbus$(kelvora_suffix "$qt") under $prefix/lib"
+    for h in mmodbusagent.h mmodbusmap.h mmodbustag.h mmodbustagstatus.h kelvora_modbus_export.h; do
+        [ -e "$prefix/include/$name/modbus/$h" ] || fail "include/$name/modbus/$h missing"
+    done
     [ -z "$(find "$prefix/include" -name '*_p.h')" ] || fail "internal headers installed"
     ! grep -rn '_p\.h' "$prefix/include/$name" || fail "an installed header includes an internal one"
     PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --print-requires "$name" | grep -q "^Qt${qt}Core " ||

@@ -22,5 +22,8 @@ int runDump(const QStringList &args);
 int runConvert(const QStringList &args);
 // Draws a saved curve group as a picture: "FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WxH]".
 int runRender(const QStringList &args);
+// Prints a saved color decision's color each time the values of a Modbus device change it:
+// "DECISION.xml --modbus HOST:PORT --map MAP.xml" (built with the Modbus module).
+int runWatch(const QStringList &args);
 
 #endif

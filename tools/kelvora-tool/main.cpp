@@ -31,6 +31,10 @@ const Command commands[] = {
      "convert --to-xml|--to-stream KIND IN OUT  write a saved file in its other form"},
     {"render", runRender, true,
      "render FILE.xml -o OUT.png|OUT.svg [--size WxH]  draw a saved curve group"},
+#ifdef KELVORA_TOOL_WATCH
+    {"watch", runWatch, false,
+     "watch DECISION.xml --modbus HOST:PORT --map MAP.xml  a decision's color for live values"},
+#endif
 };
 
 void printUsage(FILE *to)

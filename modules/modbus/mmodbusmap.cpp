@@ -1,0 +1,294 @@
+#include "modbus/mmodbusmap.h"
+
+#include "datamodel/mxmldocument.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+namespace {
+
+constexpr int tableSize = 65536;
+
+QString tagError(const MModbusTag &tag, const QString &what)
+{
+    return QStringLiteral("tag '%1': %2").arg(tag.name, what);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// The rules a tag obeys on its own; an empty text when it does.
+QString tagProblem(const MModbusTag &tag)
+{
+    if (tag.name.isEmpty())
+        return QStringLiteral("a tag has no name");
+    if (tag.unitId < 0 || tag.unitId > 255)
+        return tagError(tag, QStringLiteral("unit %1 is outside 0 to 255").arg(tag.unitId));
+    const bool bits = MModbusTag::IsBitTable(tag.table);
+    if (bits != (tag.valueType == MModbusTag::Bool)) {
+        return tagError(tag, QStringLiteral("value type %1 does not fit the table %2")
+                                 .arg(MModbusTag::ValueTypeName(tag.valueType),
+                                      MModbusTag::TableName(tag.table)));
+    }
+    if (tag.address < 0 || tag.address + tag.Width() > tableSize) {
+        return tagError(tag,
+                        QStringLiteral("address %1 with %2 %3 is beyond the table's end "
+                                       "(65535)")
+                            .arg(QString::number(tag.address), QString::number(tag.Width()),
+                                 bits ? QStringLiteral("bit(s)") : QStringLiteral("register(s)")));
+    }
+    if (!std::isfinite(tag.scale) || tag.scale == 0.0)
+        return tagError(tag, QStringLiteral("scale must be a finite number other than 0"));
+    if (!std::isfinite(tag.offset))
+        return tagError(tag, QStringLiteral("offset must be a finite number"));
+    if (!std::isfinite(tag.deadband) || tag.deadband < 0.0)
+        return tagError(tag, QStringLiteral("deadband must be a finite number of 0 or more"));
+    if (tag.writable && !tag.IsWritableTable()) {
+        return tagError(
+            tag,
+            QStringLiteral("the table %1 cannot be written").arg(MModbusTag::TableName(tag.table)));
+    }
+    return QString();
+}
+
+// Two writable tags that share a register of one unit's table; an empty text when none do.
+QString overlapProblem(const QVector<MModbusTag> &tags)
+{
+    QVector<int> writable;
+    for (int i = 0; i < tags.size(); ++i) {
+        if (tags.at(i).writable)
+            writable.append(i);
+    }
+    auto key = [&tags](int i) {
+        const MModbusTag &t = tags.at(i);
+        return std::make_tuple(t.unitId, int(t.table), t.address);
+    };
+    std::sort(writable.begin(), writable.end(), [&key](int a, int b) { return key(a) < key(b); });
+    for (int k = 1; k < writable.size(); ++k) {
+        const MModbusTag &before = tags.at(writable.at(k - 1));
+        const MModbusTag &t = tags.at(writable.at(k));
+        if (before.unitId == t.unitId && before.table == t.table &&
+            before.address + before.Width() > t.address) {
+            return tagError(
+                t, QStringLiteral("writable registers overlap those of tag '%1'").arg(before.name));
+        }
+    }
+    return QString();
+}
+
+QString numberText(double x)
+{
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
+// Reads the tag attributes of `element` into `tag`; an empty text when they all parse.
+class TagReader
+{
+public:
+    TagReader(const QDomElement &element, MModbusTag &tag) : element(element), tag(tag) {}
+
+    QString read()
+    {
+        tag.name = element.attribute(QStringLiteral("Name"));
+        if (tag.name.isEmpty())
+            return QStringLiteral("a ModbusTag element has no Name");
+        readEnum("Table", MModbusTag::TableFromName, &tag.table, true);
+        readEnum("ValueType", MModbusTag::ValueTypeFromName, &tag.valueType, true);
+        readEnum("WordOrder", MModbusTag::OrderFromName, &tag.wordOrder, false);
+        readEnum("ByteOrder", MModbusTag::OrderFromName, &tag.byteOrder, false);
+        readInt("Unit", &tag.unitId, false);
+        readInt("Address", &tag.address, true);
+        readDouble("Scale", &tag.scale);
+        readDouble("Offset", &tag.offset);
+        readDouble("Deadband", &tag.deadband);
+        readBool("Writable", &tag.writable);
+        return problem;
+    }
+
+private:
+    // The attribute's text; a null string, and a problem when `required`, when it is absent.
+    QString text(const char *attribute, bool required)
+    {
+        const QString name = QLatin1String(attribute);
+        if (element.hasAttribute(name))
+            return element.attribute(name);
+        if (required)
+            report(attribute, QStringLiteral("is missing"));
+        return QString();
+    }
+
+    void report(const char *attribute, const QString &what)
+    {
+        if (problem.isEmpty())
+            problem = tagError(tag, QStringLiteral("%1 %2").arg(QLatin1String(attribute), what));
+    }
+
+    template <typename Enum>
+    void readEnum(const char *attribute, bool (*fromName)(const QString &, Enum *), Enum *value,
+                  bool required)
+    {
+        const QString t = text(attribute, required);
+        if (!t.isNull() && !fromName(t, value))
+            report(attribute, QStringLiteral("'%1' is unknown").arg(t));
+    }
+
+    void readInt(const char *attribute, int *value, bool required)
+    {
+        const QString t = text(attribute, required);
+        bool ok = true;
+        if (!t.isNull())
+            *value = t.toInt(&ok);
+        if (!ok)
+            report(attribute, QStringLiteral("'%1' is not an integer").arg(t));
+    }
+
+    void readDouble(const char *attribute, double *value)
+    {
+        const QString t = text(attribute, false);
+        bool ok = true;
+        if (!t.isNull())
+            *value = t.toDouble(&ok);
+        if (!ok)
+            report(attribute, QStringLiteral("'%1' is not a number").arg(t));
+    }
+
+    void readBool(const char *attribute, bool *value)
+    {
+        const QString t = text(attribute, false);
+        if (t.isNull())
+            return;
+        if (t == QLatin1String("0") || t == QLatin1String("1"))
+            *value = t == QLatin1String("1");
+        else
+            report(attribute, QStringLiteral("'%1' is neither 0 nor 1").arg(t));
+    }
+
+    const QDomElement &element;
+    MModbusTag &tag;
+    QString problem;
+};
+
+} // namespace
+
+MModbusMap::MModbusMap() = default;
+
+bool MModbusMap::Validate(QString *error) const
+{
+    std::set<QString> names;
+    for (const MModbusTag &tag : tags) {
+        QString problem = tagProblem(tag);
+        if (problem.isEmpty() && names.count(tag.name) > 0)
+            problem = tagError(tag, QStringLiteral("the name is used by another tag"));
+        if (!problem.isEmpty()) {
+            setError(error, problem);
+            return false;
+        }
+        names.insert(tag.name);
+    }
+    const QString overlap = overlapProblem(tags);
+    setError(error, overlap);
+    return overlap.isEmpty();
+}
+
+int MModbusMap::IndexOf(const QString &tagName) const
+{
+    for (int i = 0; i < tags.size(); ++i) {
+        if (tags.at(i).name == tagName)
+            return i;
+    }
+    return -1;
+}
+
+bool MModbusMap::ReadXml(const QDomElement &element, QString *error)
+{
+    name.clear();
+    tags.clear();
+    if (element.tagName() != TagName()) {
+        setError(
+            error,
+            QStringLiteral("expected a %1 element, found '%2'").arg(TagName(), element.tagName()));
+        return false;
+    }
+    QVector<MModbusTag> read;
+    for (QDomElement e = element.firstChildElement(QStringLiteral("ModbusTag")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("ModbusTag"))) {
+        MModbusTag tag;
+        const QString problem = TagReader(e, tag).read();
+        if (!problem.isEmpty()) {
+            setError(error, problem);
+            return false;
+        }
+        read.append(tag);
+    }
+    MModbusMap candidate;
+    candidate.name = element.attribute(QStringLiteral("Name"));
+    candidate.tags = read;
+    if (!candidate.Validate(error))
+        return false;
+    *this = candidate;
+    return true;
+}
+
+void MModbusMap::WriteXml(QDomElement *element) const
+{
+    if (!element)
+        return;
+    element->setAttribute(QStringLiteral("Name"), name);
+    QDomDocument doc = element->ownerDocument();
+    for (const MModbusTag &tag : tags) {
+        QDomElement e = doc.createElement(QStringLiteral("ModbusTag"));
+        e.setAttribute(QStringLiteral("Name"), tag.name);
+        e.setAttribute(QStringLiteral("Unit"), QString::number(tag.unitId));
+        e.setAttribute(QStringLiteral("Table"), MModbusTag::TableName(tag.table));
+        e.setAttribute(QStringLiteral("Address"), QString::number(tag.address));
+        e.setAttribute(QStringLiteral("ValueType"), MModbusTag::ValueTypeName(tag.valueType));
+        e.setAttribute(QStringLiteral("WordOrder"), MModbusTag::OrderName(tag.wordOrder));
+        e.setAttribute(QStringLiteral("ByteOrder"), MModbusTag::OrderName(tag.byteOrder));
+        e.setAttribute(QStringLiteral("Scale"), numberText(tag.scale));
+        e.setAttribute(QStringLiteral("Offset"), numberText(tag.offset));
+        e.setAttribute(QStringLiteral("Deadband"), numberText(tag.deadband));
+        e.setAttribute(QStringLiteral("Writable"),
+                       tag.writable ? QStringLiteral("1") : QStringLiteral("0"));
+        element->appendChild(e);
+    }
+}
+
+QString MModbusMap::TagName()
+{
+    return QStringLiteral("ModbusMap");
+}
+
+bool MModbusMap::Load(const QByteArray &bytes, QString *error)
+{
+    QDomDocument doc;
+    if (!MXmlDocument::Load(bytes, &doc, error)) {
+        name.clear();
+        tags.clear();
+        return false;
+    }
+    return ReadXml(doc.documentElement(), error);
+}
+
+bool MModbusMap::Save(QByteArray *bytes, QString *error) const
+{
+    if (bytes)
+        bytes->clear();
+    if (!bytes || !Validate(error))
+        return false;
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" "
+                                                                   "encoding=\"UTF-8\"")));
+    QDomElement root = doc.createElement(TagName());
+    WriteXml(&root);
+    doc.appendChild(root);
+    return MXmlDocument::Save(doc, bytes, error);
+}

@@ -1,0 +1,61 @@
+#ifndef KELVORA_MODBUS_MMODBUSMAP_H
+#define KELVORA_MODBUS_MMODBUSMAP_H
+
+#include "kelvora_modbus_export.h"
+#include "modbus/mmodbustag.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+class QDomElement;
+
+/// A register map: the named tags of one or more Modbus devices behind one TCP endpoint.
+///
+/// Saved as an element `<ModbusMap Name="...">` with one `<ModbusTag .../>` child per tag, in
+/// list order. A tag's attributes are Name, Unit, Table, Address, ValueType, WordOrder,
+/// ByteOrder, Scale, Offset, Deadband and Writable ("0" or "1"); on reading, every one but
+/// Name, Table, Address and ValueType may be left out and takes MModbusTag's default.
+///
+/// A map is valid when every tag has a name of its own, a unit identifier of 0 to 255, a
+/// value type that fits its table (Bool for bits, a register type for registers), all its
+/// registers within the table's 65536 addresses, a finite non-zero scale, a finite offset, a
+/// finite non-negative deadband, is writable only in a writable table, and no two writable
+/// tags share a register of one unit's table. Reading a saved map checks all of it.
+class KELVORA_MODBUS_EXPORT MModbusMap
+{
+public:
+    /// An empty map without a name.
+    MModbusMap();
+
+    /// False, with `error` (when not null) naming the first offending tag and the rule it
+    /// breaks, when the map is not valid (see above).
+    bool Validate(QString *error) const;
+    /// Position of the tag named `name`, or -1.
+    int IndexOf(const QString &name) const;
+
+    /// Replaces the map with the one `element` holds and validates it. On failure the map is
+    /// left empty and `error` (when not null) names the tag and its attribute, or the rule it
+    /// breaks.
+    bool ReadXml(const QDomElement &element, QString *error);
+    /// Sets the name on `element` and appends one "ModbusTag" child per tag. Null `element`
+    /// does nothing.
+    void WriteXml(QDomElement *element) const;
+    /// "ModbusMap".
+    static QString TagName();
+
+    /// Replaces the map with the one saved in `bytes`, parsed with MXmlDocument::Load; false,
+    /// with `error` naming the place or the tag, for bytes that hold no valid map.
+    bool Load(const QByteArray &bytes, QString *error);
+    /// The saved form of the map in `bytes`, as MXmlDocument::Save writes it: the same map
+    /// gives the same bytes every time. False, with `error`, when the map is not valid or a
+    /// name holds a character XML cannot carry.
+    bool Save(QByteArray *bytes, QString *error) const;
+
+    /// The map's name (attribute Name).
+    QString name;
+    /// The tags, in the order they are saved and their fields are listed.
+    QVector<MModbusTag> tags;
+};
+
+#endif

@@ -1,0 +1,162 @@
+#include "modbustesting.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QModbusPdu>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <algorithm>
+
+namespace {
+
+int freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? int(probe.serverPort()) : 0;
+}
+
+} // namespace
+
+LocalModbusServer::LocalModbusServer()
+{
+    QModbusDataUnitMap map;
+    for (auto table : {QModbusDataUnit::Coils, QModbusDataUnit::DiscreteInputs,
+                       QModbusDataUnit::InputRegisters, QModbusDataUnit::HoldingRegisters})
+        map.insert(table, QModbusDataUnit(table, 0, 2000));
+    setMap(map);
+    setServerAddress(1);
+}
+
+// A port found free may be taken before the server binds it; another try finds another.
+bool LocalModbusServer::start(QString *error)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        listenPort = freePort();
+        setConnectionParameter(QModbusDevice::NetworkAddressParameter, QStringLiteral("127.0.0.1"));
+        setConnectionParameter(QModbusDevice::NetworkPortParameter, listenPort);
+        if (listenPort > 0 && connectDevice())
+            return true;
+    }
+    *error = QStringLiteral("the in-process Modbus server cannot listen: %1").arg(errorString());
+    return false;
+}
+
+QString LocalModbusServer::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(listenPort);
+}
+
+void LocalModbusServer::put(QModbusDataUnit::RegisterType table, int address,
+                            const QVector<quint16> &words)
+{
+    setData(QModbusDataUnit(table, address, words));
+}
+
+QVector<quint16> LocalModbusServer::take(QModbusDataUnit::RegisterType table, int address,
+                                         int count) const
+{
+    QModbusDataUnit unit(table, address, quint16(count));
+    data(&unit);
+    return unit.values();
+}
+
+QModbusResponse LocalModbusServer::processRequest(const QModbusPdu &request)
+{
+    const auto fc = request.functionCode();
+    const bool read = fc == QModbusPdu::ReadCoils || fc == QModbusPdu::ReadDiscreteInputs ||
+                      fc == QModbusPdu::ReadHoldingRegisters ||
+                      fc == QModbusPdu::ReadInputRegisters;
+    if (read) {
+        ++reads;
+        quint16 start = 0;
+        quint16 count = 0;
+        request.decodeData(&start, &count);
+        if (refusedStarts.contains(start))
+            return QModbusExceptionResponse(fc, QModbusExceptionResponse::IllegalDataAddress);
+    }
+    return QModbusTcpServer::processRequest(request);
+}
+
+ModbusPeer::~ModbusPeer()
+{
+    kill();
+}
+
+bool ModbusPeer::start(int port, QString *error)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(KELVORA_MODBUS_PEER), QStringLiteral("--port"), QString::number(port)});
+    QDeadlineTimer deadline(15000);
+    // Only whole lines: the port may arrive in two reads.
+    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        if (!process.canReadLine()) {
+            process.waitForReadyRead(int(deadline.remainingTime()));
+            continue;
+        }
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT ")) {
+            listenPort = line.mid(5).toInt();
+            return true;
+        }
+    }
+    process.waitForFinished(1000);
+    *error = QStringLiteral("the pymodbus peer did not start: %1 %2")
+                 .arg(QString::fromLocal8Bit(process.readAllStandardOutput()),
+                      QString::fromLocal8Bit(process.readAllStandardError()));
+    kill();
+    return false;
+}
+
+void ModbusPeer::kill()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QString ModbusPeer::command(const QString &line)
+{
+    process.write(line.toUtf8() + '\n');
+    QDeadlineTimer deadline(5000);
+    while (!process.canReadLine() && !deadline.hasExpired() &&
+           process.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    return QString::fromUtf8(process.readLine().trimmed());
+}
+
+QString ModbusPeer::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(listenPort);
+}
+
+MModbusTag makeTag(const QString &name, MModbusTag::Table table, int address,
+                   MModbusTag::ValueType type, bool writable)
+{
+    MModbusTag t;
+    t.name = name;
+    t.table = table;
+    t.address = address;
+    t.valueType = type;
+    t.writable = writable;
+    return t;
+}
+
+bool waitForPoll(MModbusAgent &agent, int msec)
+{
+    QSignalSpy spy(&agent, &MModbusAgent::polled);
+    return spy.wait(msec);
+}
+
+bool waitForLink(MModbusAgent &agent, int msec)
+{
+    if (agent.IsLinked())
+        return true;
+    QSignalSpy spy(&agent, &MModbusAgent::linkChanged);
+    QDeadlineTimer deadline(msec);
+    while (!agent.IsLinked() && !deadline.hasExpired())
+        spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+    return agent.IsLinked();
+}

@@ -1,0 +1,229 @@
+// kelvora-tool watch: the color a saved decision gives for the live values of a Modbus device.
+#include "commands.h"
+
+#include "toolfiles.h"
+
+#include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataset.h"
+#include "decision/mcolordecision.h"
+#include "decision/mcolordecisionitem.h"
+#include "modbus/mmodbusagent.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+const char usage[] =
+    "usage: kelvora-tool watch DECISION.xml --modbus HOST:PORT --map MAP.xml\n"
+    "                          [--interval MS] [--count N] [--duration MS]\n"
+    "Reads a saved color decision from DECISION.xml and a register map from MAP.xml,\n"
+    "polls the Modbus TCP device at HOST:PORT for the map's tags every MS milliseconds\n"
+    "(--interval, 500 by default), sets the decision's fields to the tags of the same\n"
+    "names and prints a line, starting with the time (UTC), each time the result changes:\n"
+    "  the color of the first rule that holds, or \"no rule holds\", followed by\n"
+    "    \"; flashing: RULE\" while a flashing rule holds;\n"
+    "  \"stale: FIELD (REASON)\" or \"bad: FIELD (REASON)\" while a field's value is\n"
+    "    old or was refused by the device (no color is shown from such values);\n"
+    "  \"link lost: REASON\" when the connection drops (it is opened again by itself).\n"
+    "Runs until interrupted, or until N lines were printed (--count) or MS milliseconds\n"
+    "passed (--duration); then the exit code is 0. Every field of the decision must be a\n"
+    "tag of the map. Bad files, an invalid map or a field without a tag exit with 1.\n";
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvora-tool watch: %s\n", qPrintable(message));
+    return 1;
+}
+
+struct Options
+{
+    QString decision;
+    QString modbus;
+    QString map;
+    int interval = 500;
+    int count = 0;
+    int duration = 0;
+};
+
+// Sets the option `name` (one that takes a value) to `value`; false, with a message, for a
+// number that is not positive, or an option that takes no value.
+bool setOption(Options &options, const QString &name, const QString &value, QString &error)
+{
+    if (name == QLatin1String("--modbus")) {
+        options.modbus = value;
+        return true;
+    }
+    if (name == QLatin1String("--map")) {
+        options.map = value;
+        return true;
+    }
+    int *number = name == QLatin1String("--interval")   ? &options.interval
+                  : name == QLatin1String("--count")    ? &options.count
+                  : name == QLatin1String("--duration") ? &options.duration
+                                                        : nullptr;
+    if (!number) {
+        error = QStringLiteral("unknown option '%1'").arg(name);
+        return false;
+    }
+    bool ok = false;
+    *number = value.toInt(&ok);
+    if (ok && *number > 0)
+        return true;
+    error = QStringLiteral("%1: '%2' is not a positive number").arg(name, value);
+    return false;
+}
+
+// False, with a message, when the arguments are not of the usage's form.
+bool parseOptions(const QStringList &args, Options &options, QString &error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg.startsWith(QLatin1Char('-'))) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("option '%1' needs a value").arg(arg);
+                return false;
+            }
+            if (!setOption(options, arg, args.at(++i), error))
+                return false;
+        } else if (options.decision.isEmpty()) {
+            options.decision = arg;
+        } else {
+            error = QStringLiteral("more than one DECISION.xml given");
+            return false;
+        }
+    }
+    if (options.decision.isEmpty() || options.modbus.isEmpty() || options.map.isEmpty()) {
+        error = QStringLiteral("DECISION.xml, --modbus and --map are all needed");
+        return false;
+    }
+    return true;
+}
+
+bool readDecision(const QString &path, MColorDecision &d, QString &error)
+{
+    QDomDocument doc;
+    if (!readToolXmlRoot(path, d.TagName(), QStringLiteral("color decision"), doc, error))
+        return false;
+    QDomElement root = doc.documentElement();
+    d.ReadXml(&root);
+    d.UpdateGroupItems();
+    return true;
+}
+
+bool readMap(const QString &path, MModbusMap &map, QString &error)
+{
+    QByteArray bytes;
+    if (!readToolFile(path, bytes, error))
+        return false;
+    if (map.Load(bytes, &error))
+        return true;
+    error = QStringLiteral("%1: %2").arg(path, shown(error));
+    return false;
+}
+
+// The names of the decision's fields, each of which must be a tag of the map.
+bool decisionFields(MColorDecision &d, const MModbusMap &map, const QString &mapPath,
+                    QStringList &fields, QString &error)
+{
+    MDataType &type = d.GetData()->DataType();
+    for (int i = 0; i < type.FieldNum(); ++i) {
+        const QString name = type.FieldAt(i)->name;
+        if (map.IndexOf(name) < 0) {
+            error = QStringLiteral("field '%1' of the decision is not a tag of %2")
+                        .arg(shown(name), mapPath);
+            return false;
+        }
+        fields.append(name);
+    }
+    return true;
+}
+
+// What the decision shows for the agent's latest values.
+QString resultText(MColorDecision &d, const MModbusAgent &agent, const QStringList &fields)
+{
+    QStringList untrusted;
+    for (const QString &name : fields) {
+        const MModbusTagStatus s = agent.Status(name);
+        if (s.quality != MModbusTagStatus::Good) {
+            untrusted.append(QStringLiteral("%1: %2 (%3)")
+                                 .arg(MModbusTagStatus::QualityName(s.quality), name, s.reason));
+        }
+    }
+    if (!untrusted.isEmpty())
+        return untrusted.join(QStringLiteral("; "));
+    auto *right = dynamic_cast<MColorDecisionItem *>(d.GetRightItem());
+    QString text = !right                        ? QStringLiteral("no rule holds")
+                   : right->GetColor().isValid() ? right->GetColor().name()
+                                                 : QStringLiteral("a rule without a valid color");
+    auto *flashing = dynamic_cast<MColorDecisionItem *>(d.GetFlashItem());
+    if (d.IsFlash() && flashing)
+        text += QStringLiteral("; flashing: ") + flashing->GetExpDesc(true);
+    return text;
+}
+
+// Prints each new text with the time, and stops the event loop after `count` lines.
+class Printer
+{
+public:
+    explicit Printer(int count) : count(count) {}
+
+    void show(const QString &text)
+    {
+        if (text == last)
+            return;
+        last = text;
+        const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        std::printf("%s %s\n", qPrintable(time), qPrintable(shown(text)));
+        std::fflush(stdout);
+        if (count > 0 && ++printed >= count)
+            QCoreApplication::exit(0);
+    }
+
+private:
+    int count;
+    int printed = 0;
+    QString last;
+};
+
+} // namespace
+
+int runWatch(const QStringList &args)
+{
+    if (isHelpRequest(args)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    Options options;
+    QString error;
+    if (!parseOptions(args, options, error)) {
+        fail(error);
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    MColorDecision d;
+    MModbusMap map;
+    QStringList fields;
+    if (!readDecision(options.decision, d, error) || !readMap(options.map, map, error) ||
+        !decisionFields(d, map, options.map, fields, error))
+        return fail(error);
+
+    MModbusAgent agent(map);
+    agent.SetPollInterval(options.interval);
+    if (!agent.Connect(options.modbus))
+        return fail(agent.LastError());
+    Printer printer(options.count);
+    QObject::connect(&agent, &MModbusAgent::polled, [&] {
+        agent.QueryData(QString(), fields, *d.GetData());
+        printer.show(resultText(d, agent, fields));
+    });
+    QObject::connect(&agent, &MModbusAgent::linkChanged, [&](bool up, const QString &reason) {
+        if (!up)
+            printer.show(QStringLiteral("link lost: ") + reason);
+    });
+    if (options.duration > 0)
+        QTimer::singleShot(options.duration, [] { QCoreApplication::exit(0); });
+    return QCoreApplication::exec();
+}
