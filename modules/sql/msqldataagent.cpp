@@ -288,11 +288,7 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
         return false;
     QSqlDatabase db = d->db();
     MDataType &type = set.DataType();
-    const bool tableQuery = db.tables().contains(sQuery);
-    if (!tableQuery && !isSelect(sQuery)) {
-        return fail(
-            QStringLiteral("'%1' is neither a table of the database nor a SELECT").arg(sQuery));
-    }
+    const bool tableQuery = !isSelect(sQuery);
     const QString tableName = tableQuery ? sQuery : type.typeName;
     SqlTable table;
     QString error;
@@ -377,7 +373,7 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
                                 .arg(record.fieldName(b.column))
                                 .arg(b.valueType));
             }
-            values[b.field].value = value;
+            values[b.field].value = std::move(value);
         }
         if (keyColumn >= 0)
             object->objId = values.at(bound.at(keyColumn).field).value;
@@ -631,21 +627,28 @@ bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
     QVector<QPair<int, QVariant>> newKeys;
     QString failure;
     {
-        // The prepared statements of this call, by text; a few at most.
-        std::vector<std::pair<QString, QSqlQuery>> statements;
+        // The prepared statements of this call, by the fields they write; a few at most.
+        struct Prepared
+        {
+            QVector<int> fields;
+            bool insert;
+            QSqlQuery query;
+        };
+        std::vector<Prepared> statements;
         for (const Pending &p : pending) {
-            const QString text = statementFor(p);
             auto found = std::find_if(statements.begin(), statements.end(),
-                                      [&text](const auto &s) { return s.first == text; });
+                                      [&p](const Prepared &s) {
+                                          return s.insert == p.insert && s.fields == p.fields;
+                                      });
             if (found == statements.end()) {
                 QSqlQuery prepared(db);
-                if (!prepared.prepare(text)) {
+                if (!prepared.prepare(statementFor(p))) {
                     failure = prepared.lastError().text();
                     break;
                 }
-                found = statements.insert(statements.end(), {text, prepared});
+                found = statements.insert(statements.end(), {p.fields, p.insert, prepared});
             }
-            QSqlQuery &query = found->second;
+            QSqlQuery &query = found->query;
             MDataObject *object = set.DataAt(p.record);
             for (int f : p.fields)
                 query.addBindValue(object->GetFieldList().at(f).value);

@@ -1,6 +1,7 @@
 #include "msqlhistory.h"
 
 #include "msqldataagent.h"
+#include "sqlcolumns_p.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -37,7 +38,10 @@ bool MSqlHistory::checkTable() const
 {
     if (!agent.ensureConnected())
         return false;
-    if (!agent.database().tables().contains(tableName)) {
+    QSqlDatabase db = agent.database();
+    SqlTable columns;
+    QString error;
+    if (!readTable(db, tableName, columns, error)) {
         return agent.fail(
             QStringLiteral("the database has no history table '%1' (see MSqlHistory::create)")
                 .arg(tableName));

@@ -162,15 +162,16 @@ int valueTypeOfDriverType(int typeId)
 
 bool readTable(QSqlDatabase &db, const QString &tableName, SqlTable &table, QString &error)
 {
-    if (tableName.isEmpty() || !db.tables().contains(tableName)) {
-        error = QStringLiteral("the database has no table '%1'").arg(tableName);
-        return false;
-    }
     table = SqlTable();
     table.name = tableName;
     const QString escaped = db.driver()->escapeIdentifier(tableName, QSqlDriver::TableName);
-    if (!readDeclaredTypes(db, escaped, table.columns, error)) {
+    if (!tableName.isEmpty() && !readDeclaredTypes(db, escaped, table.columns, error)) {
         error = QStringLiteral("cannot read the columns of table '%1': %2").arg(tableName, error);
+        return false;
+    }
+    // The catalogue lists no column for a table that does not exist.
+    if (table.columns.isEmpty()) {
+        error = QStringLiteral("the database has no table '%1'").arg(tableName);
         return false;
     }
     const QSqlIndex key = db.primaryIndex(tableName);
