@@ -153,13 +153,15 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
     d->spec = spec;
     d->connectionText = sConnection;
     d->connectionName = nextConnectionName();
-    QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, d->connectionName);
-    db.setDatabaseName(spec.databaseName);
-    db.setHostName(spec.host);
-    db.setPort(spec.port);
-    db.setUserName(spec.user);
-    db.setPassword(spec.password);
-    db.setConnectOptions(spec.options);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, d->connectionName);
+        db.setDatabaseName(spec.databaseName);
+        db.setHostName(spec.host);
+        db.setPort(spec.port);
+        db.setUserName(spec.user);
+        db.setPassword(spec.password);
+        db.setConnectOptions(spec.options);
+    }
     if (!openConnection()) {
         const QString why = d->error;
         closeConnection();
@@ -636,10 +638,10 @@ bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
         };
         std::vector<Prepared> statements;
         for (const Pending &p : pending) {
-            auto found = std::find_if(statements.begin(), statements.end(),
-                                      [&p](const Prepared &s) {
-                                          return s.insert == p.insert && s.fields == p.fields;
-                                      });
+            auto found =
+                std::find_if(statements.begin(), statements.end(), [&p](const Prepared &s) {
+                    return s.insert == p.insert && s.fields == p.fields;
+                });
             if (found == statements.end()) {
                 QSqlQuery prepared(db);
                 if (!prepared.prepare(statementFor(p))) {
