@@ -11,6 +11,7 @@
 #include <datamodel/mdatatype.h>
 
 #include <QAtomicInt>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -648,7 +649,8 @@ bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
                     failure = prepared.lastError().text();
                     break;
                 }
-                found = statements.insert(statements.end(), {p.fields, p.insert, prepared});
+                found =
+                    statements.insert(statements.end(), {p.fields, p.insert, std::move(prepared)});
             }
             QSqlQuery &query = found->query;
             MDataObject *object = set.DataAt(p.record);
