@@ -1,7 +1,8 @@
 // The SQL agent against bare Qt SQL on the same rows, in the same run: QueryData of 100,000
 // rows of 8 columns against a forward-only QSqlQuery loop into QVariants, UpdateData of 10,000
 // changed records against a prepared statement in one transaction, and a history read of
-// 1,000,000 samples for a 1,000-pixel trend against reading every sample.
+// 1,000,000 samples for a 1,000-pixel trend against reading every sample. The samples are
+// written by SQL and summarized with MSqlHistory::summarize, as append would keep them.
 //
 // SQLite runs on a file in the temporary folder. PostgreSQL runs when KELVORA_BENCH_PG holds
 // a connection text (postgresql://user:password@/database?host=...&port=...); the benchmark
@@ -40,10 +41,12 @@ void run(MSqlDataAgent &agent, const QString &statement)
     }
 }
 
-// One connected agent per backend, its tables filled once.
+// One connected agent per backend, its tables filled once; released before main returns, while
+// Qt SQL is still there.
+std::unique_ptr<MSqlDataAgent> agents[2];
+
 MSqlDataAgent &agentFor(const QString &connection, bool postgres)
 {
-    static std::unique_ptr<MSqlDataAgent> agents[2];
     std::unique_ptr<MSqlDataAgent> &agent = agents[postgres ? 1 : 0];
     if (agent)
         return *agent;
@@ -56,7 +59,8 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
         postgres ? QStringLiteral("SELECT g FROM generate_series(1, %1) g")
                  : QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s "
                                   "WHERE g < %1) SELECT g FROM s");
-    for (const char *table : {"bench_rows", "bench_updates", "kelvora_history"})
+    for (const char *table :
+         {"bench_rows", "bench_updates", "kelvora_history", "kelvora_history_minute"})
         run(*agent, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
     for (const auto &[table, rows] : {std::pair<const char *, int>{"bench_rows", queryRows},
                                       std::pair<const char *, int>{"bench_updates", updateRows}}) {
@@ -81,7 +85,14 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
                                "%1 + g * 1000, 1.0 FROM (%2) q")
                     .arg(historyStart)
                     .arg(series.arg(10000)));
-    run(*agent, postgres ? QStringLiteral("VACUUM ANALYZE bench_rows, bench_updates, kelvora_history") : QStringLiteral("ANALYZE"));
+    if (!history.summarize()) {
+        std::fprintf(stderr, "sql_bench: %s\n", qPrintable(agent->errorText()));
+        std::exit(1);
+    }
+    run(*agent, postgres
+                    ? QStringLiteral("VACUUM ANALYZE bench_rows, bench_updates, kelvora_history, "
+                                     "kelvora_history_minute")
+                    : QStringLiteral("ANALYZE"));
     return *agent;
 }
 
@@ -243,5 +254,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sql_bench: KELVORA_BENCH_PG not set, PostgreSQL not measured\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (auto &agent : agents)
+        agent.reset();
     return 0;
 }

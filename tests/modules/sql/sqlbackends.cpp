@@ -95,11 +95,9 @@ TestDatabase::TestDatabase(Backend backend) : kind(backend)
     name = QStringLiteral("t_") +
            QString::fromLatin1(
                QCryptographicHash::hash(full, QCryptographicHash::Md5).toHex().left(16));
-    if (!cluster.runAsSuperuser(
-            QStringLiteral("postgres"),
-            {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name),
-             QStringLiteral("CREATE DATABASE %1 OWNER kelvora").arg(name)},
-            problem)) {
+    if (!cluster.runAsSuperuser(QStringLiteral("postgres"),
+                                {QStringLiteral("CREATE DATABASE %1 OWNER kelvora").arg(name)},
+                                problem)) {
         problem = QStringLiteral("cannot make a database on the PostgreSQL cluster in %1: %2")
                       .arg(cluster.dir, problem);
         return;
