@@ -32,7 +32,7 @@ constexpr int historySamples = 1000000;
 constexpr int trendColumns = 1000;
 constexpr qint64 historyStart = 1766534400000;
 
-void run(MSqlDataAgent &agent, const QString &statement)
+void run(const MSqlDataAgent &agent, const QString &statement)
 {
     QSqlQuery query(agent.database());
     if (!query.exec(statement)) {
@@ -120,13 +120,14 @@ void QueryData(benchmark::State &state, MSqlDataAgent &(*backend)())
 
 void BareQueryLoop(benchmark::State &state, MSqlDataAgent &(*backend)())
 {
-    MSqlDataAgent &agent = backend();
+    const MSqlDataAgent &agent = backend();
     for (auto _ : state) {
         QVector<QVector<QVariant>> rows;
         QSqlQuery query(agent.database());
         query.setForwardOnly(true);
-        query.exec(QStringLiteral("SELECT id, name, level, counter, active, note, x, y FROM "
-                                  "bench_rows ORDER BY id"));
+        if (!query.exec(QStringLiteral("SELECT id, name, level, counter, active, note, x, y "
+                                       "FROM bench_rows ORDER BY id")))
+            state.SkipWithError("query failed");
         while (query.next()) {
             QVector<QVariant> row(8);
             for (int c = 0; c < 8; ++c)
@@ -163,22 +164,24 @@ void UpdateData(benchmark::State &state, MSqlDataAgent &(*backend)())
 
 void BarePreparedUpdate(benchmark::State &state, MSqlDataAgent &(*backend)())
 {
-    MSqlDataAgent &agent = backend();
+    const MSqlDataAgent &agent = backend();
     QSqlDatabase db = agent.database();
     double offset = 0;
     for (auto _ : state) {
         offset += 1;
-        db.transaction();
+        bool ok = db.transaction();
         {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral("UPDATE bench_updates SET level = ? WHERE id = ?"));
-            for (int r = 0; r < updateRows; ++r) {
+            ok = ok &&
+                 query.prepare(QStringLiteral("UPDATE bench_updates SET level = ? WHERE id = ?"));
+            for (int r = 0; ok && r < updateRows; ++r) {
                 query.addBindValue(r + offset);
                 query.addBindValue(r + 1);
-                query.exec();
+                ok = query.exec();
             }
         }
-        db.commit();
+        if (!db.commit() || !ok)
+            state.SkipWithError("update failed");
     }
     state.SetItemsProcessed(state.iterations() * updateRows);
 }
@@ -203,18 +206,19 @@ void HistoryRead(benchmark::State &state, MSqlDataAgent &(*backend)())
 
 void HistoryEveryRow(benchmark::State &state, MSqlDataAgent &(*backend)())
 {
-    MSqlDataAgent &agent = backend();
+    const MSqlDataAgent &agent = backend();
     qint64 points = 0;
     for (auto _ : state) {
         QVector<QPointF> curve;
         QSqlQuery query(agent.database());
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT t, value FROM kelvora_history WHERE tag = ? AND "
-                                     "t >= ? AND t <= ? ORDER BY t"));
+        bool ok = query.prepare(QStringLiteral("SELECT t, value FROM kelvora_history WHERE tag = ? "
+                                               "AND t >= ? AND t <= ? ORDER BY t"));
         query.addBindValue(QStringLiteral("FLOW"));
         query.addBindValue(historyStart);
         query.addBindValue(historyStart + qint64(historySamples) * 1000);
-        query.exec();
+        if (!ok || !query.exec())
+            state.SkipWithError("query failed");
         while (query.next())
             curve.append(QPointF(double(query.value(0).toLongLong()), query.value(1).toDouble()));
         points = curve.size();

@@ -63,11 +63,12 @@ int main(int argc, char **argv)
     // The table, made afresh with the database's own SQL; the agent reads its schema. The
     // quotes keep the column names' case on PostgreSQL, which folds others to lower case.
     QSqlQuery sql(agent.database());
-    sql.exec(QStringLiteral("DROP TABLE IF EXISTS tanks"));
-    sql.exec(QStringLiteral("CREATE TABLE tanks (id INTEGER PRIMARY KEY, name VARCHAR(40), "
-                            "\"Level\" DOUBLE PRECISION, \"Pressure\" DOUBLE PRECISION)"));
-    sql.exec(QStringLiteral("INSERT INTO tanks VALUES (1, 'north', 7, 5), (2, 'south', 62, 6), "
-                            "(3, 'east', 97, 12)"));
+    if (!sql.exec(QStringLiteral("DROP TABLE IF EXISTS tanks")) ||
+        !sql.exec(QStringLiteral("CREATE TABLE tanks (id INTEGER PRIMARY KEY, name VARCHAR(40), "
+                                 "\"Level\" DOUBLE PRECISION, \"Pressure\" DOUBLE PRECISION)")) ||
+        !sql.exec(QStringLiteral("INSERT INTO tanks VALUES (1, 'north', 7, 5), "
+                                 "(2, 'south', 62, 6), (3, 'east', 97, 12)")))
+        return 1;
 
     MDataSet tanks;
     if (!check(agent.QueryData(QStringLiteral("tanks"), tanks), agent))
@@ -90,7 +91,9 @@ int main(int argc, char **argv)
 
     // An hour of one-second level samples with one spike, read for a 60-pixel trend.
     MSqlHistory history(agent);
-    sql.exec(QStringLiteral("DROP TABLE IF EXISTS kelvora_history"));
+    if (!sql.exec(QStringLiteral("DROP TABLE IF EXISTS kelvora_history")) ||
+        !sql.exec(QStringLiteral("DROP TABLE IF EXISTS kelvora_history_minute")))
+        return 1;
     const qint64 start = 1709280000000; // 2024-03-01 08:00 UTC
     QVector<QPointF> samples;
     for (int s = 0; s < 3600; ++s)

@@ -418,18 +418,16 @@ bool MSqlDataAgent::commit(const QString &table)
     QSqlDatabase db = d->db();
     if (db.driverName() == QLatin1String("QPSQL")) {
         QSqlQuery notify(db);
-        notify.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
-        notify.addBindValue(QLatin1String(changeChannel));
-        notify.addBindValue(table);
-        if (!notify.exec()) {
+        if (!execPrepared(notify, QStringLiteral("SELECT pg_notify(?, ?)"),
+                          {QLatin1String(changeChannel), table})) {
             const QString why = notify.lastError().text();
-            db.rollback();
+            abandonTransaction(db);
             return fail(QStringLiteral("writing to table '%1' failed: %2").arg(table, why));
         }
     }
     if (!db.commit()) {
         const QString why = db.lastError().text();
-        db.rollback();
+        abandonTransaction(db);
         return fail(
             QStringLiteral("committing the writes to table '%1' failed: %2").arg(table, why));
     }
@@ -474,13 +472,11 @@ QVariant MSqlDataAgent::insertRecord(const QVariant &id, const QString &sTable)
     QVariant newKey;
     {
         QSqlQuery query(db);
-        query.prepare(statement);
-        if (id.isValid())
-            query.addBindValue(id);
-        if (!query.exec() || !query.next()) {
+        const QVariantList values = id.isValid() ? QVariantList{id} : QVariantList();
+        if (!execPrepared(query, statement, values) || !query.next()) {
             const QString why = query.lastError().text();
             query.finish();
-            db.rollback();
+            abandonTransaction(db);
             fail(QStringLiteral("inserting into table '%1' failed: %2").arg(sTable, why));
             return QVariant();
         }
@@ -508,15 +504,14 @@ bool MSqlDataAgent::DeleteData(const QString &sTable, const QList<QVariant> &ids
         return false;
     {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                          .arg(d->quoted(sTable, QSqlDriver::TableName),
-                               d->quoted(key->name, QSqlDriver::FieldName)));
+        const QString statement = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                      .arg(d->quoted(sTable, QSqlDriver::TableName),
+                                           d->quoted(key->name, QSqlDriver::FieldName));
         for (const QVariant &id : ids) {
-            query.addBindValue(id);
-            if (!query.exec()) {
+            if (!execPrepared(query, statement, {id})) {
                 const QString why = query.lastError().text();
                 query.finish();
-                db.rollback();
+                abandonTransaction(db);
                 return fail(QStringLiteral("deleting from table '%1' failed: %2").arg(sTable, why));
             }
         }
@@ -581,7 +576,7 @@ bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
         if (!object)
             continue;
         Pending p{r, {}, !object->objId.isValid()};
-        QVector<MDataFieldValue> &values = object->GetFieldList();
+        const QVector<MDataFieldValue> &values = object->GetFieldList();
         for (int f = 0; f < fieldNum && f < values.size(); ++f) {
             const bool wanted =
                 onlyField >= 0 ? f == onlyField
@@ -680,7 +675,7 @@ bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
         }
         // Rolled back while the statements live, so that freeing them needs no transaction.
         if (!failure.isEmpty())
-            db.rollback();
+            abandonTransaction(db);
     }
     if (!failure.isEmpty())
         return fail(QStringLiteral("writing to table '%1' failed: %2").arg(tableName, failure));

@@ -122,24 +122,27 @@ bool MSqlHistory::create()
 // Merges the minutes of `samples` into the per-minute table.
 bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
 {
-    std::map<qint64, Bucket> minutes;
+    std::map<qint64, Bucket> buckets;
     for (const QPointF &sample : samples) {
         const qint64 t = std::llround(sample.x());
-        minutes[t / minuteMs].add(t, t, sample.y(), sample.y());
+        buckets[t / minuteMs].add(t, t, sample.y(), sample.y());
     }
     QSqlDatabase db = agent.database();
-    const QString table = quotedName(db, minuteTable());
+    const QString minutes = quotedName(db, minuteTable());
     const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
     const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax) VALUES "
-                                 "(?, ?, ?, ?, ?, ?) ON CONFLICT (tag, b) DO UPDATE SET "
-                                 "tmin = %2(%1.tmin, excluded.tmin), "
-                                 "tmax = %3(%1.tmax, excluded.tmax), "
-                                 "vmin = %2(%1.vmin, excluded.vmin), "
-                                 "vmax = %3(%1.vmax, excluded.vmax)")
-                      .arg(table, least, greatest));
-    for (const auto &[minute, bucket] : minutes) {
+    const bool prepared =
+        query.prepare(QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax) VALUES "
+                                     "(?, ?, ?, ?, ?, ?) ON CONFLICT (tag, b) DO UPDATE SET "
+                                     "tmin = %2(%1.tmin, excluded.tmin), "
+                                     "tmax = %3(%1.tmax, excluded.tmax), "
+                                     "vmin = %2(%1.vmin, excluded.vmin), "
+                                     "vmax = %3(%1.vmax, excluded.vmax)")
+                          .arg(minutes, least, greatest));
+    if (!prepared)
+        return agent.fail(query.lastError().text());
+    for (const auto &[minute, bucket] : buckets) {
         query.bindValue(0, tag);
         query.bindValue(1, minute);
         query.bindValue(2, bucket.first);
@@ -180,7 +183,7 @@ bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
             return true;
         if (failure.isEmpty())
             failure = db.lastError().text();
-        db.rollback();
+        abandonTransaction(db);
     }
     return agent.fail(
         QStringLiteral("appending to the history '%1' failed: %2").arg(tableName, failure));
@@ -214,7 +217,7 @@ bool MSqlHistory::summarize()
             return true;
         if (failure.isEmpty())
             failure = db.lastError().text();
-        db.rollback();
+        abandonTransaction(db);
     }
     return agent.fail(
         QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
@@ -253,14 +256,12 @@ bool MSqlHistory::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int 
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND t <= ? "
-                                 "ORDER BY t LIMIT %2")
-                      .arg(quotedName(db, tableName))
-                      .arg(limit + 1));
-    query.addBindValue(tag);
-    query.addBindValue(fromMs);
-    query.addBindValue(toMs);
-    if (!query.exec()) {
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND "
+                                     "t <= ? ORDER BY t LIMIT %2")
+                          .arg(quotedName(db, tableName))
+                          .arg(limit + 1),
+                      {tag, fromMs, toMs})) {
         return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
                               .arg(tag, query.lastError().text()));
     }
@@ -278,17 +279,14 @@ bool MSqlHistory::readBuckets(const QString &tag, qint64 fromMs, qint64 toMs, in
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // Bucket b covers the times from + b * span / columns up to the next bucket's start.
-    query.prepare(QStringLiteral("SELECT MIN(t), MAX(t), MIN(value), MAX(value) FROM "
-                                 "(SELECT (t - ?) * ? / ? AS b, t, value FROM %1 "
-                                 "WHERE tag = ? AND t >= ? AND t <= ?) s GROUP BY b ORDER BY b")
-                      .arg(quotedName(db, tableName)));
-    query.addBindValue(fromMs);
-    query.addBindValue(static_cast<qint64>(columns));
-    query.addBindValue(toMs - fromMs + 1);
-    query.addBindValue(tag);
-    query.addBindValue(fromMs);
-    query.addBindValue(toMs);
-    if (!query.exec()) {
+    if (!execPrepared(
+            query,
+            QStringLiteral("SELECT MIN(t), MAX(t), MIN(value), MAX(value) FROM "
+                           "(SELECT (t - ?) * ? / ? AS b, t, value FROM %1 "
+                           "WHERE tag = ? AND t >= ? AND t <= ?) s "
+                           "GROUP BY b ORDER BY b")
+                .arg(quotedName(db, tableName)),
+            {fromMs, static_cast<qint64>(columns), toMs - fromMs + 1, tag, fromMs, toMs})) {
         return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
                               .arg(tag, query.lastError().text()));
     }
@@ -321,26 +319,19 @@ bool MSqlHistory::readMinutes(const QString &tag, qint64 fromMs, qint64 toMs, in
     const QString edges = QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND "
                                          "((t >= ? AND t < ?) OR (t >= ? AND t <= ?))")
                               .arg(quotedName(db, tableName));
-    query.prepare(edges);
-    query.addBindValue(tag);
-    query.addBindValue(fromMs);
-    query.addBindValue(firstMinute * minuteMs);
-    query.addBindValue(endMinute * minuteMs);
-    query.addBindValue(toMs);
-    bool ok = query.exec();
+    bool ok = execPrepared(query, edges,
+                           {tag, fromMs, firstMinute * minuteMs, endMinute * minuteMs, toMs});
     while (ok && query.next()) {
         const qint64 t = query.value(0).toLongLong();
         const double value = query.value(1).toDouble();
         bucketAt(t).add(t, t, value, value);
     }
     if (ok) {
-        query.prepare(QStringLiteral("SELECT tmin, tmax, vmin, vmax FROM %1 WHERE tag = ? AND "
-                                     "b >= ? AND b < ?")
-                          .arg(quotedName(db, minuteTable())));
-        query.addBindValue(tag);
-        query.addBindValue(firstMinute);
-        query.addBindValue(endMinute);
-        ok = query.exec();
+        ok = execPrepared(query,
+                          QStringLiteral("SELECT tmin, tmax, vmin, vmax FROM %1 WHERE tag = ? "
+                                         "AND b >= ? AND b < ?")
+                              .arg(quotedName(db, minuteTable())),
+                          {tag, firstMinute, endMinute});
     }
     while (ok && query.next()) {
         const qint64 first = query.value(0).toLongLong();

@@ -182,3 +182,18 @@ bool readTable(QSqlDatabase &db, const QString &tableName, SqlTable &table, QStr
     }
     return true;
 }
+
+bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+void abandonTransaction(QSqlDatabase &db)
+{
+    // cppcheck-suppress ignoredReturnErrorCode
+    db.rollback();
+}

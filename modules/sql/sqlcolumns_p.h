@@ -2,7 +2,9 @@
 #define KELVORA_SQL_SQLCOLUMNS_P_H
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 
 // The columns of a real table as the database declares them, and the value type each one
@@ -38,6 +40,15 @@ void mapDeclaredType(const QString &declaredType, int &valueType, int &size);
 
 // The value-type code for a value type the driver reports for a result column; 0 when none.
 int valueTypeOfDriverType(int typeId);
+
+// Prepares `statement` on `query`, binds `values` in order and runs it; false with the
+// query's error when either step fails.
+bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values);
+
+// Ends the open transaction of `db` after a failure. What the rollback itself says adds
+// nothing to the failure already found, and the server drops the transaction of a lost
+// connection anyway.
+void abandonTransaction(QSqlDatabase &db);
 
 // Reads the columns of `tableName` from `db`. False, with `error` naming the table, when the
 // database has no such table or its catalogue cannot be read.
