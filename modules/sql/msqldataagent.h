@@ -95,7 +95,7 @@ public:
     /// What the last call that returned false found wrong.
     QString errorText() const;
     /// The connection, for helpers on the same database such as MSqlHistory; invalid when
-    /// not connected. The agent stays its owner. Include <QSqlDatabase> to use it.
+    /// not connected. The agent stays its owner. Include QSqlDatabase to use it.
     QSqlDatabase database() const;
     /// True when connected to PostgreSQL.
     bool isPostgres() const;
