@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,17 +46,38 @@ bool isSelect(const QString &query)
            start.startsWith(QLatin1String("values"));
 }
 
-// Converts `value` in place to the value type `valueType`; a NULL becomes an invalid value.
-bool toValueType(QVariant &value, int valueType)
+// Converts `value` in place to the running Qt's type `typeId` (none for 0); a NULL becomes an
+// invalid value. The drivers give integers as 64 bits: one that does not fit a 32-bit field
+// is refused rather than cut, and the common integer and boolean cases skip QVariant's
+// conversion.
+bool toTypeId(QVariant &value, int typeId)
 {
     if (value.isNull()) {
         value = QVariant();
         return true;
     }
-    const int typeId = KelvoraCompat::typeIdFromQt5Number(valueType);
-    if (valueType == 0 || value.userType() == typeId)
+    if (typeId == 0 || value.userType() == typeId)
         return true;
+    if (value.userType() == QMetaType::LongLong) {
+        const qlonglong n = value.toLongLong();
+        if (typeId == QMetaType::Int) {
+            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                return false;
+            value = QVariant(static_cast<int>(n));
+            return true;
+        }
+        if (typeId == QMetaType::Bool) {
+            value = QVariant(n != 0);
+            return true;
+        }
+    }
     return KelvoraCompat::convert(value, typeId);
+}
+
+// toTypeId for a value-type code as stored files carry it.
+bool toValueType(QVariant &value, int valueType)
+{
+    return toTypeId(value, KelvoraCompat::typeIdFromQt5Number(valueType));
 }
 
 MDataFieldType *newField(const SqlColumn &column)
@@ -109,6 +131,8 @@ struct ResultColumn
     int column;
     int field;
     int valueType;
+    // The running Qt's type id of `valueType`.
+    int typeId;
 };
 
 MSqlDataAgent::MSqlDataAgent(QObject *parent) : QObject(parent), d(new Private) {}
@@ -354,7 +378,8 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
         const int field = type.FieldIndex(column.name);
         if (field < 0)
             continue;
-        bound.append({i, field, type.FieldAt(field)->valueTypeId});
+        const int valueType = type.FieldAt(field)->valueTypeId;
+        bound.append({i, field, valueType, KelvoraCompat::typeIdFromQt5Number(valueType)});
         if (column.primaryKey)
             keyColumn = static_cast<int>(bound.size()) - 1;
     }
@@ -369,7 +394,7 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
         values.resize(fieldNum);
         for (const ResultColumn &b : bound) {
             QVariant value = query.value(b.column);
-            if (!toValueType(value, b.valueType)) {
+            if (!toTypeId(value, b.typeId)) {
                 return fail(QStringLiteral("row %1: the value of column '%2' does not convert "
                                            "to its field's value type %3")
                                 .arg(rows.size() + 1)

@@ -333,6 +333,25 @@ TEST_P(SqlAgentTest, UnreachableDatabaseGivesActionableError)
     EXPECT_TRUE(other.errorText().contains(QStringLiteral("not connected")));
 }
 
+// SQLite keeps 64 bits in a column declared INTEGER, which maps to a 32-bit field: a value
+// beyond it is refused, not cut. (PostgreSQL's integer refuses such a value itself.)
+TEST(SqliteAgent, IntegerBeyondItsFieldIsRefusedNotCut)
+{
+    MSqlDataAgent agent;
+    ASSERT_TRUE(agent.Connect(QString()));
+    QSqlQuery query(agent.database());
+    ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)")));
+    ASSERT_TRUE(
+        query.exec(QStringLiteral("INSERT INTO t VALUES (1, 2147483647), (2, 4294967298)")));
+    MDataSet set;
+    EXPECT_FALSE(agent.QueryData(QStringLiteral("t"), set));
+    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("row 2: the value of column 'n'")))
+        << qPrintable(agent.errorText());
+    EXPECT_EQ(set.DataNum(), 0);
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("SELECT id, n FROM t WHERE id = 1"), set));
+    EXPECT_EQ(set.GetFieldValue(QStringLiteral("n"), 0).value, QVariant(2147483647));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlAgentTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const testing::TestParamInfo<Backend> &info) {
