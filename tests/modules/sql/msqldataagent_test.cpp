@@ -352,6 +352,33 @@ TEST(SqliteAgent, IntegerBeyondItsFieldIsRefusedNotCut)
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("n"), 0).value, QVariant(2147483647));
 }
 
+// Connection texts that cannot work: the error names what to fix and never the password.
+TEST(SqlConnection, BadTextsGiveErrorsWithoutThePassword)
+{
+    struct Case
+    {
+        const char *text;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"postgresql://op:S3cretPw@/", "names no database"},
+        {"postgresql://op:S3cretPw@/plant?host=/nonexistent-kelvora&port=1",
+         "cannot connect to postgresql://op@/plant?host=/nonexistent-kelvora&port=1"},
+        {"postgresql://op@/plant?host=/nonexistent-kelvora&port=1&password=S3cretPw",
+         "cannot connect to postgresql://op@/plant?host=/nonexistent-kelvora&port=1"},
+        {"postgres://op:S3cretPw@host name/plant", "not a valid URL"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        MSqlDataAgent agent;
+        EXPECT_FALSE(agent.Connect(QString::fromLatin1(c.text)));
+        EXPECT_TRUE(agent.errorText().contains(QString::fromLatin1(c.says))) << qPrintable(
+            agent.errorText().replace(QStringLiteral("S3cretPw"), QStringLiteral("?")));
+        EXPECT_FALSE(agent.errorText().contains(QStringLiteral("S3cretPw")));
+        EXPECT_FALSE(agent.DisConnect(QString()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlAgentTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const testing::TestParamInfo<Backend> &info) {
