@@ -3,8 +3,8 @@
 #
 # 1. clang-format --dry-run --Werror over every tracked C++ file, with the style of
 #    .clang-format (generated tables turn formatting off inside themselves).
-# 2. cppcheck over the library, its modules, the example programs and tools, the benchmarks, the fuzz
-#    targets and the guides' examples. The tests are left out: cppcheck does not follow how
+# 2. cppcheck over the library, its modules, the example programs and tools, the benchmarks,
+#    the fuzz targets and the guides' examples. The tests are left out: cppcheck does not follow how
 #    googletest's parameter tables and fixtures are used and reports their members as unused.
 #    Two checks are off for every file: useStlAlgorithm (a plain loop is no defect) and
 #    constParameterCallback (the benchmark functions have the signature the framework gives).
@@ -29,5 +29,5 @@ includes="-I src -I modules $(git ls-files '*.h' | xargs -n 1 dirname | sort -u 
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++17 --language=c++ --library=qt \
     --enable=warning,style,performance,portability -j "$(nproc)" \
     --suppress=useStlAlgorithm --suppress=constParameterCallback \
-    -D KELVORA_EXPORT= -D KELVORA_MODBUS_EXPORT= $includes $dirs
+    -D KELVORA_EXPORT= -D KELVORA_SQL_EXPORT= -D KELVORA_MODBUS_EXPORT= $includes $dirs
 echo "run-checks: cppcheck finds nothing in$dirs"

@@ -63,6 +63,9 @@ check_tree() {
         "${libdir#"$prefix"/}/pkgconfig/$name.pc"; do
         [ -e "$prefix/$f" ] || fail "$prefix/$f missing"
     done
+    sqllib=$(find "$prefix/lib" -name "libkelvora-sql$(kelvora_suffix "$qt").so.*.*.*" -type f)
+    [ -n "$sqllib" ] || fail "no versioned libkelvora-sql$(kelvora_suffix "$qt") under $prefix/lib"
+    [ -e "$prefix/include/$name/sql/msqldataagent.h" ] || fail "no SQL module headers in include/$name/sql"
     for s in datamodel dataaccess decision curve util; do
         [ -n "$(ls "$prefix/include/$name/$s/"*.h 2>/dev/null)" ] || fail "no headers in include/$name/$s"
     done
@@ -101,6 +104,8 @@ build_hosts() {
     check_links "$dir/cmake/tank-host" "$3"
     expect "$dir/cmake/tank-host" 97 12 '#ff8000'
     expect "$dir/cmake/tank-host" 7 3 none
+    [ "$("$dir/cmake/sql-host")" = "sql: 2 fields" ] ||
+        fail "the CMake host of find_package($name COMPONENTS sql) did not run"
     mkdir -p "$dir/pkg-config"
     # shellcheck disable=SC2046
     g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror tests/consumer/tankhost.cpp \

@@ -3,6 +3,7 @@
 
 #include "csvcolumns.h"
 #include "csvrows.h"
+#include "sqlsource.h"
 #include "toolfiles.h"
 
 #include "datamodel/mdatafieldtype.h"
@@ -19,6 +20,7 @@ namespace {
 const char usage[] =
     "usage: kelvora-tool color [--stream] FILE NAME=VALUE...\n"
     "       kelvora-tool color [--stream] FILE --csv VALUES.csv\n"
+    "       kelvora-tool color [--stream] FILE --sql CONNECTION --query SELECT\n"
     "Reads a saved color decision from FILE (XML; with --stream a binary stream at\n"
     "Qt 4.8), sets each named field of its record to VALUE and prints the color name\n"
     "of the first rule that holds, or \"no rule holds\". A rule that holds and flashes\n"
@@ -29,6 +31,11 @@ const char usage[] =
     "cell that names no field of the decision is an error. Malformed rows are\n"
     "reported with their line number and skipped; the exit code is 1 when a row was\n"
     "skipped.\n"
+    "With --sql, each row that the SELECT gives on the database CONNECTION is evaluated\n"
+    "in turn and printed as \"ROW: COLOR\", rows counted from 1; a result column that\n"
+    "names no field of the decision is an error. CONNECTION is an SQLite file, or\n"
+    "postgresql://USER@HOST:PORT/DATABASE (?host=SOCKETDIR for a local socket); the\n"
+    "password comes from the text, PGPASSWORD or the password file and is never shown.\n"
     "A rule that holds but has an empty or invalid color is an error (exit code 1).\n";
 
 int fail(const QString &message)
@@ -42,6 +49,8 @@ struct Options
     bool stream = false;
     QString file;
     QString csv;
+    QString sql;
+    QString query;
     QStringList assignments;
 };
 
@@ -54,6 +63,10 @@ bool parseOptions(const QStringList &args, Options &options, QString &error)
             options.stream = true;
         else if (arg == QLatin1String("--csv") && i + 1 < args.size())
             options.csv = args.at(++i);
+        else if (arg == QLatin1String("--sql") && i + 1 < args.size())
+            options.sql = args.at(++i);
+        else if (arg == QLatin1String("--query") && i + 1 < args.size())
+            options.query = args.at(++i);
         else if (arg.startsWith(QLatin1Char('-')))
             error = QStringLiteral("unknown option '%1'").arg(arg);
         else if (options.file.isEmpty())
@@ -65,6 +78,12 @@ bool parseOptions(const QStringList &args, Options &options, QString &error)
         error = QStringLiteral("no FILE given");
     if (error.isEmpty() && !options.csv.isEmpty() && !options.assignments.isEmpty())
         error = QStringLiteral("give either NAME=VALUE pairs or --csv, not both");
+    const int sources = int(!options.csv.isEmpty()) + int(!options.sql.isEmpty()) +
+                        int(!options.assignments.isEmpty());
+    if (error.isEmpty() && sources > 1)
+        error = QStringLiteral("give one of NAME=VALUE pairs, --csv and --sql");
+    if (error.isEmpty() && options.sql.isEmpty() != options.query.isEmpty())
+        error = QStringLiteral("--sql and --query go together");
     return error.isEmpty();
 }
 
@@ -199,6 +218,39 @@ int runRows(MColorDecision &d, const QString &csv)
     return complete && rowsWithoutColor == 0 ? 0 : 1;
 }
 
+// Evaluates the decision for every row the query gives, one output line per row.
+int runSqlRows(MColorDecision &d, const QString &connection, const QString &query)
+{
+    MDataSet rows;
+    QString error;
+    if (!readSqlRows(connection, query, rows, error))
+        return fail(error);
+    MDataSet *record = d.GetData();
+    MDataType &columns = rows.DataType();
+    for (int c = 0; c < columns.FieldNum(); ++c) {
+        if (record->DataType().FieldIndex(columns.FieldAt(c)->name) < 0) {
+            return fail(QStringLiteral("column '%1' of the query names no field of the decision "
+                                       "(the decision tests: %2)")
+                            .arg(columns.FieldAt(c)->name, fieldNameList(record->DataType())));
+        }
+    }
+    int rowsWithoutColor = 0;
+    for (int r = 0; r < rows.DataNum(); ++r) {
+        for (int c = 0; c < columns.FieldNum(); ++c) {
+            MDataFieldValue value = rows.GetFieldValueByIndex(c, r);
+            record->SetFieldValue(value, columns.FieldAt(c)->name, 0);
+        }
+        QString text;
+        if (resultText(d, QStringLiteral("; "), text, error)) {
+            std::printf("%d: %s\n", r + 1, qPrintable(text));
+        } else {
+            ++rowsWithoutColor;
+            std::fprintf(stderr, "kelvora-tool color: row %d: %s\n", r + 1, qPrintable(error));
+        }
+    }
+    return rowsWithoutColor == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int runColor(const QStringList &args)
@@ -220,6 +272,8 @@ int runColor(const QStringList &args)
     d.UpdateGroupItems();
     if (!options.csv.isEmpty())
         return runRows(d, options.csv);
+    if (!options.sql.isEmpty())
+        return runSqlRows(d, options.sql, options.query);
     for (const QString &assignment : qAsConst(options.assignments)) {
         if (!setValue(d, assignment, error))
             return fail(error);

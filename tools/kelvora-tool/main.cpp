@@ -18,7 +18,9 @@ struct Command
 
 const Command commands[] = {
     {"color", runColor, false,
-     "color [--stream] FILE NAME=VALUE... | --csv VALUES.csv  the color a saved decision gives"},
+     "color [--stream] FILE NAME=VALUE... | --csv VALUES.csv | --sql CONNECTION --query "
+     "SELECT\n"
+     "                       the color a saved decision gives"},
     {"demo", runDemo, false,
      "demo                 build a data set, write it as XML, read it back"},
     {"time", runTime, false, "time CONVERSION ...  convert second, millisecond and duration times"},
@@ -30,7 +32,8 @@ const Command commands[] = {
     {"convert", runConvert, true,
      "convert --to-xml|--to-stream KIND IN OUT  write a saved file in its other form"},
     {"render", runRender, true,
-     "render FILE.xml -o OUT.png|OUT.svg [--size WxH]  draw a saved curve group"},
+     "render FILE.xml -o OUT.png|OUT.svg [--size WxH] [--history CONNECTION --from T --to T]\n"
+     "                       draw a saved curve group"},
 #ifdef KELVORA_TOOL_WATCH
     {"watch", runWatch, false,
      "watch DECISION.xml --modbus HOST:PORT --map MAP.xml  a decision's color for live values"},

@@ -1,0 +1,726 @@
+#include "msqldataagent.h"
+
+#include "sqlcolumns_p.h"
+#include "sqlconnection_p.h"
+
+#include "qtcompat.h"
+
+#include <datamodel/mdatafieldtype.h>
+#include <datamodel/mdataobject.h>
+#include <datamodel/mdataset.h>
+#include <datamodel/mdatatype.h>
+
+#include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The PostgreSQL channel on which every write names its table.
+const char changeChannel[] = "kelvora_table_change";
+// The dynamic properties through which a data set remembers what filled it.
+const char queryProperty[] = "kelvoraSqlQuery";
+const char fieldsProperty[] = "kelvoraSqlFields";
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("kelvora-sql-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool isSelect(const QString &query)
+{
+    const QString start = query.trimmed().left(7).toLower();
+    return start.startsWith(QLatin1String("select")) || start.startsWith(QLatin1String("with")) ||
+           start.startsWith(QLatin1String("values"));
+}
+
+// Converts `value` in place to the running Qt's type `typeId` (none for 0); a NULL becomes an
+// invalid value. The drivers give integers as 64 bits: one that does not fit a 32-bit field
+// is refused rather than cut, and the common integer and boolean cases skip QVariant's
+// conversion.
+bool toTypeId(QVariant &value, int typeId)
+{
+    if (value.isNull()) {
+        value = QVariant();
+        return true;
+    }
+    if (typeId == 0 || value.userType() == typeId)
+        return true;
+    if (value.userType() == QMetaType::LongLong) {
+        const qlonglong n = value.toLongLong();
+        if (typeId == QMetaType::Int) {
+            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                return false;
+            value = QVariant(static_cast<int>(n));
+            return true;
+        }
+        if (typeId == QMetaType::Bool) {
+            value = QVariant(n != 0);
+            return true;
+        }
+    }
+    return KelvoraCompat::convert(value, typeId);
+}
+
+// toTypeId for a value-type code as stored files carry it.
+bool toValueType(QVariant &value, int valueType)
+{
+    return toTypeId(value, KelvoraCompat::typeIdFromQt5Number(valueType));
+}
+
+MDataFieldType *newField(const SqlColumn &column)
+{
+    auto *field = new MDataFieldType;
+    field->name = column.name;
+    field->alias = column.name;
+    field->typeName = column.declaredType;
+    field->valueTypeId = column.valueType;
+    field->size = column.size;
+    field->isKey = column.primaryKey;
+    return field;
+}
+
+QString unsupportedType(const SqlColumn &column, const QString &table)
+{
+    return QStringLiteral("column '%1' of table '%2' has the type '%3', which no value type "
+                          "holds (supported: integers, boolean, floating point and numeric, "
+                          "text, binary, date, time, timestamp)")
+        .arg(column.name, table, column.declaredType);
+}
+
+} // namespace
+
+struct MSqlDataAgent::Private
+{
+    QString connectionName;
+    QString connectionText;
+    SqlConnectionSpec spec;
+    QString error;
+    bool suspect = false;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
+
+    QString quoted(const QString &name, QSqlDriver::IdentifierType kind) const
+    {
+        return db().driver()->escapeIdentifier(name, kind);
+    }
+
+    QString withoutPassword(QString text) const
+    {
+        if (!spec.password.isEmpty())
+            text.replace(spec.password, QStringLiteral("***"));
+        return text;
+    }
+};
+
+// One column of a result bound to a field of the set's data type.
+struct ResultColumn
+{
+    int column;
+    int field;
+    int valueType;
+    // The running Qt's type id of `valueType`.
+    int typeId;
+};
+
+MSqlDataAgent::MSqlDataAgent(QObject *parent) : QObject(parent), d(new Private) {}
+
+MSqlDataAgent::~MSqlDataAgent()
+{
+    closeConnection();
+}
+
+bool MSqlDataAgent::fail(const QString &message)
+{
+    d->error = d->withoutPassword(message);
+    d->suspect = true;
+    return false;
+}
+
+QString MSqlDataAgent::errorText() const
+{
+    return d->error;
+}
+
+QSqlDatabase MSqlDataAgent::database() const
+{
+    return d->connectionName.isEmpty() ? QSqlDatabase() : d->db();
+}
+
+bool MSqlDataAgent::isPostgres() const
+{
+    return !d->connectionName.isEmpty() && d->spec.driver == QLatin1String("QPSQL");
+}
+
+bool MSqlDataAgent::Connect(const QString &sConnection)
+{
+    closeConnection();
+    QString error;
+    SqlConnectionSpec spec;
+    if (!parseConnectionText(sConnection, spec, error))
+        return fail(error);
+    if (!QSqlDatabase::isDriverAvailable(spec.driver)) {
+        return fail(QStringLiteral("cannot open %1: the Qt SQL driver %2 is not installed")
+                        .arg(spec.displayText, spec.driver));
+    }
+    d->spec = spec;
+    d->connectionText = sConnection;
+    d->connectionName = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, d->connectionName);
+        db.setDatabaseName(spec.databaseName);
+        db.setHostName(spec.host);
+        db.setPort(spec.port);
+        db.setUserName(spec.user);
+        db.setPassword(spec.password);
+        db.setConnectOptions(spec.options);
+    }
+    if (!openConnection()) {
+        const QString why = d->error;
+        closeConnection();
+        return fail(why);
+    }
+    sourceName = spec.displayText;
+    d->suspect = false;
+    return true;
+}
+
+bool MSqlDataAgent::openConnection()
+{
+    QSqlDatabase db = d->db();
+    if (!db.open()) {
+        return fail(QStringLiteral("cannot connect to %1: %2")
+                        .arg(d->spec.displayText, db.lastError().text().trimmed()));
+    }
+    if (db.driverName() != QLatin1String("QPSQL"))
+        return true;
+    QSqlDriver *driver = db.driver();
+    driver->subscribeToNotification(QLatin1String(changeChannel));
+    disconnect(driver, nullptr, this, nullptr);
+    connect(
+        driver,
+        QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+            &QSqlDriver::notification),
+        this,
+        [this](const QString &, QSqlDriver::NotificationSource source, const QVariant &payload) {
+            if (source == QSqlDriver::OtherSource)
+                emit tableChanged(payload.toString());
+        });
+    return true;
+}
+
+void MSqlDataAgent::closeConnection()
+{
+    if (d->connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = d->db();
+        if (db.isValid())
+            disconnect(db.driver(), nullptr, this, nullptr);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(d->connectionName);
+    d->connectionName.clear();
+    d->connectionText.clear();
+    d->spec = SqlConnectionSpec();
+    sourceName.clear();
+}
+
+bool MSqlDataAgent::DisConnect(const QString &sConnection)
+{
+    if (d->connectionName.isEmpty() ||
+        (!sConnection.isEmpty() && sConnection != d->connectionText &&
+         sConnection != d->spec.displayText)) {
+        return fail(QStringLiteral("not connected to %1").arg(d->withoutPassword(sConnection)));
+    }
+    closeConnection();
+    return true;
+}
+
+bool MSqlDataAgent::ensureConnected()
+{
+    if (d->connectionName.isEmpty())
+        return fail(QStringLiteral("not connected to a database"));
+    if (!d->suspect)
+        return true;
+    QSqlDatabase db = d->db();
+    {
+        QSqlQuery ping(db);
+        if (db.isOpen() && ping.exec(QStringLiteral("SELECT 1"))) {
+            d->suspect = false;
+            return true;
+        }
+    }
+    db.close();
+    if (!openConnection())
+        return false;
+    d->suspect = false;
+    return true;
+}
+
+bool MSqlDataAgent::QueryMeta(const QString &sTable, MDataType &type, const QStringList &fields)
+{
+    if (!ensureConnected())
+        return false;
+    QSqlDatabase db = d->db();
+    SqlTable table;
+    QString error;
+    if (!readTable(db, sTable, table, error))
+        return fail(error);
+    for (const QString &name : fields) {
+        if (table.indexOf(name) < 0)
+            return fail(QStringLiteral("'%1' is not a column of table '%2'").arg(name, sTable));
+    }
+    QVector<const SqlColumn *> chosen;
+    for (const SqlColumn &column : table.columns) {
+        if (!fields.isEmpty() && !fields.contains(column.name))
+            continue;
+        if (column.valueType == 0)
+            return fail(unsupportedType(column, sTable));
+        chosen.append(&column);
+    }
+    type.ClearFields();
+    type.typeName = sTable;
+    for (const SqlColumn *column : chosen)
+        type.AddField(newField(*column));
+    return true;
+}
+
+bool MSqlDataAgent::QueryMetaByName(const QString &sTable, MDataType &type,
+                                    const QStringList &fields)
+{
+    return QueryMeta(sTable, type, fields);
+}
+
+bool MSqlDataAgent::QueryData(const QString &sQuery, MDataSet &set)
+{
+    return QueryData(sQuery, QStringList(), set);
+}
+
+bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, MDataSet &set)
+{
+    if (!ensureConnected())
+        return false;
+    QSqlDatabase db = d->db();
+    MDataType &type = set.DataType();
+    const bool tableQuery = !isSelect(sQuery);
+    const QString tableName = tableQuery ? sQuery : type.typeName;
+    SqlTable table;
+    QString error;
+    if (!tableName.isEmpty() && !readTable(db, tableName, table, error))
+        return fail(error);
+
+    QString statement = sQuery;
+    if (tableQuery) {
+        QStringList columns;
+        for (const QString &name : fields) {
+            if (table.indexOf(name) < 0) {
+                return fail(
+                    QStringLiteral("'%1' is not a column of table '%2'").arg(name, tableName));
+            }
+        }
+        for (const SqlColumn &column : table.columns) {
+            if (fields.isEmpty() || fields.contains(column.name))
+                columns.append(d->quoted(column.name, QSqlDriver::FieldName));
+        }
+        statement = QStringLiteral("SELECT %1 FROM %2")
+                        .arg(columns.join(QLatin1String(", ")),
+                             d->quoted(tableName, QSqlDriver::TableName));
+        if (const SqlColumn *key = table.keyColumn())
+            statement += QStringLiteral(" ORDER BY ") + d->quoted(key->name, QSqlDriver::FieldName);
+    }
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(statement))
+        return fail(QStringLiteral("the query failed: %1").arg(query.lastError().text()));
+
+    // The result's columns as fields: new ones for an empty data type, else by name.
+    const QSqlRecord record = query.record();
+    const bool newType = type.FieldNum() == 0;
+    QVector<SqlColumn> resultColumns;
+    for (int i = 0; i < record.count(); ++i) {
+        if (!fields.isEmpty() && !fields.contains(record.fieldName(i)))
+            continue;
+        const int inTable = table.indexOf(record.fieldName(i));
+        SqlColumn column;
+        if (inTable >= 0) {
+            column = table.columns.at(inTable);
+        } else {
+            column.name = record.fieldName(i);
+            column.valueType = valueTypeOfDriverType(record.field(i).value().userType());
+            column.declaredType = QString::fromLatin1(record.field(i).value().typeName());
+        }
+        if (newType && column.valueType == 0)
+            return fail(unsupportedType(column, tableName.isEmpty() ? sQuery : tableName));
+        resultColumns.append(column);
+    }
+    QVector<ResultColumn> bound;
+    int keyColumn = -1;
+    for (int i = 0, c = 0; i < record.count(); ++i) {
+        if (!fields.isEmpty() && !fields.contains(record.fieldName(i)))
+            continue;
+        const SqlColumn &column = resultColumns.at(c++);
+        if (newType)
+            type.AddField(newField(column));
+        const int field = type.FieldIndex(column.name);
+        if (field < 0)
+            continue;
+        const int valueType = type.FieldAt(field)->valueTypeId;
+        bound.append({i, field, valueType, KelvoraCompat::typeIdFromQt5Number(valueType)});
+        if (column.primaryKey)
+            keyColumn = static_cast<int>(bound.size()) - 1;
+    }
+    if (newType)
+        type.typeName = tableName;
+
+    const int fieldNum = type.FieldNum();
+    std::vector<std::unique_ptr<MDataObject>> rows;
+    while (query.next()) {
+        auto object = std::make_unique<MDataObject>(&type);
+        QVector<MDataFieldValue> &values = object->GetFieldList();
+        values.resize(fieldNum);
+        for (const ResultColumn &b : bound) {
+            QVariant value = query.value(b.column);
+            if (!toTypeId(value, b.typeId)) {
+                return fail(QStringLiteral("row %1: the value of column '%2' does not convert "
+                                           "to its field's value type %3")
+                                .arg(rows.size() + 1)
+                                .arg(record.fieldName(b.column))
+                                .arg(b.valueType));
+            }
+            values[b.field].value = std::move(value);
+        }
+        if (keyColumn >= 0)
+            object->objId = values.at(bound.at(keyColumn).field).value;
+        rows.push_back(std::move(object));
+    }
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("reading the rows failed: %1").arg(query.lastError().text()));
+
+    set.Clear();
+    QVector<MDataObject *> &list = set.DataList();
+    list.reserve(static_cast<int>(rows.size()));
+    for (auto &row : rows)
+        list.append(row.release());
+    set.setProperty(queryProperty, sQuery);
+    set.setProperty(fieldsProperty, fields);
+    return true;
+}
+
+bool MSqlDataAgent::RegetData(MDataSet &set)
+{
+    const QVariant query = set.property(queryProperty);
+    if (!query.isValid())
+        return fail(QStringLiteral("the data set was not filled by an SQL agent's QueryData"));
+    return QueryData(query.toString(), set.property(fieldsProperty).toStringList(), set);
+}
+
+bool MSqlDataAgent::begin(const QString &table)
+{
+    QSqlDatabase db = d->db();
+    if (!db.transaction()) {
+        return fail(QStringLiteral("cannot start a transaction on table '%1': %2")
+                        .arg(table, db.lastError().text()));
+    }
+    return true;
+}
+
+bool MSqlDataAgent::commit(const QString &table)
+{
+    QSqlDatabase db = d->db();
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery notify(db);
+        if (!execPrepared(notify, QStringLiteral("SELECT pg_notify(?, ?)"),
+                          {QLatin1String(changeChannel), table})) {
+            const QString why = notify.lastError().text();
+            abandonTransaction(db);
+            return fail(QStringLiteral("writing to table '%1' failed: %2").arg(table, why));
+        }
+    }
+    if (!db.commit()) {
+        const QString why = db.lastError().text();
+        abandonTransaction(db);
+        return fail(
+            QStringLiteral("committing the writes to table '%1' failed: %2").arg(table, why));
+    }
+    return true;
+}
+
+QVariant MSqlDataAgent::InsertData(const QVariant &id, const QString &sTable)
+{
+    return insertRecord(id, sTable);
+}
+
+QVariant MSqlDataAgent::InsertData(const QString &sTable)
+{
+    return insertRecord(QVariant(), sTable);
+}
+
+QVariant MSqlDataAgent::insertRecord(const QVariant &id, const QString &sTable)
+{
+    if (!ensureConnected())
+        return QVariant();
+    QSqlDatabase db = d->db();
+    SqlTable table;
+    QString error;
+    if (!readTable(db, sTable, table, error)) {
+        fail(error);
+        return QVariant();
+    }
+    const SqlColumn *key = table.keyColumn();
+    if (!key) {
+        fail(QStringLiteral("table '%1' has no single-column primary key").arg(sTable));
+        return QVariant();
+    }
+    const QString quotedKey = d->quoted(key->name, QSqlDriver::FieldName);
+    const QString quotedTable = d->quoted(sTable, QSqlDriver::TableName);
+    const QString statement = id.isValid()
+                                  ? QStringLiteral("INSERT INTO %1 (%2) VALUES (?) RETURNING %2")
+                                        .arg(quotedTable, quotedKey)
+                                  : QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                        .arg(quotedTable, quotedKey);
+    if (!begin(sTable))
+        return QVariant();
+    QVariant newKey;
+    {
+        QSqlQuery query(db);
+        const QVariantList values = id.isValid() ? QVariantList{id} : QVariantList();
+        if (!execPrepared(query, statement, values) || !query.next()) {
+            const QString why = query.lastError().text();
+            query.finish();
+            abandonTransaction(db);
+            fail(QStringLiteral("inserting into table '%1' failed: %2").arg(sTable, why));
+            return QVariant();
+        }
+        newKey = query.value(0);
+        query.finish();
+    }
+    if (!toValueType(newKey, key->valueType) || !commit(sTable))
+        return QVariant();
+    return newKey;
+}
+
+bool MSqlDataAgent::DeleteData(const QString &sTable, const QList<QVariant> &ids)
+{
+    if (!ensureConnected())
+        return false;
+    QSqlDatabase db = d->db();
+    SqlTable table;
+    QString error;
+    if (!readTable(db, sTable, table, error))
+        return fail(error);
+    const SqlColumn *key = table.keyColumn();
+    if (!key)
+        return fail(QStringLiteral("table '%1' has no single-column primary key").arg(sTable));
+    if (!begin(sTable))
+        return false;
+    {
+        QSqlQuery query(db);
+        const QString statement = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                      .arg(d->quoted(sTable, QSqlDriver::TableName),
+                                           d->quoted(key->name, QSqlDriver::FieldName));
+        for (const QVariant &id : ids) {
+            if (!execPrepared(query, statement, {id})) {
+                const QString why = query.lastError().text();
+                query.finish();
+                abandonTransaction(db);
+                return fail(QStringLiteral("deleting from table '%1' failed: %2").arg(sTable, why));
+            }
+        }
+    }
+    return commit(sTable);
+}
+
+bool MSqlDataAgent::UpdateData(MDataSet &set)
+{
+    return writeValues(set, -1, -1);
+}
+
+bool MSqlDataAgent::UpdateField(MDataSet &set, int nFieldIndex, int nObjIndex)
+{
+    if (nFieldIndex < 0 || nFieldIndex >= set.DataType().FieldNum() || !set.DataAt(nObjIndex)) {
+        return fail(QStringLiteral("the data set has no field %1 in a record %2")
+                        .arg(nFieldIndex)
+                        .arg(nObjIndex));
+    }
+    return writeValues(set, nFieldIndex, nObjIndex);
+}
+
+// Writes the changed values of `set` (with `onlyField` and `onlyRecord` not negative: that
+// one value, changed or not) in one transaction.
+bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
+{
+    if (!ensureConnected())
+        return false;
+    QSqlDatabase db = d->db();
+    MDataType &type = set.DataType();
+    const QString tableName = type.typeName;
+    SqlTable table;
+    QString error;
+    if (!readTable(db, tableName, table, error))
+        return fail(error);
+    const SqlColumn *key = table.keyColumn();
+    if (!key) {
+        return fail(QStringLiteral("table '%1' has no single-column primary key; its records "
+                                   "cannot be written")
+                        .arg(tableName));
+    }
+    const int fieldNum = type.FieldNum();
+    QVector<int> columnOfField(fieldNum, -1);
+    for (int f = 0; f < fieldNum; ++f) {
+        if (const MDataFieldType *field = type.FieldAt(f))
+            columnOfField[f] = table.indexOf(field->name);
+    }
+    const int keyField = type.FieldIndex(key->name);
+
+    // What to write: per record, the fields of the values to write.
+    struct Pending
+    {
+        int record;
+        QVector<int> fields;
+        bool insert;
+    };
+    QVector<Pending> pending;
+    const int first = onlyRecord >= 0 ? onlyRecord : 0;
+    const int last = onlyRecord >= 0 ? onlyRecord : set.DataNum() - 1;
+    for (int r = first; r <= last; ++r) {
+        MDataObject *object = set.DataAt(r);
+        if (!object)
+            continue;
+        Pending p{r, {}, !object->objId.isValid()};
+        const QVector<MDataFieldValue> &values = object->GetFieldList();
+        for (int f = 0; f < fieldNum && f < values.size(); ++f) {
+            const bool wanted =
+                onlyField >= 0 ? f == onlyField
+                               : values.at(f).changed || (p.insert && values.at(f).value.isValid());
+            if (!wanted)
+                continue;
+            if (columnOfField.at(f) < 0) {
+                return fail(QStringLiteral("field '%1' is not a column of table '%2'")
+                                .arg(type.FieldAt(f)->name, tableName));
+            }
+            p.fields.append(f);
+        }
+        if (onlyField >= 0 && p.insert) {
+            return fail(QStringLiteral("record %1 has no key yet; UpdateData inserts it").arg(r));
+        }
+        if (!p.fields.isEmpty() || (p.insert && object->IsChanged()))
+            pending.append(p);
+    }
+    if (pending.isEmpty())
+        return true;
+
+    const QString quotedTable = d->quoted(tableName, QSqlDriver::TableName);
+    const QString quotedKey = d->quoted(key->name, QSqlDriver::FieldName);
+    auto statementFor = [&](const Pending &p) {
+        QStringList names;
+        for (int f : p.fields)
+            names.append(
+                d->quoted(table.columns.at(columnOfField.at(f)).name, QSqlDriver::FieldName));
+        if (p.insert) {
+            if (names.isEmpty())
+                return QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                    .arg(quotedTable, quotedKey);
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks.append(QStringLiteral("?"));
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                .arg(quotedTable, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")),
+                     quotedKey);
+        }
+        return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+            .arg(quotedTable, names.join(QLatin1String(" = ?, ")), quotedKey);
+    };
+
+    if (!begin(tableName))
+        return false;
+    QVector<QPair<int, QVariant>> newKeys;
+    QString failure;
+    {
+        // The prepared statements of this call, by the fields they write; a few at most.
+        struct Prepared
+        {
+            QVector<int> fields;
+            bool insert;
+            QSqlQuery query;
+        };
+        std::vector<Prepared> statements;
+        for (const Pending &p : pending) {
+            auto found =
+                std::find_if(statements.begin(), statements.end(), [&p](const Prepared &s) {
+                    return s.insert == p.insert && s.fields == p.fields;
+                });
+            if (found == statements.end()) {
+                QSqlQuery prepared(db);
+                if (!prepared.prepare(statementFor(p))) {
+                    failure = prepared.lastError().text();
+                    break;
+                }
+                found =
+                    statements.insert(statements.end(), {p.fields, p.insert, std::move(prepared)});
+            }
+            QSqlQuery &query = found->query;
+            MDataObject *object = set.DataAt(p.record);
+            for (int f : p.fields)
+                query.addBindValue(object->GetFieldList().at(f).value);
+            if (!p.insert)
+                query.addBindValue(object->objId);
+            if (!query.exec()) {
+                failure = query.lastError().text();
+                break;
+            }
+            if (p.insert) {
+                if (!query.next()) {
+                    failure = query.lastError().text();
+                    break;
+                }
+                QVariant newKey = query.value(0);
+                toValueType(newKey, key->valueType);
+                newKeys.append({p.record, newKey});
+                query.finish();
+            } else if (query.numRowsAffected() == 0) {
+                failure = QStringLiteral("record %1 (key %2) is no longer in the table")
+                              .arg(p.record)
+                              .arg(object->objId.toString());
+                break;
+            }
+        }
+        // Rolled back while the statements live, so that freeing them needs no transaction.
+        if (!failure.isEmpty())
+            abandonTransaction(db);
+    }
+    if (!failure.isEmpty())
+        return fail(QStringLiteral("writing to table '%1' failed: %2").arg(tableName, failure));
+    if (!commit(tableName))
+        return false;
+
+    for (const auto &k : newKeys) {
+        MDataObject *object = set.DataAt(k.first);
+        object->objId = k.second;
+        if (keyField >= 0 && keyField < object->GetFieldList().size())
+            object->GetFieldList()[keyField].value = k.second;
+    }
+    for (const Pending &p : pending) {
+        QVector<MDataFieldValue> &values = set.DataAt(p.record)->GetFieldList();
+        if (onlyField >= 0) {
+            values[onlyField].changed = false;
+            continue;
+        }
+        for (MDataFieldValue &value : values)
+            value.changed = false;
+    }
+    return true;
+}

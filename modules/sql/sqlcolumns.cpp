@@ -1,0 +1,199 @@
+#include "sqlcolumns_p.h"
+
+#include <QMetaType>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+struct TypeName
+{
+    const char *name;
+    int valueType;
+};
+
+// Declared type names, lower case, without size; Qt 5's QVariant::Type numbers.
+const TypeName typeNames[] = {
+    {"boolean", 1},
+    {"bool", 1},
+    {"smallint", 2},
+    {"int2", 2},
+    {"integer", 2},
+    {"int", 2},
+    {"int4", 2},
+    {"mediumint", 2},
+    {"bigint", 4},
+    {"int8", 4},
+    {"real", 6},
+    {"float", 6},
+    {"float4", 6},
+    {"float8", 6},
+    {"double", 6},
+    {"double precision", 6},
+    {"numeric", 6},
+    {"decimal", 6},
+    {"text", 10},
+    {"varchar", 10},
+    {"character varying", 10},
+    {"char", 10},
+    {"character", 10},
+    {"nchar", 10},
+    {"nvarchar", 10},
+    {"clob", 10},
+    {"bytea", 12},
+    {"blob", 12},
+    {"date", 14},
+    {"time", 15},
+    {"time without time zone", 15},
+    {"datetime", 16},
+    {"timestamp", 16},
+    {"timestamp without time zone", 16},
+    {"timestamp with time zone", 16},
+    {"timestamptz", 16},
+};
+
+bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+bool readDeclaredTypes(QSqlDatabase &db, const QString &escapedName, QVector<SqlColumn> &columns,
+                       QString &error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (isPostgres(db)) {
+        ok = query.prepare(QStringLiteral(
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+            "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum"));
+        query.addBindValue(escapedName);
+        ok = ok && query.exec();
+    } else {
+        ok = query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(escapedName));
+    }
+    if (!ok) {
+        error = query.lastError().text();
+        return false;
+    }
+    const int nameColumn = isPostgres(db) ? 0 : 1;
+    const int typeColumn = isPostgres(db) ? 1 : 2;
+    while (query.next()) {
+        SqlColumn column;
+        column.name = query.value(nameColumn).toString();
+        column.declaredType = query.value(typeColumn).toString();
+        mapDeclaredType(column.declaredType, column.valueType, column.size);
+        columns.append(column);
+    }
+    return true;
+}
+
+} // namespace
+
+int SqlTable::indexOf(const QString &columnName) const
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).name == columnName)
+            return i;
+    }
+    return -1;
+}
+
+const SqlColumn *SqlTable::keyColumn() const
+{
+    const SqlColumn *key = nullptr;
+    for (const SqlColumn &column : columns) {
+        if (!column.primaryKey)
+            continue;
+        if (key)
+            return nullptr;
+        key = &column;
+    }
+    return key;
+}
+
+void mapDeclaredType(const QString &declaredType, int &valueType, int &size)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*([a-z][a-z0-9 ]*?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*\\d+\\s*)?\\))?"
+                       "\\s*(?:unsigned\\s*)?$"));
+    valueType = 0;
+    size = 0;
+    const QRegularExpressionMatch match = shape.match(declaredType.toLower());
+    if (!match.hasMatch())
+        return;
+    const QString name = match.captured(1);
+    for (const TypeName &t : typeNames) {
+        if (name == QLatin1String(t.name)) {
+            valueType = t.valueType;
+            break;
+        }
+    }
+    if (valueType == 10 && !match.captured(2).isEmpty())
+        size = match.captured(2).toInt();
+}
+
+int valueTypeOfDriverType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return typeId;
+    default:
+        return 0;
+    }
+}
+
+bool readTable(QSqlDatabase &db, const QString &tableName, SqlTable &table, QString &error)
+{
+    table = SqlTable();
+    table.name = tableName;
+    const QString escaped = db.driver()->escapeIdentifier(tableName, QSqlDriver::TableName);
+    if (!tableName.isEmpty() && !readDeclaredTypes(db, escaped, table.columns, error)) {
+        error = QStringLiteral("cannot read the columns of table '%1': %2").arg(tableName, error);
+        return false;
+    }
+    // The catalogue lists no column for a table that does not exist.
+    if (table.columns.isEmpty()) {
+        error = QStringLiteral("the database has no table '%1'").arg(tableName);
+        return false;
+    }
+    const QSqlIndex key = db.primaryIndex(tableName);
+    for (int i = 0; i < key.count(); ++i) {
+        const int position = table.indexOf(key.fieldName(i));
+        if (position >= 0)
+            table.columns[position].primaryKey = true;
+    }
+    return true;
+}
+
+bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+void abandonTransaction(QSqlDatabase &db)
+{
+    // cppcheck-suppress ignoredReturnErrorCode
+    db.rollback();
+}

@@ -1,0 +1,133 @@
+// What only a shared PostgreSQL store has: other stations' writes reaching an agent as a
+// signal, and a server that stops in the middle of a write.
+#include "sqlbackends.h"
+
+#include <datamodel/mdataobject.h>
+#include <datamodel/mdataset.h>
+#include <sql/msqldataagent.h>
+
+#include <QEventLoop>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void makeTanks(MSqlDataAgent &agent)
+{
+    QSqlQuery query(agent.database());
+    ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE tanks (id INTEGER PRIMARY KEY, name "
+                                          "VARCHAR(40) NOT NULL, level DOUBLE PRECISION)")))
+        << qPrintable(query.lastError().text());
+    ASSERT_TRUE(query.exec(QStringLiteral(
+        "INSERT INTO tanks VALUES (1, 'north', 12.5), (2, 'south', 80.25), (3, 'east', 97.0)")));
+}
+
+// The tables `agent` reported changed by others, waiting up to five seconds for the first.
+struct ChangeLog
+{
+    explicit ChangeLog(MSqlDataAgent &agent)
+    {
+        QObject::connect(&agent, &MSqlDataAgent::tableChanged, &loop, [this](const QString &t) {
+            tables.append(t);
+            loop.quit();
+        });
+    }
+
+    bool wait()
+    {
+        if (tables.isEmpty()) {
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return !tables.isEmpty();
+    }
+
+    QEventLoop loop;
+    QStringList tables;
+};
+
+void setValue(MDataSet &set, const char *field, int record, const QVariant &value)
+{
+    MDataFieldValue v(value);
+    set.SetFieldValue(v, QString::fromLatin1(field), record);
+}
+
+TEST(PgStations, ChangeThroughOneStationReachesTheOther)
+{
+    TestDatabase database(Backend::PostgreSQL);
+    ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
+    MSqlDataAgent first;
+    MSqlDataAgent second;
+    ASSERT_TRUE(first.Connect(database.connection())) << qPrintable(first.errorText());
+    ASSERT_TRUE(second.Connect(database.connection())) << qPrintable(second.errorText());
+    makeTanks(first);
+
+    MDataSet shown;
+    ASSERT_TRUE(first.QueryData(QStringLiteral("tanks"), shown));
+    MDataSet edited;
+    ASSERT_TRUE(second.QueryData(QStringLiteral("tanks"), edited));
+    ChangeLog seenByFirst(first);
+    ChangeLog seenBySecond(second);
+    setValue(edited, "level", 1, 33.0);
+    ASSERT_TRUE(second.UpdateData(edited)) << qPrintable(second.errorText());
+
+    ASSERT_TRUE(seenByFirst.wait());
+    EXPECT_EQ(seenByFirst.tables, QStringList{QStringLiteral("tanks")});
+    ASSERT_TRUE(first.RegetData(shown));
+    EXPECT_EQ(shown.GetFieldValue(QStringLiteral("level"), 1).value, QVariant(33.0));
+    EXPECT_TRUE(seenBySecond.tables.isEmpty()) << "a station is not told about its own writes";
+}
+
+// The server is stopped (immediate mode, as a crash) by a trigger on the second row the
+// write reaches, so it dies between two statements of one transaction every time.
+TEST(PgStations, ServerStoppedInTheMiddleOfUpdateDataLeavesNothingHalfWritten)
+{
+    PgCluster spare = PgCluster::fromEnvironment().spare();
+    ASSERT_NE(spare.port, 20000) << "KELVORA_PG is not set: run the tests through ctest";
+    ASSERT_TRUE(spare.control(QStringLiteral("setup"))) << "cannot start a PostgreSQL cluster";
+    struct Cleanup
+    {
+        PgCluster &cluster;
+        ~Cleanup() { cluster.control(QStringLiteral("cleanup")); }
+    } cleanup{spare};
+
+    MSqlDataAgent agent;
+    ASSERT_TRUE(agent.Connect(spare.connection(QStringLiteral("kelvora"))))
+        << qPrintable(agent.errorText());
+    makeTanks(agent);
+    const QString halt = QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl -D %1/data stop -m "
+                                        "immediate -W")
+                             .arg(spare.dir);
+    QString error;
+    ASSERT_TRUE(spare.runAsSuperuser(
+        QStringLiteral("kelvora"),
+        {QStringLiteral("CREATE FUNCTION halt_server() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                        "BEGIN IF NEW.name = 'halt' THEN COPY (SELECT 1) TO PROGRAM '%1'; "
+                        "END IF; RETURN NEW; END $$")
+             .arg(halt),
+         QStringLiteral("CREATE TRIGGER halt BEFORE UPDATE ON tanks FOR EACH ROW "
+                        "EXECUTE FUNCTION halt_server()")},
+        error))
+        << qPrintable(error);
+
+    MDataSet set;
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), set));
+    setValue(set, "level", 0, 1.0);
+    setValue(set, "name", 1, QStringLiteral("halt"));
+    EXPECT_FALSE(agent.UpdateData(set));
+    EXPECT_FALSE(agent.errorText().isEmpty());
+    EXPECT_TRUE(set.IsChanged());
+
+    ASSERT_TRUE(spare.control(QStringLiteral("start"))) << "cannot restart the cluster";
+    MDataSet after;
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), after)) << qPrintable(agent.errorText());
+    ASSERT_EQ(after.DataNum(), 3);
+    EXPECT_EQ(after.GetFieldValue(QStringLiteral("level"), 0).value, QVariant(12.5));
+    EXPECT_EQ(after.GetFieldValue(QStringLiteral("name"), 1).value,
+              QVariant(QStringLiteral("south")));
+}
+
+} // namespace
