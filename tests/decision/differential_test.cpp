@@ -7,7 +7,9 @@
 // multi-values must agree with the reference.
 //
 // KELVORA_DIFFERENTIAL_SEEDS and KELVORA_DIFFERENTIAL_STEPS set the number of seeds and of
-// changes per seed (defaults 2000 and 300).
+// changes per seed: by default 2000 seeds of 300 changes, a few seconds. Under
+// AddressSanitizer, whose bookkeeping of each allocation makes a change some fifty times as
+// slow, 64 seeds by default.
 #include "decisiontest.h"
 
 #include "datamodel/mdatafieldtype.h"
@@ -29,6 +31,13 @@
 using namespace decisiontest;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int defaultSeeds = 64;
+#else
+constexpr int defaultSeeds = 2000;
+#endif
+constexpr int defaultSteps = 300;
 
 int envCount(const char *name, int fallback)
 {
@@ -219,10 +228,14 @@ public:
 
     ~ChangeSequence() { qDeleteAll(loose); }
 
-    // Applies one random change; returns its name, for the failure message.
+    // Applies one random change; returns its name, for the failure message. The list keeps
+    // to a dozen items or so, where every kind of change meets every other often.
     const char *change()
     {
-        switch (pick(22)) {
+        int kind = pick(22);
+        if (kind < 3 && d.DecisionNum() >= maxItems)
+            kind = 3;
+        switch (kind) {
         case 0:
             addItem(false);
             return "AddItem";
@@ -320,6 +333,8 @@ public:
     }
 
 private:
+    static constexpr int maxItems = 12;
+
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
     bool chance(int percent) { return pick(100) < percent; }
     QString anyName() { return names.at(pick(int(names.size()))); }
@@ -641,8 +656,8 @@ private:
 
 TEST(DecisionDifferential, SelectionMatchesTheReferenceAfterEveryChange)
 {
-    const int seeds = envCount("KELVORA_DIFFERENTIAL_SEEDS", 2000);
-    const int steps = envCount("KELVORA_DIFFERENTIAL_STEPS", 300);
+    const int seeds = envCount("KELVORA_DIFFERENTIAL_SEEDS", defaultSeeds);
+    const int steps = envCount("KELVORA_DIFFERENTIAL_STEPS", defaultSteps);
     for (int seed = 0; seed < seeds; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         ChangeSequence run{static_cast<unsigned>(seed)};
