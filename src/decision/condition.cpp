@@ -28,6 +28,10 @@ bool integerForm(const QVariant &v, qint64 &out)
         if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
             return false;
         break;
+    case QMetaType::Bool:
+    case QMetaType::QString:
+        // Both Qts convert these to integers; the common cases need not ask.
+        break;
     default:
         if (!canConvertVariant(v, QMetaType::Int))
             return false;

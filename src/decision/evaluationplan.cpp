@@ -114,7 +114,7 @@ void EvaluationPlan::convert(Operand &o, int fieldIndex)
         o.fallback = fallback.value;
         o.value = &o.fallback;
     }
-    o.plain = variantIsPlainNumber(*o.value);
+    o.plain = variantIsTrivial(*o.value);
     o.operand = conditionOperand(*o.value);
     o.evaluation = evaluation;
 }

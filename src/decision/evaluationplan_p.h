@@ -81,7 +81,7 @@ private:
     {
         quint64 evaluation = 0;
         const QVariant *value = nullptr;
-        // Whether `value` is a plain number (see variantIsPlainNumber).
+        // Whether `value` is trivial to copy (see variantIsTrivial).
         bool plain = false;
         ConditionOperand operand;
         QVariant fallback;
@@ -131,11 +131,12 @@ Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
     Operand &o = operandData[fieldIndex];
     if (o.evaluation != evaluation)
         convert(o, fieldIndex);
-    if (o.plain && variantIsPlainNumber(item->dataValue))
+    const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
+    if (o.plain && variantIsTrivial(item->dataValue))
         item->dataValue.data_ptr() = o.value->data_ptr();
     else
         item->dataValue = *o.value;
-    return conditionHolds(item->logicOpt, o.operand, item->logicValue);
+    return ok;
 }
 
 } // namespace kelvora::internal

@@ -93,9 +93,10 @@ inline bool variantHoldsDouble(const QVariant &v, double &out)
     return true;
 }
 
-// Whether a variant is invalid or holds an int or a double in place: a value that a plain
-// copy of its storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
-Q_ALWAYS_INLINE bool variantIsPlainNumber(const QVariant &v)
+// Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
+// QChar (the types numbered 1 to 7 on both Qts) in place: a value that a plain copy of its
+// storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
+Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
@@ -103,8 +104,7 @@ Q_ALWAYS_INLINE bool variantIsPlainNumber(const QVariant &v)
 #else
     const int type = int(d.type);
 #endif
-    return !d.is_shared &&
-           (type == QMetaType::UnknownType || type == QMetaType::Int || type == QMetaType::Double);
+    return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
 }
 
 // A double rounded to the nearest integer, halves towards positive infinity, as Qt 5's
