@@ -43,15 +43,11 @@ bool integerForm(const QVariant &v, qint64 &out)
 
 } // namespace
 
-ConditionOperand conditionOperand(const QVariant &v)
+ConditionOperand conditionOperandOfOther(const QVariant &v)
 {
     ConditionOperand a;
-    int i = 0;
     double d = 0.0;
-    if (variantHoldsInt(v, i)) {
-        a.kind = ConditionOperand::Integer;
-        a.integer = i;
-    } else if (variantHoldsDouble(v, d)) {
+    if (variantHoldsDouble(v, d)) {
         a.kind =
             integerFromDouble(d, a.integer) ? ConditionOperand::Integer : ConditionOperand::Real;
         a.real = d;

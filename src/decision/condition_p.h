@@ -5,6 +5,7 @@
 // the public interface.
 
 #include "decision/mdecisionitem.h"
+#include "internal/qtcompat_p.h"
 
 #include <QVariant>
 
@@ -29,8 +30,18 @@ struct ConditionOperand
 // The operand a condition reads from `v`: the integer form as QVariant converts it (doubles
 // rounded half up, text that is not an integer as 0), for values that have one; else the
 // double form, for values that convert to a double; else none. Integers and doubles are
-// read in place.
-ConditionOperand conditionOperand(const QVariant &v);
+// read in place. Inline for the common case, an int; conditionOperandOfOther() for the rest.
+ConditionOperand conditionOperandOfOther(const QVariant &v);
+Q_ALWAYS_INLINE ConditionOperand conditionOperand(const QVariant &v)
+{
+    ConditionOperand a;
+    int i = 0;
+    if (!variantHoldsInt(v, i))
+        return conditionOperandOfOther(v);
+    a.kind = ConditionOperand::Integer;
+    a.integer = i;
+    return a;
+}
 
 namespace condition {
 
