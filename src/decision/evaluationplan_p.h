@@ -31,14 +31,16 @@ namespace kelvora::internal {
 // - per entry, the position of the item's field in the decision's data type: valid for the
 //   item's field object, its name (a shared copy, whose text data any change of the name
 //   replaces) and the data type's LookupBatch::Revision(), which changes with the field list
-//   and with any listed name. All three are compared at each test; a difference looks the
-//   name up again.
+//   and with any listed name. All three are compared at each test (the name only when the
+//   item's field is not the listed one, whose name the revision covers); a difference looks
+//   the name up again.
+// - per item, the color its color name gives, which MColorDecisionItem keeps with the name.
 // - nothing of the item's condition: operator and logic value are read at each test; the
 //   item's decision is compared with this one at each test (an item bound to another
 //   decision is asked).
 // Values are never kept across evaluations: each field's value is converted once per
-// evaluation, at the first test that reads it, and again after any code outside the library
-// (an overriding IsOk()) ran, since that code may change the values.
+// evaluation, at the first test that reads it, and again after any item's own IsOk() ran,
+// since an override may change the values.
 class EvaluationPlan
 {
 public:
