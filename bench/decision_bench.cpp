@@ -1,5 +1,11 @@
 // GetColor() of a 16-item color decision whose 12th item holds, against the same rules
-// written out by hand as an if-chain over the same values.
+// written out by hand as an if-chain over the same values:
+// - BM_ColorDecision / BM_HandWritten: four integer fields; the hand-written chain converts
+//   the value at each rule;
+// - BM_HandWrittenStrict: the floor, the four values read once per lookup and the colors
+//   known beforehand;
+// - BM_ColorDecisionMixed / BM_HandWrittenMixed: an integer, a double, a text and a bool
+//   field, each value converted at each rule.
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
@@ -19,11 +25,11 @@ QString fieldName(int i)
     return QStringLiteral("F%1").arg(i % fieldCount);
 }
 
-// Item i tests field i % 4 with "> 100 + i"; item 11 tests "> 10" instead, and every field
-// holds 50, so item 11 is the first to hold.
+// Item i tests field i % 4 with "> 100 + i"; item 11 tests "> 0" instead, and every field
+// holds 50 (or true), so item 11 is the first to hold.
 int threshold(int i)
 {
-    return i == holdingItem ? 10 : 100 + i;
+    return i == holdingItem ? 0 : 100 + i;
 }
 
 QString colorName(int i)
@@ -31,7 +37,7 @@ QString colorName(int i)
     return QColor::fromHsv(i * 20, 255, 255).name();
 }
 
-void fill(MColorDecision &d)
+void fill(MColorDecision &d, const QVariant (&values)[fieldCount])
 {
     for (int i = 0; i < itemCount; ++i) {
         auto *item = new MColorDecisionItem(nullptr, false);
@@ -42,19 +48,28 @@ void fill(MColorDecision &d)
         d.AddItem(item);
     }
     for (int f = 0; f < fieldCount; ++f) {
-        MDataFieldValue v(QVariant(50));
+        MDataFieldValue v(values[f]);
         d.GetData()->SetFieldValue(v, fieldName(f), 0);
     }
 }
 
-void BM_ColorDecision(benchmark::State &state)
+const QVariant integerValues[fieldCount] = {QVariant(50), QVariant(50), QVariant(50), QVariant(50)};
+const QVariant mixedValues[fieldCount] = {QVariant(50), QVariant(50.0),
+                                          QVariant(QStringLiteral("50")), QVariant(true)};
+
+void runDecision(benchmark::State &state, const QVariant (&values)[fieldCount])
 {
     MColorDecision d;
-    fill(d);
+    fill(d, values);
     for (auto _ : state)
         benchmark::DoNotOptimize(d.GetColor());
     if (d.GetColor() != QColor(colorName(holdingItem)))
         state.SkipWithError("wrong color");
+}
+
+void BM_ColorDecision(benchmark::State &state)
+{
+    runDecision(state, integerValues);
 }
 BENCHMARK(BM_ColorDecision);
 
@@ -83,7 +98,7 @@ QColor handWritten(const QVector<MDataFieldValue> &v, const QColor *colors)
         return colors[9];
     if (v[2].value.toInt() > 110)
         return colors[10];
-    if (v[3].value.toInt() > 10)
+    if (v[3].value.toInt() > 0)
         return colors[11];
     if (v[0].value.toInt() > 112)
         return colors[12];
@@ -96,20 +111,128 @@ QColor handWritten(const QVector<MDataFieldValue> &v, const QColor *colors)
     return QColor();
 }
 
-void BM_HandWritten(benchmark::State &state)
+// The floor: each value read once, then the rules on plain integers.
+QColor handWrittenStrict(const QVector<MDataFieldValue> &v, const QColor *colors)
+{
+    const int f0 = v[0].value.toInt();
+    const int f1 = v[1].value.toInt();
+    const int f2 = v[2].value.toInt();
+    const int f3 = v[3].value.toInt();
+    const int f[itemCount] = {f0, f1, f2, f3, f0, f1, f2, f3, f0, f1, f2, f3, f0, f1, f2, f3};
+    if (f[0] > 100)
+        return colors[0];
+    if (f[1] > 101)
+        return colors[1];
+    if (f[2] > 102)
+        return colors[2];
+    if (f[3] > 103)
+        return colors[3];
+    if (f[4] > 104)
+        return colors[4];
+    if (f[5] > 105)
+        return colors[5];
+    if (f[6] > 106)
+        return colors[6];
+    if (f[7] > 107)
+        return colors[7];
+    if (f[8] > 108)
+        return colors[8];
+    if (f[9] > 109)
+        return colors[9];
+    if (f[10] > 110)
+        return colors[10];
+    if (f[11] > 0)
+        return colors[11];
+    if (f[12] > 112)
+        return colors[12];
+    if (f[13] > 113)
+        return colors[13];
+    if (f[14] > 114)
+        return colors[14];
+    if (f[15] > 115)
+        return colors[15];
+    return QColor();
+}
+
+// The rules of `fill` by hand on the mixed values, each converted as its type asks at
+// each rule.
+QColor handWrittenMixed(const QVector<MDataFieldValue> &v, const QColor *colors)
+{
+    if (v[0].value.toInt() > 100)
+        return colors[0];
+    if (v[1].value.toDouble() > 101)
+        return colors[1];
+    if (v[2].value.toString().toInt() > 102)
+        return colors[2];
+    if (int(v[3].value.toBool()) > 103)
+        return colors[3];
+    if (v[0].value.toInt() > 104)
+        return colors[4];
+    if (v[1].value.toDouble() > 105)
+        return colors[5];
+    if (v[2].value.toString().toInt() > 106)
+        return colors[6];
+    if (int(v[3].value.toBool()) > 107)
+        return colors[7];
+    if (v[0].value.toInt() > 108)
+        return colors[8];
+    if (v[1].value.toDouble() > 109)
+        return colors[9];
+    if (v[2].value.toString().toInt() > 110)
+        return colors[10];
+    if (int(v[3].value.toBool()) > 0)
+        return colors[11];
+    if (v[0].value.toInt() > 112)
+        return colors[12];
+    if (v[1].value.toDouble() > 113)
+        return colors[13];
+    if (v[2].value.toString().toInt() > 114)
+        return colors[14];
+    if (int(v[3].value.toBool()) > 115)
+        return colors[15];
+    return QColor();
+}
+
+using HandWritten = QColor (*)(const QVector<MDataFieldValue> &, const QColor *);
+
+void runHandWritten(benchmark::State &state, const QVariant (&values)[fieldCount],
+                    HandWritten rules)
 {
     MColorDecision d;
-    fill(d);
+    fill(d, values);
     QColor colors[itemCount];
     for (int i = 0; i < itemCount; ++i)
         colors[i] = QColor(colorName(i));
-    const QVector<MDataFieldValue> &values = d.GetData()->DataAt(0)->GetFieldList();
+    const QVector<MDataFieldValue> &v = d.GetData()->DataAt(0)->GetFieldList();
     for (auto _ : state)
-        benchmark::DoNotOptimize(handWritten(values, colors));
-    if (handWritten(values, colors) != colors[holdingItem])
+        benchmark::DoNotOptimize(rules(v, colors));
+    if (rules(v, colors) != colors[holdingItem])
         state.SkipWithError("wrong color");
 }
+
+void BM_HandWritten(benchmark::State &state)
+{
+    runHandWritten(state, integerValues, handWritten);
+}
 BENCHMARK(BM_HandWritten);
+
+void BM_HandWrittenStrict(benchmark::State &state)
+{
+    runHandWritten(state, integerValues, handWrittenStrict);
+}
+BENCHMARK(BM_HandWrittenStrict);
+
+void BM_ColorDecisionMixed(benchmark::State &state)
+{
+    runDecision(state, mixedValues);
+}
+BENCHMARK(BM_ColorDecisionMixed);
+
+void BM_HandWrittenMixed(benchmark::State &state)
+{
+    runHandWritten(state, mixedValues, handWrittenMixed);
+}
+BENCHMARK(BM_HandWrittenMixed);
 
 } // namespace
 

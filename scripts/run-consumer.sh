@@ -19,6 +19,8 @@ kelvora_usage_if_asked "scripts/$(basename "$0")" "$@"
 qts=$(kelvora_qt_majors "$@")
 root=$(pwd)
 decision=$root/examples/data/tank-level.xml
+# The SONAME version, KELVORA_SOVERSION of CMakeLists.txt.
+soversion=0.2
 
 fail() {
     echo "run-consumer: $*" >&2
@@ -35,9 +37,9 @@ expect() {
 # the other Qt or its library.
 check_links() {
     libs=$(ldd "$1") || fail "ldd $1 failed"
-    loaded=$(echo "$libs" | sed -n "s/^[[:space:]]*lib$name\.so\.0 => \([^ ]*\) .*/\1/p")
-    if [ -z "$loaded" ] || [ "$(readlink -f "$loaded")" != "$(readlink -f "$2/lib$name.so.0")" ]; then
-        fail "$1 loads lib$name.so.0 from '$loaded', not from $2"
+    loaded=$(echo "$libs" | sed -n "s/^[[:space:]]*lib$name\.so\.$soversion => \([^ ]*\) .*/\1/p")
+    if [ -z "$loaded" ] || [ "$(readlink -f "$loaded")" != "$(readlink -f "$2/lib$name.so.$soversion")" ]; then
+        fail "$1 loads lib$name.so.$soversion from '$loaded', not from $2"
     fi
     echo "$libs" | grep -q "libQt${qt}Core\.so\.$qt " || fail "$1 does not load Qt $qt"
     ! echo "$libs" | grep -q "libQt${other}Core\|libkelvora$(kelvora_suffix "$other")\.so" ||
@@ -51,7 +53,7 @@ check_tree() {
     [ -n "$lib" ] || fail "no versioned lib$name under $prefix/lib"
     libdir=$(dirname "$lib")
     soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-    [ "$soname" = "lib$name.so.0" ] || fail "$lib has SONAME $soname"
+    [ "$soname" = "lib$name.so.$soversion" ] || fail "$lib has SONAME $soname"
     [ "$(readlink "$libdir/$soname")" = "$(basename "$lib")" ] ||
         fail "$libdir/$soname is not a link to $(basename "$lib")"
     [ "$(readlink "$libdir/lib$name.so")" = "$soname" ] || fail "lib$name.so does not link to $soname"
@@ -141,7 +143,7 @@ for qt in $qts; do
     cmake --build "$work/build" -j"$(nproc)"
     cmake --install "$work/build" --prefix "$stage" >/dev/null
     check_tree "$stage"
-    build_hosts "$work/staged-host" "$stage" "$(dirname "$(find "$stage/lib" -name "lib$name.so.0")")"
+    build_hosts "$work/staged-host" "$stage" "$(dirname "$(find "$stage/lib" -name "lib$name.so.$soversion")")"
 
     (cd "$work/build" && cpack -G DEB >/dev/null)
     deb=$(ls "$work/build/${name}_"*.deb)
@@ -150,7 +152,7 @@ for qt in $qts; do
     dpkg-deb -x "$deb" "$work/deb-root"
     check_tree "$work/deb-root/usr"
     check_tool "$work/deb-root/usr/bin/$tool" \
-        "$(dirname "$(find "$work/deb-root/usr/lib" -name "lib$name.so.0")")"
+        "$(dirname "$(find "$work/deb-root/usr/lib" -name "lib$name.so.$soversion")")"
     echo "run-consumer: $(basename "$deb") holds the library, headers, CMake package, $name.pc and $tool"
     debs="$debs $deb"
 done

@@ -27,6 +27,7 @@ struct MDataType::NameIndex
     {
         const int position = int(entries.size());
         entries.append({f, f ? f->name : QString()});
+        ++revision;
         if (!f)
             return;
         if (firstByName.contains(f->name))
@@ -45,6 +46,7 @@ struct MDataType::NameIndex
         built = true;
         namesDistinct = true;
         hint = 0;
+        ++revision;
     }
 
     QVector<Entry> entries;
@@ -57,6 +59,8 @@ struct MDataType::NameIndex
     // The position after the last one a name lookup found.
     int hint = 0;
     int batches = 0;
+    // Counts the changes of the index: each entry appended and each time it was emptied.
+    quint64 revision = 0;
 };
 
 MDataType::MDataType() : QObject(nullptr), objSize(0), keyField(nullptr), index(new NameIndex) {}
@@ -78,9 +82,14 @@ MDataType::LookupBatch::~LookupBatch()
     --type.index->batches;
 }
 
+quint64 MDataType::LookupBatch::Revision() const
+{
+    return type.index->revision;
+}
+
 // Whether entry `position` of the list is still the field, with the same name, that the
-// index saw there.
-bool MDataType::entryIntact(int position) const
+// index saw there. Inline: a batch checks every entry with it.
+Q_ALWAYS_INLINE bool MDataType::entryIntact(int position) const
 {
     const NameIndex::Entry &seen = index->entries.at(position);
     const MDataFieldType *f = fieldList.at(position);
@@ -205,6 +214,7 @@ void MDataType::detachAt(int position, bool isdel)
 {
     MDataFieldType *f = fieldList.takeAt(position);
     index->built = false;
+    ++index->revision;
     if (f && f == keyField)
         resetKeyField();
     if (isdel)
@@ -253,6 +263,7 @@ void MDataType::adopt(MDataFieldType *f)
         index->append(f);
     else
         index->built = false;
+    ++index->revision;
     if (f->isKey && !keyField)
         keyField = f;
 }

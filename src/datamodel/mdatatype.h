@@ -56,6 +56,14 @@ public:
         /// Closes the batch.
         ~LookupBatch();
 
+        /// A number that stays the same as long as the field list and the names of its fields
+        /// do: it changes with every change the data type's own operations make to the list,
+        /// and whenever the opening of a batch found an entry or a listed name changed. A
+        /// position found by name while it had one value is right while it keeps it (for
+        /// the caveats of an open batch, see above). Numbers of different data types are
+        /// unrelated.
+        quint64 Revision() const;
+
     private:
         Q_DISABLE_COPY(LookupBatch)
 

@@ -3,6 +3,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "decision/evaluationplan_p.h"
 #include "decision/mdecisionitem.h"
 #include "internal/persist_p.h"
 
@@ -49,7 +50,8 @@ private:
 } // namespace
 
 MBaseDecision::MBaseDecision(int id)
-    : data(new MDataSet), id(id), flash(false), flashItem(nullptr), isTemplate(false)
+    : data(new MDataSet), id(id), flash(false), flashItem(nullptr), isTemplate(false),
+      plan(new EvaluationPlan(*this))
 {
 }
 
@@ -81,17 +83,33 @@ QVariant MBaseDecision::GetValue()
 
 MDecisionItem *MBaseDecision::GetRightItem()
 {
+    const MDataType::LookupBatch batch(data->DataType());
+    if (!EvaluationPlan::appliesTo(*this))
+        return select(nullptr);
+    plan->begin(batch);
+    return select(plan.data());
+}
+
+// Whether `item`, at `position` of the list, holds: as the plan `p` answers, or without a
+// plan as the item's IsOk() does.
+Q_ALWAYS_INLINE bool MBaseDecision::holds(EvaluationPlan *p, MDecisionItem *item, int position)
+{
+    return p ? p->holds(item, position) : item->IsOk();
+}
+
+// The selection, through the plan `p` (may be null).
+MDecisionItem *MBaseDecision::select(EvaluationPlan *p)
+{
     flash = false;
     flashItem = nullptr;
-    const MDataType::LookupBatch batch(data->DataType());
     const int n = int(items.size());
     for (int i = 0; i < n; ++i) {
         MDecisionItem *r = items.at(i);
         if (!r)
             continue;
-        const bool ok = r->IsOk();
+        const bool ok = holds(p, r, i);
         if (r->GetGroupItem()) {
-            if (walkChain(r, i, ok))
+            if (walkChain(r, i, ok, p))
                 return r;
             continue;
         }
@@ -109,7 +127,7 @@ MDecisionItem *MBaseDecision::GetRightItem()
 // of the item it starts from; an item that cannot change the outcome is not evaluated.
 // Leaves `r` at the last item walked and `i` advanced by one per link followed. The walk
 // ends at the list's length and at a link back to an item already walked.
-bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok) const
+bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok, EvaluationPlan *p)
 {
     const int n = int(items.size());
     WalkedItems walked;
@@ -118,7 +136,7 @@ bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok) const
          g = r->GetGroupItem()) {
         const MDecisionItem::DecLogicOptEnum op = r->GetGroupOpt();
         if ((op == MDecisionItem::OptAnd && ok) || (op == MDecisionItem::OptOr && !ok))
-            ok = g->IsOk();
+            ok = holds(p, g, i + 1);
         r = g;
         ++i;
     }
@@ -182,6 +200,7 @@ void MBaseDecision::AddItem(MDecisionItem *item)
     if (!item)
         return;
     items.append(item);
+    plan->itemsChanged();
     item->SetDecision(this);
     if (!isTemplate)
         listField(item);
@@ -190,6 +209,7 @@ void MBaseDecision::AddItem(MDecisionItem *item)
 MDecisionItem *MBaseDecision::AppendUnlisted(MDecisionItem *item)
 {
     items.append(item);
+    plan->itemsChanged();
     return item;
 }
 
@@ -202,6 +222,7 @@ void MBaseDecision::RemoveItem(MDecisionItem *item, bool isdel)
         items.removeAll(item);
     else
         items.removeOne(item);
+    plan->itemsChanged();
     if (MDataFieldType *f = item->GetField())
         data->DataType().RemoveField(f, false);
     if (!items.contains(item))
@@ -249,6 +270,7 @@ void MBaseDecision::deleteItems()
     unlistFields();
     const QSet<MDecisionItem *> doomed(items.cbegin(), items.cend());
     items.clear();
+    plan->itemsChanged();
     flash = false;
     flashItem = nullptr;
     qDeleteAll(doomed);

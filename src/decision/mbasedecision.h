@@ -4,6 +4,7 @@
 #include "kelvora_export.h"
 
 #include <QList>
+#include <QScopedPointer>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +14,10 @@ class MDataSet;
 class MDecisionItem;
 class QDataStream;
 class QDomElement;
+
+namespace kelvora::internal {
+class EvaluationPlan;
+}
 
 /// An ordered list of decision items that grades one record: the first item, or chain of
 /// items, whose condition holds gives the decision's value.
@@ -29,6 +34,12 @@ class QDomElement;
 /// each item costs constant time however many there are. Overrides of what they call
 /// (`IsOk()`, `Clone()`, `AddItem()`) must therefore not rename a listed field by assigning
 /// its name, nor edit the field list directly (see MDataType::LookupBatch).
+///
+/// A decision of the library's own class keeps, between evaluations, where each item's field
+/// is in the field list, and checks at each evaluation that the list, the listed names and
+/// each item's field name are as they were (see MDataType::LookupBatch::Revision); values are
+/// read afresh at each evaluation, each field's once. Items of a derived class, and derived
+/// decisions, are evaluated through their virtual members.
 class KELVORA_EXPORT MBaseDecision
 {
 public:
@@ -134,6 +145,11 @@ protected:
     MDecisionItem *AppendUnlisted(MDecisionItem *item);
 
 private:
+    friend class kelvora::internal::EvaluationPlan;
+
+    MDecisionItem *select(kelvora::internal::EvaluationPlan *p);
+    bool holds(kelvora::internal::EvaluationPlan *p, MDecisionItem *item, int position);
+    bool walkChain(MDecisionItem *&r, int &i, bool ok, kelvora::internal::EvaluationPlan *p);
     void copyInto(MBaseDecision *target) const;
     void deleteItems();
     void listField(MDecisionItem *item);
@@ -141,7 +157,6 @@ private:
     void unlinkFrom(const MDecisionItem *removed);
     MDataObject *recordForRead();
     MDataObject *firstRecord() const;
-    bool walkChain(MDecisionItem *&r, int &i, bool ok) const;
 
     QList<MDecisionItem *> items;
     MDataSet *data;
@@ -150,6 +165,7 @@ private:
     bool flash;
     MDecisionItem *flashItem;
     bool isTemplate;
+    QScopedPointer<kelvora::internal::EvaluationPlan> plan;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "decision/mcolordecision.h"
 
+#include "decision/evaluationplan_p.h"
 #include "decision/mcolordecisionitem.h"
 #include "internal/persist_p.h"
 
@@ -29,6 +30,10 @@ QString MColorDecision::TagName()
 
 QColor MColorDecision::GetColor()
 {
+    using kelvora::internal::EvaluationPlan;
     // No holding rule gives an invalid value, whose empty text is an invalid color.
-    return kelvora::internal::colorFromText(GetValue().toString());
+    if (!EvaluationPlan::appliesTo(*this))
+        return kelvora::internal::colorFromText(GetValue().toString());
+    // This class overrides neither GetValue() nor GetRightItem().
+    return EvaluationPlan::selectedColor(MBaseDecision::GetRightItem());
 }

@@ -16,14 +16,21 @@ MColorDecisionItem::~MColorDecisionItem() = default;
 
 void MColorDecisionItem::SetColor(const QString &name)
 {
-    colorName = name;
-    color = colorFromText(name);
+    setColorName(name);
+    color = valueColor;
 }
 
 void MColorDecisionItem::SetColorValue(const QColor &c)
 {
+    setColorName(c.isValid() ? colorText(c) : QString());
     color = c;
-    colorName = c.isValid() ? colorText(c) : QString();
+}
+
+// Every change of the color name goes through here, so that the color it names is at hand.
+void MColorDecisionItem::setColorName(const QString &name)
+{
+    colorName = name;
+    valueColor = colorFromText(name);
 }
 
 QColor MColorDecisionItem::GetColor()

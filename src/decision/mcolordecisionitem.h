@@ -7,7 +7,8 @@
 
 /// A decision item whose value is a color. The color name (`#rrggbb`, or any text that
 /// QColor::setNamedColor reads) is what is persisted and yielded; the item keeps the color
-/// parsed from it beside it. Order and term are stored for the host only.
+/// parsed from it beside it, which is what MColorDecision::GetColor() gives for the item.
+/// Order and term are stored for the host only.
 class KELVORA_EXPORT MColorDecisionItem : public MDecisionItem
 {
 public:
@@ -65,8 +66,15 @@ public:
     MDecisionItem *Clone() override;
 
 private:
+    friend class kelvora::internal::EvaluationPlan;
+
+    void setColorName(const QString &name);
+
     QString colorName;
     QColor color;
+    // The color `colorName` names; `color` differs from it after SetColorValue() of a color
+    // that its name does not render exactly.
+    QColor valueColor;
     int colorType;
     int order;
     int term;

@@ -3,93 +3,19 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "decision/condition_p.h"
 #include "decision/mbasedecision.h"
 #include "decision/mdecisionexpression.h"
 #include "internal/persist_p.h"
-#include "internal/qtcompat_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
-
-#include <limits>
 
 using namespace kelvora::internal;
 
 namespace {
 
 using Opt = MDecisionItem::DecLogicOptEnum;
-
-// Operators 1 to 5 compare as named; every other one tests equality. With a NaN on either
-// side only "!=" holds.
-template <typename T> bool compareOrdered(Opt op, T v, T t)
-{
-    switch (op) {
-    case MDecisionItem::OptNotEqual:
-        return !(v == t);
-    case MDecisionItem::OptGreater:
-        return v > t;
-    case MDecisionItem::OptGreaterEqual:
-        return v >= t;
-    case MDecisionItem::OptLess:
-        return v < t;
-    case MDecisionItem::OptLessEqual:
-        return v <= t;
-    default:
-        return v == t;
-    }
-}
-
-bool compareInteger(Opt op, qint64 v, qint64 t)
-{
-    if (op == MDecisionItem::OptBitAny)
-        return (v & t) != 0;
-    if (op == MDecisionItem::OptBitNone)
-        return (v & t) == 0;
-    return compareOrdered(op, v, t);
-}
-
-// The value as a 64-bit integer, as QVariant converts it: doubles rounded half up, text
-// that is not an integer as 0. Values QVariant cannot convert to an integer, non-finite
-// doubles, doubles beyond 64 bits and unsigned values above the signed range have none.
-bool integerForm(const QVariant &v, qint64 &out)
-{
-    switch (v.userType()) {
-    case QMetaType::Int:
-        out = v.toInt();
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-            return false;
-        out = roundHalfUp(d);
-        return true;
-    }
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-            return false;
-        break;
-    default:
-        if (!canConvertVariant(v, QMetaType::Int))
-            return false;
-        break;
-    }
-    out = v.toLongLong();
-    return true;
-}
-
-// The field value is the left operand, the logic value the right one. A value without an
-// integer form that converts to a double takes the double comparison; others fail.
-bool compareValue(Opt op, const QVariant &v, int logicValue)
-{
-    qint64 a = 0;
-    if (integerForm(v, a))
-        return compareInteger(op, a, logicValue);
-    if (!canConvertVariant(v, QMetaType::Double))
-        return false;
-    return compareOrdered(op, v.toDouble(), double(logicValue));
-}
 
 Opt optFromNumber(int n)
 {
@@ -169,7 +95,7 @@ bool MDecisionItem::IsOk()
         dataValue = record->GetFieldList().at(idx).value;
     else
         dataValue = ds->GetFieldValueByIndex(idx, 0).value;
-    return compareValue(logicOpt, dataValue, logicValue);
+    return conditionHolds(logicOpt, conditionOperand(dataValue), logicValue);
 }
 
 QString MDecisionItem::GetExpDesc(bool withCondition)

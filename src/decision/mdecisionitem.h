@@ -12,6 +12,10 @@ class MDecisionExpression;
 class QDataStream;
 class QDomElement;
 
+namespace kelvora::internal {
+class EvaluationPlan;
+}
+
 /// One condition row of a decision: the field it tests (a field definition the item owns),
 /// an operator and an integer threshold, the logic value.
 ///
@@ -139,6 +143,8 @@ public:
     void SetName(const QString &name);
 
 private:
+    friend class kelvora::internal::EvaluationPlan;
+
     void copySettings(const MDecisionItem &other);
 
     MDataFieldType *field;

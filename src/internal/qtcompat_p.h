@@ -61,6 +61,52 @@ inline bool canConvertVariant(const QVariant &v, int type)
 #endif
 }
 
+// The int or double a variant holds, read in place without a call into Qt; false, and
+// `out` untouched, when the variant holds another type.
+inline bool variantHoldsInt(const QVariant &v, int &out)
+{
+    const QVariant::Private &d = v.data_ptr();
+#if QT_VERSION_MAJOR >= 6
+    if (d.is_shared || d.typeId() != QMetaType::Int)
+        return false;
+    out = *static_cast<const int *>(d.storage());
+#else
+    if (d.is_shared || d.type != QMetaType::Int)
+        return false;
+    out = d.data.i;
+#endif
+    return true;
+}
+
+inline bool variantHoldsDouble(const QVariant &v, double &out)
+{
+    const QVariant::Private &d = v.data_ptr();
+#if QT_VERSION_MAJOR >= 6
+    if (d.is_shared || d.typeId() != QMetaType::Double)
+        return false;
+    out = *static_cast<const double *>(d.storage());
+#else
+    if (d.is_shared || d.type != QMetaType::Double)
+        return false;
+    out = d.data.d;
+#endif
+    return true;
+}
+
+// Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
+// QChar (the types numbered 1 to 7 on both Qts) in place: a value that a plain copy of its
+// storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
+Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
+{
+    const QVariant::Private &d = v.data_ptr();
+#if QT_VERSION_MAJOR >= 6
+    const int type = d.typeId();
+#else
+    const int type = int(d.type);
+#endif
+    return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
+}
+
 // A double rounded to the nearest integer, halves towards positive infinity, as Qt 5's
 // qRound64 and QVariant's conversions of doubles to integers round (Qt 6 rounds halves away
 // from zero).

@@ -224,7 +224,40 @@ TEST_P(DataTypeLookupAfterEdit, AnswersAsAWalkInABatchOpenedAfterTheEdit)
     checkEachNameFirst(GetParam(), Before::Batch, true);
 }
 
+// What a position found by name depends on changes the revision, as a batch opened after the
+// edit sees it.
+TEST_P(DataTypeLookupAfterEdit, ChangesTheRevision)
+{
+    MDataType t;
+    fillSample(t);
+    quint64 before = 0;
+    {
+        const MDataType::LookupBatch batch(t);
+        before = batch.Revision();
+    }
+    GetParam().mutate(t);
+    const MDataType::LookupBatch batch(t);
+    EXPECT_NE(batch.Revision(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Edits, DataTypeLookupAfterEdit, ::testing::ValuesIn(mutationCases));
+
+TEST(DataTypeLookupBatch, RevisionStaysWhileNothingChanges)
+{
+    MDataType t;
+    fillSample(t);
+    quint64 first = 0;
+    {
+        const MDataType::LookupBatch batch(t);
+        first = batch.Revision();
+        t.FieldIndex(QStringLiteral("C"));
+        t.FieldIndex(QStringLiteral("none"));
+        EXPECT_EQ(batch.Revision(), first);
+    }
+    t.FieldIndex(QStringLiteral("B"));
+    const MDataType::LookupBatch batch(t);
+    EXPECT_EQ(batch.Revision(), first);
+}
 
 TEST(DataTypeLookupBatch, OwnOperationsInsideABatchKeepLookupsExact)
 {

@@ -1,0 +1,63 @@
+#include "decision/condition_p.h"
+
+#include "internal/qtcompat_p.h"
+
+#include <limits>
+
+namespace kelvora::internal {
+
+namespace {
+
+// A double's integer form: rounded half up; none when not finite or beyond 64 bits.
+bool integerFromDouble(double d, qint64 &out)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return false;
+    out = roundHalfUp(d);
+    return true;
+}
+
+// The integer form of a value of any other type than int and double.
+bool integerForm(const QVariant &v, qint64 &out)
+{
+    switch (v.userType()) {
+    case QMetaType::Float:
+        return integerFromDouble(v.toDouble(), out);
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        break;
+    case QMetaType::Bool:
+    case QMetaType::QString:
+        // Both Qts convert these to integers; the common cases need not ask.
+        break;
+    default:
+        if (!canConvertVariant(v, QMetaType::Int))
+            return false;
+        break;
+    }
+    out = v.toLongLong();
+    return true;
+}
+
+} // namespace
+
+ConditionOperand conditionOperandOfOther(const QVariant &v)
+{
+    ConditionOperand a;
+    double d = 0.0;
+    if (variantHoldsDouble(v, d)) {
+        a.kind =
+            integerFromDouble(d, a.integer) ? ConditionOperand::Integer : ConditionOperand::Real;
+        a.real = d;
+    } else if (integerForm(v, a.integer)) {
+        a.kind = ConditionOperand::Integer;
+    } else if (canConvertVariant(v, QMetaType::Double)) {
+        a.kind = ConditionOperand::Real;
+        a.real = v.toDouble();
+    }
+    return a;
+}
+
+} // namespace kelvora::internal

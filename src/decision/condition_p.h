@@ -1,0 +1,97 @@
+#ifndef KELVORA_DECISION_CONDITION_P_H
+#define KELVORA_DECISION_CONDITION_P_H
+
+// How a decision item's condition compares a field value with its logic value. Not part of
+// the public interface.
+
+#include "decision/mdecisionitem.h"
+#include "internal/qtcompat_p.h"
+
+#include <QVariant>
+
+namespace kelvora::internal {
+
+// A field value as a condition reads it: its integer form, else its double form, else none.
+// Converting a value once gives what every condition on it compares.
+struct ConditionOperand
+{
+    enum Kind : char
+    {
+        None,
+        Integer,
+        Real
+    };
+
+    Kind kind = None;
+    qint64 integer = 0;
+    double real = 0.0;
+};
+
+// The operand a condition reads from `v`: the integer form as QVariant converts it (doubles
+// rounded half up, text that is not an integer as 0), for values that have one; else the
+// double form, for values that convert to a double; else none. Integers and doubles are
+// read in place. Inline for the common case, an int; conditionOperandOfOther() for the rest.
+ConditionOperand conditionOperandOfOther(const QVariant &v);
+Q_ALWAYS_INLINE ConditionOperand conditionOperand(const QVariant &v)
+{
+    ConditionOperand a;
+    int i = 0;
+    if (!variantHoldsInt(v, i))
+        return conditionOperandOfOther(v);
+    a.kind = ConditionOperand::Integer;
+    a.integer = i;
+    return a;
+}
+
+namespace condition {
+
+template <typename T>
+Q_ALWAYS_INLINE bool compareOrdered(MDecisionItem::DecLogicOptEnum op, T v, T t)
+{
+    switch (op) {
+    case MDecisionItem::OptNotEqual:
+        return !(v == t);
+    case MDecisionItem::OptGreater:
+        return v > t;
+    case MDecisionItem::OptGreaterEqual:
+        return v >= t;
+    case MDecisionItem::OptLess:
+        return v < t;
+    case MDecisionItem::OptLessEqual:
+        return v <= t;
+    default:
+        return v == t;
+    }
+}
+
+Q_ALWAYS_INLINE bool compareInteger(MDecisionItem::DecLogicOptEnum op, qint64 v, qint64 t)
+{
+    if (op == MDecisionItem::OptBitAny)
+        return (v & t) != 0;
+    if (op == MDecisionItem::OptBitNone)
+        return (v & t) == 0;
+    return compareOrdered(op, v, t);
+}
+
+} // namespace condition
+
+// Whether `a`, the left operand, satisfies `op` against `logicValue`. Operators 1 to 5
+// compare as named; the bit tests apply to integer forms (a double form tests equality under
+// them); every other operator tests equality. With a NaN on either side only "!=" holds. An
+// operand of no form satisfies nothing.
+Q_ALWAYS_INLINE bool conditionHolds(MDecisionItem::DecLogicOptEnum op, const ConditionOperand &a,
+                                    int logicValue)
+{
+    switch (a.kind) {
+    case ConditionOperand::Integer:
+        return condition::compareInteger(op, a.integer, logicValue);
+    case ConditionOperand::Real:
+        return condition::compareOrdered(op, a.real, double(logicValue));
+    default:
+        return false;
+    }
+}
+
+} // namespace kelvora::internal
+
+#endif

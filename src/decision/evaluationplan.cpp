@@ -1,0 +1,122 @@
+#include "decision/evaluationplan_p.h"
+
+#include "datamodel/mdataobject.h"
+#include "datamodel/mdataset.h"
+#include "decision/mcolordecision.h"
+#include "decision/mcolordecisionitem.h"
+#include "internal/persist_p.h"
+
+#include <typeinfo>
+
+namespace kelvora::internal {
+
+EvaluationPlan::EvaluationPlan(MBaseDecision &decision) : decision(decision) {}
+
+bool EvaluationPlan::appliesTo(const MBaseDecision &decision)
+{
+    return typeid(decision) == typeid(MColorDecision);
+}
+
+QColor EvaluationPlan::selectedColor(MDecisionItem *item)
+{
+    if (item && typeid(*item) == typeid(MColorDecisionItem))
+        return static_cast<const MColorDecisionItem *>(item)->valueColor;
+    return colorFromText(item ? item->GetValue().toString() : QString());
+}
+
+void EvaluationPlan::itemsChanged()
+{
+    entriesStale = true;
+}
+
+void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
+{
+    if (entriesStale) {
+        entries.clear();
+        entries.reserve(decision.items.size());
+        for (MDecisionItem *item : qAsConst(decision.items)) {
+            Entry e;
+            e.item = item;
+            e.ownClass = item && typeid(*item) == typeid(MColorDecisionItem);
+            entries.append(e);
+        }
+        entriesStale = false;
+        entryData = entries.data();
+        entryCount = int(entries.size());
+    }
+    batch = &openBatch;
+    readRecord();
+}
+
+// A new evaluation as far as values go: record 0 and the field list read again, every
+// field's value converted again at its next test.
+void EvaluationPlan::readRecord()
+{
+    revision = batch->Revision();
+    ++evaluation;
+    MDataSet *data = decision.data;
+    hasRecord = data->DataNum() > 0;
+    record = data->DataAt(0);
+}
+
+// holds() for an entry that is not bound as it should be.
+bool EvaluationPlan::rebound(MDecisionItem *item, int position)
+{
+    if (position >= entryCount)
+        return asked(item);
+    Entry &e = entryData[position];
+    if (e.item != item || !e.ownClass || item->decision != &decision)
+        return asked(item);
+    const MDataFieldType *field = item->field;
+    if (!field)
+        return false;
+    bind(e, field);
+    return test(e, item);
+}
+
+// The item's own IsOk(); whatever it changed is read again.
+bool EvaluationPlan::asked(MDecisionItem *item)
+{
+    const bool ok = item->IsOk();
+    readRecord();
+    return ok;
+}
+
+void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
+{
+    MDataType &type = decision.data->DataType();
+    e.field = field;
+    e.name = field->name;
+    e.nameData = e.name.constData();
+    e.fieldIndex = type.FieldIndex(field->name);
+    e.listed = type.FieldAt(e.fieldIndex) == field;
+    // The lookup may have rebuilt the index.
+    revision = batch->Revision();
+    e.revision = revision;
+    e.bound = true;
+    if (operands.size() < type.FieldNum()) {
+        operands.resize(type.FieldNum());
+        operandData = operands.data();
+        // The operands moved, and with them the fallbacks that values may point to.
+        ++evaluation;
+    }
+}
+
+// Reads the value of field `fieldIndex` in record 0 into `o` as MDecisionItem::IsOk() reads
+// it: in place, or the default the data set gives when the record lacks it.
+void EvaluationPlan::convert(Operand &o, int fieldIndex)
+{
+    const QVector<MDataFieldValue> *values = record ? &record->GetFieldList() : nullptr;
+    if (values && fieldIndex < values->size()) {
+        o.value = &values->at(fieldIndex).value;
+    } else {
+        const MDataFieldValue fallback = decision.data->GetFieldValueByIndex(fieldIndex, 0);
+        o.fallback = fallback.value;
+        o.value = &o.fallback;
+    }
+    o.plain = variantIsTrivial(*o.value);
+    o.operand = conditionOperand(*o.value);
+    o.evaluation = evaluation;
+}
+
+} // namespace kelvora::internal

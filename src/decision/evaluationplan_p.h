@@ -1,0 +1,146 @@
+#ifndef KELVORA_DECISION_EVALUATIONPLAN_P_H
+#define KELVORA_DECISION_EVALUATIONPLAN_P_H
+
+// The evaluation of a decision of the library's own classes, resolved once and tested many
+// times. Not part of the public interface.
+
+#include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdatatype.h"
+#include "decision/condition_p.h"
+#include "decision/mdecisionitem.h"
+#include "internal/qtcompat_p.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class MBaseDecision;
+class MDataObject;
+
+namespace kelvora::internal {
+
+// Tests a decision's items as their IsOk() does, without looking each item's field up by
+// name and converting its value at each test.
+//
+// What is kept between evaluations, and what it depends on:
+// - one entry per list position: the item, and whether its class is the library's own (a
+//   derived class may override IsOk(), and is asked). The decision resets the entries
+//   whenever its item list changes; an entry whose item is no longer at its position is not
+//   used.
+// - per entry, the position of the item's field in the decision's data type: valid for the
+//   item's field object, its name (a shared copy, whose text data any change of the name
+//   replaces) and the data type's LookupBatch::Revision(), which changes with the field list
+//   and with any listed name. All three are compared at each test (the name only when the
+//   item's field is not the listed one, whose name the revision covers); a difference looks
+//   the name up again.
+// - per item, the color its color name gives, which MColorDecisionItem keeps with the name.
+// - nothing of the item's condition: operator and logic value are read at each test; the
+//   item's decision is compared with this one at each test (an item bound to another
+//   decision is asked).
+// Values are never kept across evaluations: each field's value is converted once per
+// evaluation, at the first test that reads it, and again after any item's own IsOk() ran,
+// since an override may change the values.
+class EvaluationPlan
+{
+public:
+    explicit EvaluationPlan(MBaseDecision &decision);
+
+    // Whether the plan answers for `decision`: its class is the library's own, so none of
+    // the members an evaluation calls is overridden.
+    static bool appliesTo(const MBaseDecision &decision);
+    // The color GetColor() gives when the selection picks `item` (null: none).
+    static QColor selectedColor(MDecisionItem *item);
+
+    // The decision's item list changed.
+    void itemsChanged();
+    // Starts an evaluation inside `batch`, open on the decision's data type.
+    void begin(const MDataType::LookupBatch &batch);
+    // Whether `item`, found at `position` of the list, holds: what its IsOk() returns, with
+    // the same data value left in the item.
+    bool holds(MDecisionItem *item, int position);
+
+private:
+    struct Entry
+    {
+        MDecisionItem *item = nullptr;
+        bool ownClass = false;
+        // Set by bind(): the fields below are those of `revision`.
+        bool bound = false;
+        // Whether `field` is the one listed at `fieldIndex`, whose name the data type's
+        // revision covers.
+        bool listed = false;
+        int fieldIndex = -1;
+        const MDataFieldType *field = nullptr;
+        // The text data of `name`, which the copy keeps alive.
+        const QChar *nameData = nullptr;
+        quint64 revision = 0;
+        QString name;
+    };
+
+    // A field's value in the current evaluation, and the operand conditions read from it.
+    struct Operand
+    {
+        quint64 evaluation = 0;
+        const QVariant *value = nullptr;
+        // Whether `value` is trivial to copy (see variantIsTrivial).
+        bool plain = false;
+        ConditionOperand operand;
+        QVariant fallback;
+    };
+
+    bool rebound(MDecisionItem *item, int position);
+    bool test(const Entry &e, MDecisionItem *item);
+    bool asked(MDecisionItem *item);
+    void bind(Entry &e, const MDataFieldType *field);
+    void convert(Operand &o, int fieldIndex);
+    void readRecord();
+
+    MBaseDecision &decision;
+    QVector<Entry> entries;
+    bool entriesStale = true;
+    QVector<Operand> operands;
+    // The data of `entries` and `operands`, detached, for the tests.
+    Entry *entryData = nullptr;
+    int entryCount = 0;
+    Operand *operandData = nullptr;
+    const MDataType::LookupBatch *batch = nullptr;
+    quint64 revision = 0;
+    quint64 evaluation = 0;
+    bool hasRecord = false;
+    MDataObject *record = nullptr;
+};
+
+// Inline, as the selection's loop calls it for each item. An entry that is bound, for this
+// item, this decision, this field object and name and this revision, is tested at once.
+Q_ALWAYS_INLINE bool EvaluationPlan::holds(MDecisionItem *item, int position)
+{
+    if (position < entryCount) {
+        const Entry &e = entryData[position];
+        const MDataFieldType *field = item->field;
+        if (e.item == item && e.bound && e.revision == revision && e.field == field &&
+            item->decision == &decision && (e.listed || e.nameData == field->name.constData()))
+            return test(e, item);
+    }
+    return rebound(item, position);
+}
+
+Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
+{
+    const int fieldIndex = e.fieldIndex;
+    if (!hasRecord || fieldIndex < 0)
+        return false;
+    Operand &o = operandData[fieldIndex];
+    if (o.evaluation != evaluation)
+        convert(o, fieldIndex);
+    const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
+    if (o.plain && variantIsTrivial(item->dataValue))
+        item->dataValue.data_ptr() = o.value->data_ptr();
+    else
+        item->dataValue = *o.value;
+    return ok;
+}
+
+} // namespace kelvora::internal
+
+#endif
