@@ -39,7 +39,11 @@ MTrendWidget::MTrendWidget(QWidget *parent)
         m_frameAsked = true;
         update();
     });
-    m_group.timeAxis.realTimeMode = true;
+    MTimeAxis &t = m_group.timeAxis;
+    t.unitName = QStringLiteral("hh:mm:ss");
+    t.color = Qt::black;
+    t.relativeTimeMode = false;
+    t.realTimeMode = true;
     syncAxis();
 }
 
@@ -358,7 +362,8 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
     for (const QString &line : lines)
         width = qMax(width, fm.horizontalAdvance(line));
     const double pad = 4;
-    QRectF box(x + pad, plot.top() + pad, width + 2 * pad, fm.height() * lines.size() + 2 * pad);
+    QRectF box(x + pad, plot.top() + pad, width + 2 * pad,
+               fm.height() * double(lines.size()) + 2 * pad);
     if (box.right() > plot.right())
         box.moveRight(x - pad);
     p.fillRect(box, cursorBackground);

@@ -42,7 +42,8 @@ public:
     /// The shortest time range zoom or setTimeRange() give, in milliseconds.
     static constexpr double shortestRange = 1000.0;
 
-    /// An empty group shown in real-time mode over the last minute.
+    /// An empty group shown in real-time mode over the last minute, its time axis black with
+    /// clock-time labels.
     explicit MTrendWidget(QWidget *parent = nullptr);
     ~MTrendWidget() override;
 
