@@ -290,6 +290,72 @@ ThinnedCurve thinnedPoints(const Points &points, Place place, int budget)
     return thinned;
 }
 
+// The place of a point given as time and value: the column and the row are linear in them.
+struct LinearPlace
+{
+    double x0, xPerMs, y0, yPerValue;
+
+    QPointF operator()(const QPointF &pt) const
+    {
+        return {x0 + xPerMs * pt.x(), y0 + yPerValue * pt.y()};
+    }
+    bool operator()(const QPointF &pt, QPointF &at) const
+    {
+        at = (*this)(pt);
+        return true;
+    }
+};
+
+// thinnedPoints() for points in time order: the points of a pixel column are scanned in a
+// tight loop over their times and values for their first, lowest, highest and last, and only
+// those are handed on, which keeps the same points at a fraction of the cost. A run of the
+// loop ends a little before the column's end, so that it never joins points of two columns;
+// the thinning joins what belongs together.
+template <typename Points>
+ThinnedCurve thinnedPoints(const Points &points, const LinearPlace &place, int budget)
+{
+    const bool linear = std::isfinite(place.x0) && std::isfinite(place.xPerMs) &&
+                        place.xPerMs > 0 && std::isfinite(place.y0) &&
+                        std::isfinite(place.yPerValue);
+    if (!linear) {
+        return thinnedPoints(
+            points, [&](const QPointF &pt, QPointF &at) { return place(pt, at); }, budget);
+    }
+    ThinnedCurve thinned(budget);
+    const auto usable = [](const QPointF &pt) {
+        return std::isfinite(pt.x()) && std::isfinite(pt.y());
+    };
+    const QPointF *p = points.begin();
+    const QPointF *const end = points.end();
+    while (p != end && !thinned.gaveUp()) {
+        const QPointF at = place(*p);
+        if (!usable(*p) || !usable(at)) {
+            thinned.endRun();
+            ++p;
+            continue;
+        }
+        const double columnEnd = (std::floor(at.x()) + 1 - place.x0) / place.xPerMs;
+        const double before = columnEnd - std::abs(columnEnd) * 1e-12;
+        const QPointF *low = p;
+        const QPointF *high = p;
+        const QPointF *q = p + 1;
+        for (; q != end && q->x() < before && std::isfinite(q->y()); ++q) {
+            if (q->y() < low->y())
+                low = q;
+            if (q->y() > high->y())
+                high = q;
+        }
+        const QPointF *kept[] = {p, qMin(low, high), qMax(low, high), q - 1};
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || kept[k] != kept[k - 1])
+                thinned.add(place(*kept[k]));
+        }
+        p = q;
+    }
+    thinned.endRun();
+    return thinned;
+}
+
 // Of each pixel column of the plot, the lowest and highest row of the valid points placed
 // in it; rows beyond the plot count as its edge. A column without a point has low > high.
 template <typename Points, typename Place>
@@ -649,10 +715,11 @@ bool MTrendRender::paintCurve(QPainter &p, int index, const MTrendCurve &curve) 
         });
     }
     const double start = double(group.timeAxis.minTime.toMSecsSinceEpoch());
-    return paintPoints(p, curve, live, [&](const QPointF &pt, QPointF &at) {
-        at = QPointF(columnOnSpan((pt.x() - start) / 1000.0, span), rowOnScale(scale, pt.y()));
-        return true;
-    });
+    const double x0 = columnOnSpan(0, span);
+    const double xPerMs = (columnOnSpan(1, span) - x0) / 1000.0;
+    const double y0 = rowOnScale(scale, 0);
+    const double yPerValue = rowOnScale(scale, 1) - y0;
+    return paintPoints(p, curve, live, LinearPlace{x0 - xPerMs * start, xPerMs, y0, yPerValue});
 }
 
 template <typename Points, typename Place>
