@@ -84,17 +84,25 @@ public:
     /// their address.
     void refresh();
 
+    /// The number of entries in the record list the views were shown; 0 under a valid parent.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    /// The number of fields of the data type the views were shown; 0 under a valid parent.
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    /// The cell's value for the display and edit roles, its decision's color for the
+    /// background or foreground role, and the model's own roles; invalid for an index of
+    /// another model or outside the table.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /// The field's alias (or name) as horizontal header text, its name as tool tip.
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    /// Cells are selectable, enabled and editable.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     /// Stores `value`, converted to the field's value type, for Qt::EditRole; false, with the
     /// record and its change flag untouched, when the value does not convert, for another
     /// role, or for an index of another model. A value equal to the stored one is accepted
     /// and changes nothing.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    /// Qt's role names and "flash", "flashColor" and "fieldName" for the model's own.
     QHash<int, QByteArray> roleNames() const override;
 
 private:
