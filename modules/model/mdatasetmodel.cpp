@@ -17,6 +17,12 @@ bool differs(const QVariant &a, const QVariant &b)
     return a.userType() != b.userType() || a != b;
 }
 
+// Element by element: QVector's own comparison hands the empty vector's null data to memcmp.
+bool sameRecords(const QVector<MDataObject *> &a, const QVector<MDataObject *> &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+
 // How often each record occurs in `records`.
 QHash<MDataObject *, int> occurrences(const QVector<MDataObject *> &records)
 {
@@ -220,7 +226,7 @@ void MDataSetModel::refresh()
     }
     reportChangedAliases(now);
     const QVector<MDataObject *> current = currentRecords();
-    if (current != records) {
+    if (!sameRecords(current, records)) {
         removeGoneRows(current);
         reorderKeptRows(current);
         insertNewRows(current);
@@ -358,7 +364,7 @@ void MDataSetModel::removeGoneRows(const QVector<MDataObject *> &current)
 void MDataSetModel::reorderKeptRows(const QVector<MDataObject *> &current)
 {
     const QVector<MDataObject *> kept = takeKept(current, occurrences(records));
-    if (kept == records)
+    if (sameRecords(kept, records))
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Old rows by record, in their order, so that a record listed twice keeps its order.
