@@ -28,9 +28,9 @@ QString cursorValueText(double v)
 
 } // namespace
 
-MTrendWidget::MTrendWidget(QWidget *parent)
-    : QWidget(parent), m_start(double(QDateTime::currentMSecsSinceEpoch()) - m_span)
+MTrendWidget::MTrendWidget(QWidget *parent) : QWidget(parent)
 {
+    m_start = double(QDateTime::currentMSecsSinceEpoch()) - m_span;
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_frameTimer.setSingleShot(true);

@@ -159,7 +159,7 @@ private:
     int m_capacity = defaultCapacity;
     int m_frameRate = defaultFrameRate;
     bool m_realTime = true;
-    double m_start;
+    double m_start = 0.0;
     double m_span = 60000.0;
     double m_cursorX = -1.0;
     double m_panFromX = -1.0;
