@@ -5,12 +5,31 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace {
 
 constexpr int readingInterval = 250; // milliseconds
 constexpr int historySeconds = 120;
+constexpr int flashInterval = 500; // milliseconds
+
+// Paints a flashing cell in the flashing rule's color every other flash interval.
+class FlashDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool lit = false;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant flash = index.data(MDataSetModel::FlashColorRole);
+        if (lit && index.data(MDataSetModel::FlashRole).toBool() && flash.isValid())
+            option->backgroundBrush = flash.value<QColor>();
+    }
+};
 
 // Curve colors that stay apart on white.
 QColor curveColor(int index)
@@ -29,6 +48,12 @@ PanelWindow::PanelWindow(MColorDecision &decision, int tanks)
     setWindowTitle(QStringLiteral("kelvora panel"));
     model.setColorDecision(1, &decision);
     table->setModel(&model);
+    auto *flashing = new FlashDelegate(table);
+    table->setItemDelegateForColumn(1, flashing);
+    connect(&flashTimer, &QTimer::timeout, this, [this, flashing]() {
+        flashing->lit = !flashing->lit;
+        table->viewport()->update();
+    });
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->hide();
     setUpTrend(tanks);
@@ -79,6 +104,7 @@ void PanelWindow::setUpTrend(int tanks)
 void PanelWindow::start()
 {
     source.start(readingInterval);
+    flashTimer.start(flashInterval);
 }
 
 void PanelWindow::showReading(double timeMs, const QVector<double> &levels)

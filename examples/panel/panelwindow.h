@@ -1,8 +1,8 @@
 #ifndef KELVORA_EXAMPLES_PANELWINDOW_H
 #define KELVORA_EXAMPLES_PANELWINDOW_H
 
-// The panel: the tank table, its level column colored by the tank-level decision, beside a
-// live trend of the levels.
+// The panel: the tank table, its level column colored by the tank-level decision (a cell whose
+// record a flashing rule holds for flashes), beside a live trend of the levels.
 
 #include "datamodel/mdataset.h"
 #include "decision/mcolordecision.h"
@@ -10,6 +10,7 @@
 #include "tanksource.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class MTrendWidget;
 class QTableView;
@@ -37,6 +38,7 @@ private:
     MDataSetModel model;
     QTableView *table;
     MTrendWidget *trend;
+    QTimer flashTimer;
 };
 
 #endif
