@@ -4,8 +4,8 @@
 // - the picture of a noisy trend (kelvora-tool render), against a hand-written loop over
 //   the same points that draws a polyline of one point per pixel column.
 // Each runs at 10,000 and at a larger count, so that the growth between them shows.
-#include "trendgroup.h"
-#include "trendrender.h"
+#include "widgets/mtrendgroup.h"
+#include "widgets/mtrendrender.h"
 
 #include "curve/mbasecurvepoint.h"
 #include "datamodel/mdatafieldtype.h"
@@ -89,11 +89,11 @@ BENCHMARK(BM_GetColorBaseline)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrose
 const QSize pictureSize(1000, 560);
 
 // A two-hour trend of `points` noisy values between 20 and 80 with a spike now and then.
-void fillTrend(TrendGroup &g, int points)
+void fillTrend(MTrendGroup &g, int points)
 {
     g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
     g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(7200);
-    auto *c = static_cast<TrendCurve *>(g.AddCurve());
+    auto *c = static_cast<MTrendCurve *>(g.AddCurve());
     c->valueAxis.reset(new MFloatAxis(c));
     QRandomGenerator noise(7);
     for (int i = 0; i < points; ++i) {
@@ -106,12 +106,12 @@ void fillTrend(TrendGroup &g, int points)
 
 void BM_RenderTrend(benchmark::State &state)
 {
-    TrendGroup g;
+    MTrendGroup g;
     fillTrend(g, int(state.range(0)));
     QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&image);
-        TrendRender(g, pictureSize).paint(p);
+        MTrendRender(g, pictureSize).paint(p);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -120,9 +120,9 @@ BENCHMARK(BM_RenderTrend)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecon
 // The same points, one per pixel column (the last in it), as a polyline on a blank image.
 void BM_RenderTrendBaseline(benchmark::State &state)
 {
-    TrendGroup g;
+    MTrendGroup g;
     fillTrend(g, int(state.range(0)));
-    const TrendRender layout(g, pictureSize);
+    const MTrendRender layout(g, pictureSize);
     const QRectF plot = layout.plotRect();
     const MFloatAxis &axis = *g.TrendCurveAt(0)->valueAxis;
     const double span = static_cast<double>(g.timeAxis.minTime.secsTo(g.timeAxis.maxTime));

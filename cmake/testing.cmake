@@ -1,3 +1,6 @@
+# Runs a command on an X display of its own (Xvfb); tests that show windows run through it.
+set(KELVORA_XVFB_RUN ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
+
 # kelvora_add_program_test(NAME [RC code] [OUT regex] [ERR regex] [ENVIRONMENT var...]
 #                          [WORKING_DIRECTORY dir] COMMAND program [arg...])
 # A test that runs a program and passes only when it exits with RC (0 by default) and its

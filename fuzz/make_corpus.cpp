@@ -5,7 +5,7 @@
 #include "support/samplefiles.h"
 #include "support/streambytes.h"
 #include "support/xmlforms.h"
-#include "trendgroup.h"
+#include "widgets/mtrendgroup.h"
 
 #include "decision/mcolordecision.h"
 #include "decision/mdecisionitem.h"
@@ -95,12 +95,12 @@ void sampleSeeds()
         if (!axis.isNull())
             seed("floataxis_xml", qPrintable(QStringLiteral("axis%1").arg(n)), elementText(axis));
     }
-    TrendGroup trend;
+    MTrendGroup trend;
     trend.ReadXml(&trendElement);
     writtenSeeds("timeaxis_stream", QStringLiteral("trend"),
                  [&](QDataStream *s) { trend.timeAxis.WriteData(0, s); });
     for (int i = 0; i < trend.CurveNum(); ++i) {
-        auto *curve = static_cast<TrendCurve *>(trend.CurveAt(i));
+        auto *curve = static_cast<MTrendCurve *>(trend.CurveAt(i));
         writtenSeeds("curve_stream", QStringLiteral("curve%1").arg(i),
                      [&](QDataStream *s) { curve->MBaseCurve::WriteData(0, s); });
         if (curve->valueAxis)

@@ -22,12 +22,13 @@ dirs=""
 for d in src modules examples tools bench fuzz docs/examples; do
     [ -d "$d" ] && dirs="$dirs $d"
 done
-# The library's include root and every directory that holds a header, so that local includes
-# resolve; the export macro expands to nothing.
+# The library's and the modules' include roots and every directory that holds a header, so
+# that local includes resolve; the export macros expand to nothing.
 includes="-I src -I modules $(git ls-files '*.h' | xargs -n 1 dirname | sort -u | sed 's/^/-I /')"
 # shellcheck disable=SC2086
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++17 --language=c++ --library=qt \
     --enable=warning,style,performance,portability -j "$(nproc)" \
     --suppress=useStlAlgorithm --suppress=constParameterCallback \
-    -D KELVORA_EXPORT= -D KELVORA_SQL_EXPORT= -D KELVORA_MODBUS_EXPORT= $includes $dirs
+    -D KELVORA_EXPORT= -D KELVORA_SQL_EXPORT= -D KELVORA_MODBUS_EXPORT= \
+    -D KELVORA_MODEL_EXPORT= -D KELVORA_WIDGETS_EXPORT= $includes $dirs
 echo "run-checks: cppcheck finds nothing in$dirs"

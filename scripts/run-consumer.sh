@@ -84,9 +84,22 @@ check_tree() {
     # Each header alone in a translation unit, with the flags the pkg-config file gives.
     flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags "$name")
     for h in $(cd "$prefix/include/$name" && find . -name '*.h' | sed 's|^\./||' | sort); do
+        # A module's headers take the flags of the Qt modules it uses as well.
+        case $h in
+            model/*) extra=$(pkg-config --cflags "Qt${qt}Gui") ;;
+            widgets/*) extra=$(pkg-config --cflags "Qt${qt}Widgets") ;;
+            *) extra="" ;;
+        esac
         # shellcheck disable=SC2086
         echo "#include <$h>" | g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
-            $flags -x c++ - || fail "$h does not compile on its own"
+            $flags $extra -x c++ - || fail "$h does not compile on its own"
+    done
+    # The item model and widgets modules: each library, and its headers beside the core's.
+    for module in model widgets; do
+        [ -n "$(find "$prefix/lib" -name "libkelvora-$module$(kelvora_suffix "$qt").so.*.*.*" -type f)" ] ||
+            fail "no versioned libkelvora-$module$(kelvora_suffix "$qt") under $prefix/lib"
+        [ -f "$prefix/include/$name/$module/kelvora_${module}_export.h" ] ||
+            fail "no headers in include/$name/$module"
     done
     echo "run-consumer: $prefix holds $soname, include/$name/, the CMake package $name, $name.pc and $tool"
 }

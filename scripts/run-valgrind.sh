@@ -18,7 +18,12 @@ for qt in $qts; do
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" -j"$(nproc)"
     for t in $(find "$build/tests" -maxdepth 3 -type f -name 'kelvora_*_tests' -perm -u+x | sort); do
-        if valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
+        # Programs that show windows run on a display of their own.
+        case $t in
+            *_display_tests) display=tests/support/xvfb-run.sh ;;
+            *) display="" ;;
+        esac
+        if $display valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
             --show-leak-kinds=definite --suppressions=scripts/valgrind.supp "$t" --gtest_brief=1 \
             >"$t.valgrind.log" 2>&1; then
             echo "$t: no memory errors, no definite leaks"

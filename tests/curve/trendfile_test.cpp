@@ -8,7 +8,8 @@
 #include "support/streambytes.h"
 #include "support/xmlcompare.h"
 #include "support/xmlforms.h"
-#include "trendgroup.h"
+#include "widgets/mtrendgroup.h"
+#include "widgets/mtrendpointreader.h"
 
 #include <QDataStream>
 #include <QDomDocument>
@@ -23,7 +24,7 @@ QByteArray sample(const char *name)
     return bytes;
 }
 
-QDomElement written(TrendGroup &g)
+QDomElement written(MTrendGroup &g)
 {
     return testsupport::writtenXml(QStringLiteral("E"), [&](QDomElement *e) { g.WriteXml(e); });
 }
@@ -33,10 +34,10 @@ QDomElement written(TrendGroup &g)
 TEST(TrendFile, SavedGroupReadsBackAndWritesTheSame)
 {
     QDomElement saved = testsupport::parseElement(QString::fromUtf8(sample("trend.xml")));
-    TrendGroup g;
+    MTrendGroup g;
     g.ReadXml(&saved);
     ASSERT_EQ(g.CurveNum(), 3);
-    TrendCurve *steam = g.TrendCurveAt(0);
+    MTrendCurve *steam = g.TrendCurveAt(0);
     ASSERT_TRUE(steam->valueAxis);
     EXPECT_EQ(steam->valueAxis->ttl.value, 110.0);
     EXPECT_TRUE(steam->valueAxis->tl.enabled);
@@ -60,15 +61,15 @@ TEST(TrendFile, PointsTakenWhileLoadingReachTheirCurves)
     QDomDocument plainDoc;
     ASSERT_TRUE(MXmlDocument::Load(xml, &plainDoc, nullptr));
     QDomElement plainRoot = plainDoc.documentElement();
-    TrendGroup plain;
+    MTrendGroup plain;
     plain.ReadXml(&plainRoot);
 
     QDomDocument doc;
-    TrendPointReader points;
+    MTrendPointReader points;
     ASSERT_TRUE(MXmlDocument::Load(xml, &doc, nullptr, points.sink()));
     EXPECT_TRUE(doc.elementsByTagName(QStringLiteral("Point")).isEmpty());
     QDomElement root = doc.documentElement();
-    TrendGroup g;
+    MTrendGroup g;
     g.ReadXml(&root);
     points.addTo(g);
 
@@ -81,7 +82,7 @@ TEST(TrendFile, PointsTakenWhileLoadingReachTheirCurves)
 TEST(TrendFile, StreamFormHoldsTheSameGroupAndWritesTheSameBytes)
 {
     const QByteArray bytes = sample("trend.bin");
-    TrendGroup g;
+    MTrendGroup g;
     bool atEnd = false;
     EXPECT_EQ(testsupport::readBytes(
                   bytes, QDataStream::Qt_4_8, [&](QDataStream *in) { g.ReadData(0, in); }, &atEnd),
@@ -100,7 +101,7 @@ TEST(TrendFile, TruncatedStreamsLeaveAUsableGroup)
 {
     const QByteArray full = sample("trend.bin");
     for (int n = 0; n < full.size(); n += 7) {
-        TrendGroup g;
+        MTrendGroup g;
         testsupport::readBytes(full.left(n), QDataStream::Qt_4_8,
                                [&](QDataStream *in) { g.ReadData(0, in); });
         EXPECT_FALSE(written(g).isNull());

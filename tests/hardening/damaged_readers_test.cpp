@@ -4,7 +4,7 @@
 // into a fresh object and writes the same again.
 #include "support/damage.h"
 #include "support/samplefiles.h"
-#include "trendgroup.h"
+#include "widgets/mtrendgroup.h"
 
 #include "curve/mbasecurve.h"
 #include "curve/mfloataxis.h"
@@ -70,16 +70,16 @@ std::vector<Sample> samples()
          elementText(firstItem)});
 
     QDomElement trendElement = sampleElement(QStringLiteral("trend.xml"));
-    TrendGroup trend;
+    MTrendGroup trend;
     trend.ReadXml(&trendElement);
     all.push_back(
-        {readerOf<TrendGroup>("saved trend", [] { return std::make_unique<TrendGroup>(); }),
+        {readerOf<MTrendGroup>("saved trend", [] { return std::make_unique<MTrendGroup>(); }),
          sampleFile(QStringLiteral("trend.bin")), elementText(trendElement)});
     all.push_back(
         {readerOf<MTimeAxis>("time axis", [] { return std::make_unique<MTimeAxis>(nullptr); }),
          writtenBytes(v, [&](QDataStream *s) { trend.timeAxis.WriteData(0, s); }),
          elementText(trendElement.firstChildElement(QStringLiteral("TimeAxis")))});
-    auto *curve = static_cast<TrendCurve *>(trend.CurveAt(0));
+    auto *curve = static_cast<MTrendCurve *>(trend.CurveAt(0));
     const QDomElement curveElement = trendElement.firstChildElement(QStringLiteral("Curve"));
     all.push_back(
         {readerOf<MBaseCurve>("curve", [] { return std::make_unique<MBaseCurve>(nullptr); }),

@@ -1,8 +1,8 @@
 // The trend picture: its size, the limit lines at the rows their values map to, gaps at
 // invalid points, text, and a group without curves.
 #include "support/samplefiles.h"
-#include "trendgroup.h"
-#include "trendrender.h"
+#include "widgets/mtrendgroup.h"
+#include "widgets/mtrendrender.h"
 
 #include "curve/mbasecurvepoint.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-void readSample(TrendGroup &g)
+void readSample(MTrendGroup &g)
 {
     QDomElement e = testsupport::sampleElement(QStringLiteral("trend.xml"));
     ASSERT_FALSE(e.isNull());
@@ -54,7 +54,7 @@ class RenderSample : public ::testing::Test
 {
 protected:
     void SetUp() override { readSample(group); }
-    TrendGroup group;
+    MTrendGroup group;
 };
 
 } // namespace
@@ -62,15 +62,15 @@ protected:
 TEST_F(RenderSample, ImageHasTheRequestedSize)
 {
     for (const QSize size : {QSize(1200, 700), QSize(1000, 560), QSize(300, 200)}) {
-        const QImage image = TrendRender(group, size).toImage();
+        const QImage image = MTrendRender(group, size).toImage();
         EXPECT_EQ(image.size(), size);
-        EXPECT_TRUE(TrendRender(group, size).plotRect().isValid()) << size.width();
+        EXPECT_TRUE(MTrendRender(group, size).plotRect().isValid()) << size.width();
     }
 }
 
 TEST_F(RenderSample, EnabledLimitLinesLieOnTheRowsOfTheirValuesDisabledOnesAreNotDrawn)
 {
-    const TrendRender render(group, QSize(1000, 560));
+    const MTrendRender render(group, QSize(1000, 560));
     const QImage image = render.toImage();
     int enabled = 0;
     for (int i = 0; i < 2; ++i) {
@@ -95,7 +95,7 @@ TEST_F(RenderSample, LimitLinesFollowTheScale)
     MFloatAxis &a = *group.TrendCurveAt(0)->valueAxis;
     a.minScale = 50.0;
     a.maxScale = 150.0;
-    const TrendRender render(group, QSize(800, 500));
+    const MTrendRender render(group, QSize(800, 500));
     const QImage image = render.toImage();
     const QRectF plot = render.plotRect();
     EXPECT_DOUBLE_EQ(render.rowOf(a, 100.0), plot.center().y());
@@ -107,10 +107,10 @@ TEST_F(RenderSample, LimitLinesFollowTheScale)
 
 TEST_F(RenderSample, AnInvalidPointBreaksTheCurve)
 {
-    const TrendRender render(group, QSize(1000, 560));
+    const MTrendRender render(group, QSize(1000, 560));
     const QImage image = render.toImage();
     const QRectF plot = render.plotRect();
-    const TrendCurve &steam = *group.TrendCurveAt(0);
+    const MTrendCurve &steam = *group.TrendCurveAt(0);
     ASSERT_FALSE(steam.ValueAt(3)->valid);
     const double before = render.columnOf(steam.ValueAt(1)->x);
     const double invalid = render.columnOf(steam.ValueAt(3)->x);
@@ -123,9 +123,9 @@ TEST_F(RenderSample, AnInvalidPointBreaksTheCurve)
 
 TEST_F(RenderSample, TextIsDrawn)
 {
-    const QImage named = TrendRender(group, QSize(600, 400)).toImage();
+    const QImage named = MTrendRender(group, QSize(600, 400)).toImage();
     group.name.clear();
-    const QImage unnamed = TrendRender(group, QSize(600, 400)).toImage();
+    const QImage unnamed = MTrendRender(group, QSize(600, 400)).toImage();
     EXPECT_NE(named, unnamed);
     // The title strip holds more than its background color.
     QImage blank(600, 30, named.format());
@@ -135,18 +135,18 @@ TEST_F(RenderSample, TextIsDrawn)
 
 TEST(Render, GroupWithoutCurvesShowsOnlyItsTimeAxis)
 {
-    TrendGroup g;
+    MTrendGroup g;
     readSample(g);
     const QColor axisColor = g.timeAxis.color;
     QList<QColor> absent;
     for (int i = 0; i < g.CurveNum(); ++i) {
-        const TrendCurve *c = g.TrendCurveAt(i);
+        const MTrendCurve *c = g.TrendCurveAt(i);
         absent << c->lineColor;
         if (c->valueAxis)
             absent << c->valueAxis->color << c->valueAxis->ttl.color << c->valueAxis->tl.color;
     }
     g.Clear();
-    const TrendRender render(g, QSize(640, 400));
+    const MTrendRender render(g, QSize(640, 400));
     const QImage image = render.toImage();
     ASSERT_EQ(image.size(), QSize(640, 400));
     const int bottom = int(std::lround(render.plotRect().bottom()));
@@ -159,18 +159,18 @@ TEST(Render, GroupWithoutCurvesShowsOnlyItsTimeAxis)
 
 TEST(Render, FreshGroupAndDegenerateSettingsGiveAValidImage)
 {
-    TrendGroup g;
-    auto *c = static_cast<TrendCurve *>(g.AddCurve());
+    MTrendGroup g;
+    auto *c = static_cast<MTrendCurve *>(g.AddCurve());
     c->valueAxis.reset(new MFloatAxis(c));
     c->valueAxis->maxScale = c->valueAxis->minScale;
     c->valueAxis->gapNum = 1 << 30;
     c->valueAxis->ttl.enabled = true;
     c->pointSize = 1 << 30;
-    c->pointStyle = TrendRender::Circle;
+    c->pointStyle = MTrendRender::Circle;
     auto *p = new MBaseCurvePoint;
     p->y = std::nan("");
     c->AddValue(p);
-    const TrendRender render(g, QSize(400, 300));
+    const MTrendRender render(g, QSize(400, 300));
     EXPECT_TRUE(std::isnan(render.columnOf(0.0)));
     EXPECT_TRUE(std::isnan(render.rowOf(*c->valueAxis, 1.0)));
     EXPECT_EQ(render.toImage().size(), QSize(400, 300));
@@ -193,7 +193,7 @@ struct DenseTrend
     {
         group.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
         group.timeAxis.maxTime = group.timeAxis.minTime.addSecs(3600);
-        curve = static_cast<TrendCurve *>(group.AddCurve());
+        curve = static_cast<MTrendCurve *>(group.AddCurve());
         curve->lineColor = QColor(0x10, 0x40, 0xc0);
         curve->valueAxis.reset(new MFloatAxis(curve));
         if (!withPoints)
@@ -207,8 +207,8 @@ struct DenseTrend
         }
     }
 
-    TrendGroup group;
-    TrendCurve *curve;
+    MTrendGroup group;
+    MTrendCurve *curve;
 };
 
 // The picture of every point of the curve drawn as it stands: each run as one polyline,
@@ -216,7 +216,7 @@ struct DenseTrend
 QImage everyPointDrawn(const DenseTrend &full, const QSize &size)
 {
     DenseTrend bare(false);
-    const TrendRender render(bare.group, size);
+    const MTrendRender render(bare.group, size);
     QImage image = render.toImage();
     QPainter p(&image);
     p.setClipRect(render.plotRect());
@@ -281,12 +281,12 @@ TEST(RenderDense, ThinnedPictureAgreesWithEveryPointDrawn)
 {
     const QSize size(1000, 560);
     const DenseTrend trend(true);
-    const TrendRender render(trend.group, size);
+    const MTrendRender render(trend.group, size);
     const QRectF plot = render.plotRect();
     ASSERT_GT(DenseTrend::points, 4 * plot.width()) << "more points than pixel columns";
     const QImage thinned = render.toImage();
     const QImage full = everyPointDrawn(trend, size);
-    const QImage background = TrendRender(DenseTrend(false).group, size).toImage();
+    const QImage background = MTrendRender(DenseTrend(false).group, size).toImage();
     const QVector<QPoint> thinnedInk = inkOf(thinned, background, plot);
     const QVector<QPoint> fullInk = inkOf(full, background, plot);
     ASSERT_GT(fullInk.size(), 1000);
@@ -315,12 +315,12 @@ TEST(RenderDense, ThinnedPictureAgreesWithEveryPointDrawn)
 
 TEST(RenderDense, AMillionPointsKeepTheirSpikes)
 {
-    TrendGroup g;
+    MTrendGroup g;
     g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
     g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(3600);
-    auto *c = static_cast<TrendCurve *>(g.AddCurve());
+    auto *c = static_cast<MTrendCurve *>(g.AddCurve());
     c->valueAxis.reset(new MFloatAxis(c));
-    c->pointStyle = TrendRender::Circle;
+    c->pointStyle = MTrendRender::Circle;
     constexpr int points = 1000000;
     for (int i = 0; i < points; ++i) {
         auto *p = new MBaseCurvePoint;
@@ -328,7 +328,7 @@ TEST(RenderDense, AMillionPointsKeepTheirSpikes)
         p->y = i == points / 3 ? 95.0 : 30.0 + double(qint64(i) * 7919 % 23);
         c->AddValue(p);
     }
-    const TrendRender render(g, QSize(1000, 560));
+    const MTrendRender render(g, QSize(1000, 560));
     const QImage image = render.toImage();
     const int x = int(render.columnOf(1200.0));
     const int row = int(std::lround(render.rowOf(*c->valueAxis, 95.0)));
@@ -338,10 +338,10 @@ TEST(RenderDense, AMillionPointsKeepTheirSpikes)
 
 TEST(RenderDense, PointsOutOfTimeOrderShowTheRangeOfEachColumn)
 {
-    TrendGroup g;
+    MTrendGroup g;
     g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
     g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(1000);
-    auto *c = static_cast<TrendCurve *>(g.AddCurve());
+    auto *c = static_cast<MTrendCurve *>(g.AddCurve());
     c->lineColor = QColor(0x10, 0x40, 0xc0);
     c->valueAxis.reset(new MFloatAxis(c));
     // Columns visited in a scrambled order, each with values from 20 to 60; nothing past 500 s.
@@ -351,7 +351,7 @@ TEST(RenderDense, PointsOutOfTimeOrderShowTheRangeOfEachColumn)
         p->y = 20.0 + 40.0 * ((i / 500) % 2);
         c->AddValue(p);
     }
-    const TrendRender render(g, QSize(1000, 560));
+    const MTrendRender render(g, QSize(1000, 560));
     const QImage image = render.toImage();
     const MFloatAxis &axis = *c->valueAxis;
     for (double seconds : {3.5, 100.5, 250.5, 499.5}) {
@@ -402,24 +402,24 @@ bool hasTickLabels(const QImage &image, const QRectF &plot)
 TEST_P(RenderTimeFormat, LabelsOnlyWithAFormatOfBoundedLength)
 {
     const FormatCase &c = GetParam();
-    TrendGroup g;
+    MTrendGroup g;
     g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
     g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(3600);
     g.timeAxis.relativeTimeMode = c.relative;
     g.timeAxis.unitName = QStringLiteral("hh:mm").leftJustified(c.length, QLatin1Char(':'));
     ASSERT_EQ(g.timeAxis.unitName.size(), c.length);
-    const TrendRender render(g, QSize(800, 400));
+    const MTrendRender render(g, QSize(800, 400));
     const QImage image = render.toImage();
     EXPECT_EQ(hasTickLabels(image, render.plotRect()), c.labelled);
     g.timeAxis.unitName = QStringLiteral("hh:mm");
-    EXPECT_NE(TrendRender(g, QSize(800, 400)).toImage(), image) << "the caption says why";
+    EXPECT_NE(MTrendRender(g, QSize(800, 400)).toImage(), image) << "the caption says why";
 }
 
 const FormatCase formatCases[] = {
-    {"longest", TrendRender::longestTimeFormat, false, true},
-    {"longest_relative", TrendRender::longestTimeFormat, true, true},
-    {"one_over", TrendRender::longestTimeFormat + 1, false, false},
-    {"one_over_relative", TrendRender::longestTimeFormat + 1, true, false},
+    {"longest", MTrendRender::longestTimeFormat, false, true},
+    {"longest_relative", MTrendRender::longestTimeFormat, true, true},
+    {"one_over", MTrendRender::longestTimeFormat + 1, false, false},
+    {"one_over_relative", MTrendRender::longestTimeFormat + 1, true, false},
     {"hundred_thousand", 100000, false, false},
     {"hundred_thousand_relative", 100000, true, false},
 };

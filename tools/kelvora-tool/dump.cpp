@@ -3,7 +3,7 @@
 // or its XML form as a stream.
 #include "commands.h"
 #include "toolfiles.h"
-#include "trendgroup.h"
+#include "widgets/mtrendgroup.h"
 
 #include "curve/mbasecurvepoint.h"
 #include "datamodel/mdatafieldtype.h"
@@ -84,13 +84,13 @@ public:
             << ", relative " << flag(t.relativeTimeMode) << "\n";
         out << "curves: " << group.CurveNum() << "\n";
         for (int i = 0; i < group.CurveNum(); ++i) {
-            if (TrendCurve *c = group.TrendCurveAt(i))
+            if (MTrendCurve *c = group.TrendCurveAt(i))
                 printCurve(out, *c);
         }
     }
 
 private:
-    static void printCurve(QTextStream &out, TrendCurve &c)
+    static void printCurve(QTextStream &out, MTrendCurve &c)
     {
         int valid = 0;
         for (const MBaseCurvePoint *p : qAsConst(c.valueList))
@@ -111,7 +111,7 @@ private:
         printDataType(out, a.dataSet->DataType(), QStringLiteral("    "));
     }
 
-    TrendGroup group;
+    MTrendGroup group;
 };
 
 class DataTypeDocument : public Document

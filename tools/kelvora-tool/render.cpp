@@ -3,8 +3,9 @@
 #include "commands.h"
 #include "sqlsource.h"
 #include "toolfiles.h"
-#include "trendgroup.h"
-#include "trendrender.h"
+#include "widgets/mtrendgroup.h"
+#include "widgets/mtrendpointreader.h"
+#include "widgets/mtrendrender.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -67,7 +68,7 @@ bool isSvg(const QString &path)
     return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }
 
-QByteArray svgBytes(const TrendRender &render, const QSize &size)
+QByteArray svgBytes(const MTrendRender &render, const QSize &size)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -82,7 +83,7 @@ QByteArray svgBytes(const TrendRender &render, const QSize &size)
     return p.end() ? buffer.data() : QByteArray();
 }
 
-QByteArray pngBytes(const TrendRender &render)
+QByteArray pngBytes(const MTrendRender &render)
 {
     const QImage image = render.toImage();
     QBuffer buffer;
@@ -91,7 +92,8 @@ QByteArray pngBytes(const TrendRender &render)
 }
 
 // Draws the picture in memory, then puts it in place of the file at `path`.
-bool writePicture(const TrendRender &render, const QString &path, const QSize &size, QString &error)
+bool writePicture(const MTrendRender &render, const QString &path, const QSize &size,
+                  QString &error)
 {
     const QByteArray bytes = isSvg(path) ? svgBytes(render, size) : pngBytes(render);
     if (bytes.isEmpty()) {
@@ -172,8 +174,8 @@ int runRender(const QStringList &args)
     }
     QDomDocument doc;
     QString error;
-    TrendGroup group;
-    TrendPointReader points;
+    MTrendGroup group;
+    MTrendPointReader points;
     if (!readToolXmlRoot(o.input, group.TagName(), QStringLiteral("curve group"), doc, error,
                          points.sink()))
         return fail(error);
@@ -183,7 +185,7 @@ int runRender(const QStringList &args)
     if (!o.history.isEmpty() &&
         !readHistoryCurves(o.history, o.from, o.to, o.size.width(), group, error))
         return fail(error);
-    if (!writePicture(TrendRender(group, o.size), o.output, o.size, error))
+    if (!writePicture(MTrendRender(group, o.size), o.output, o.size, error))
         return fail(error);
     return 0;
 }

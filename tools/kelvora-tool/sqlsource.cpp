@@ -1,7 +1,8 @@
 // The SQL reads of kelvora-tool, through the SQL module.
 #include "sqlsource.h"
 
-#include "trendgroup.h"
+#include "widgets/mtrendcurve.h"
+#include "widgets/mtrendgroup.h"
 
 #include "datamodel/mdataset.h"
 
@@ -41,7 +42,7 @@ bool readSqlRows(const QString &connection, const QString &query, MDataSet &rows
 }
 
 bool readHistoryCurves(const QString &connection, const QDateTime &from, const QDateTime &to,
-                       int columns, TrendGroup &group, QString &error)
+                       int columns, MTrendGroup &group, QString &error)
 {
     MSqlDataAgent agent;
     if (!connect(agent, connection, error))
@@ -49,7 +50,7 @@ bool readHistoryCurves(const QString &connection, const QDateTime &from, const Q
     const MSqlHistory history(agent);
     const qint64 fromMs = from.toMSecsSinceEpoch();
     for (int i = 0; i < group.CurveNum(); ++i) {
-        TrendCurve *curve = group.TrendCurveAt(i);
+        MTrendCurve *curve = group.TrendCurveAt(i);
         if (!curve)
             continue;
         bool ok = false;

@@ -8,7 +8,7 @@
 #include <QString>
 
 class MDataSet;
-class TrendGroup;
+class MTrendGroup;
 
 // Fills `rows` with what the SELECT `query` gives on the database `connection` (an SQLite
 // file or a postgresql:// text). False with `error`, which never shows a password.
@@ -19,6 +19,6 @@ bool readSqlRows(const QString &connection, const QString &query, MDataSet &rows
 // that range the time axis's. A point's x is its time in seconds from `from`. False with
 // `error` for a connection, table or read that fails.
 bool readHistoryCurves(const QString &connection, const QDateTime &from, const QDateTime &to,
-                       int columns, TrendGroup &group, QString &error);
+                       int columns, MTrendGroup &group, QString &error);
 
 #endif

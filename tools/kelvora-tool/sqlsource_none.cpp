@@ -17,7 +17,7 @@ bool readSqlRows(const QString &, const QString &, MDataSet &, QString &error)
     return false;
 }
 
-bool readHistoryCurves(const QString &, const QDateTime &, const QDateTime &, int, TrendGroup &,
+bool readHistoryCurves(const QString &, const QDateTime &, const QDateTime &, int, MTrendGroup &,
                        QString &error)
 {
     error = notBuilt();

@@ -1,4 +1,6 @@
-#include "trendgroup.h"
+#include "widgets/mtrendgroup.h"
+
+#include "widgets/mtrendpointreader.h"
 
 #include "curve/mbasecurvepoint.h"
 
@@ -43,9 +45,9 @@ QList<MBaseCurvePoint *> nonNullPoints(const MBaseCurve &c)
 
 } // namespace
 
-TrendCurve::TrendCurve(MBaseCurveGroup *group) : MBaseCurve(group) {}
+MTrendCurve::MTrendCurve(MBaseCurveGroup *group) : MBaseCurve(group) {}
 
-void TrendCurve::WriteData(int version, QDataStream *stream)
+void MTrendCurve::WriteData(int version, QDataStream *stream)
 {
     if (!stream)
         return;
@@ -61,7 +63,7 @@ void TrendCurve::WriteData(int version, QDataStream *stream)
         s << points.at(i)->x << points.at(i)->y << qint8(points.at(i)->valid ? 1 : 0);
 }
 
-void TrendCurve::ReadData(int version, QDataStream *stream)
+void MTrendCurve::ReadData(int version, QDataStream *stream)
 {
     if (!stream)
         return;
@@ -84,7 +86,7 @@ void TrendCurve::ReadData(int version, QDataStream *stream)
     }
 }
 
-void TrendCurve::WriteXml(QDomElement *element)
+void MTrendCurve::WriteXml(QDomElement *element)
 {
     if (!element)
         return;
@@ -101,7 +103,7 @@ void TrendCurve::WriteXml(QDomElement *element)
     }
 }
 
-void TrendCurve::ReadXml(QDomElement *element)
+void MTrendCurve::ReadXml(QDomElement *element)
 {
     if (!element)
         return;
@@ -112,82 +114,33 @@ void TrendCurve::ReadXml(QDomElement *element)
         valueAxis->ReadXml(&axis);
     ClearAllValue();
     for (const QDomElement &e : childElements(*element, QStringLiteral("Point")))
-        AddValue(new MBaseCurvePoint(pointFromXml(e)));
+        AddValue(new MBaseCurvePoint(MTrendPointReader::pointFromXml(e)));
 }
 
-MBaseCurvePoint pointFromXml(const QDomElement &element)
-{
-    MBaseCurvePoint p;
-    p.x = element.attribute(QStringLiteral("X")).toDouble();
-    p.y = element.attribute(QStringLiteral("Y")).toDouble();
-    p.valid = element.attribute(QStringLiteral("Valid")).toInt() != 0;
-    return p;
-}
+MTrendGroup::MTrendGroup() = default;
 
-MXmlDocument::ElementSink TrendPointReader::sink()
+MBaseCurve *MTrendGroup::AddCurve()
 {
-    return [this](const QDomElement &element) { return take(element); };
-}
-
-// A point of a curve of the document's curve group. Curves come in document order: a new
-// parent's index is found by walking on from the last curve, so the walks of a whole
-// document pass each curve once.
-bool TrendPointReader::take(const QDomElement &element)
-{
-    const QString curveTag = QStringLiteral("Curve");
-    const QDomElement curve = element.parentNode().toElement();
-    const QDomElement group = curve.parentNode().toElement();
-    if (element.tagName() != QLatin1String("Point") || curve.tagName() != curveTag ||
-        group != element.ownerDocument().documentElement() ||
-        group.tagName() != QLatin1String("CurveGroup"))
-        return false;
-    if (curve != m_curve) {
-        QDomElement c = m_curve.isNull() ? group.firstChildElement(curveTag)
-                                         : m_curve.nextSiblingElement(curveTag);
-        for (m_points.append(QVector<MBaseCurvePoint>()); c != curve;
-             c = c.nextSiblingElement(curveTag))
-            m_points.append(QVector<MBaseCurvePoint>());
-        m_curve = curve;
-    }
-    m_points.last().append(pointFromXml(element));
-    return true;
-}
-
-void TrendPointReader::addTo(const TrendGroup &group) const
-{
-    for (int i = 0; i < m_points.size(); ++i) {
-        MBaseCurve *curve = group.CurveAt(i);
-        for (const MBaseCurvePoint &p : m_points.at(i)) {
-            if (curve)
-                curve->AddValue(new MBaseCurvePoint(p));
-        }
-    }
-}
-
-TrendGroup::TrendGroup() = default;
-
-MBaseCurve *TrendGroup::AddCurve()
-{
-    auto *c = new TrendCurve(this);
+    auto *c = new MTrendCurve(this);
     curveList.append(c);
     return c;
 }
 
-TrendCurve *TrendGroup::TrendCurveAt(int index) const
+MTrendCurve *MTrendGroup::TrendCurveAt(int index) const
 {
-    return dynamic_cast<TrendCurve *>(CurveAt(index));
+    return dynamic_cast<MTrendCurve *>(CurveAt(index));
 }
 
-void TrendGroup::WriteData(int version, QDataStream *stream)
+void MTrendGroup::WriteData(int version, QDataStream *stream)
 {
     if (!stream)
         return;
     QDataStream &s = *stream;
     s << name;
     timeAxis.WriteData(version, stream);
-    QList<TrendCurve *> curves;
+    QList<MTrendCurve *> curves;
     for (int i = 0; i < CurveNum(); ++i) {
-        if (TrendCurve *c = TrendCurveAt(i))
+        if (MTrendCurve *c = TrendCurveAt(i))
             curves.append(c);
     }
     const int n = fitCount(curves.size());
@@ -196,7 +149,7 @@ void TrendGroup::WriteData(int version, QDataStream *stream)
         curves.at(i)->WriteData(version, stream);
 }
 
-void TrendGroup::ReadData(int version, QDataStream *stream)
+void MTrendGroup::ReadData(int version, QDataStream *stream)
 {
     if (!stream)
         return;
@@ -210,7 +163,7 @@ void TrendGroup::ReadData(int version, QDataStream *stream)
         AddCurve()->ReadData(version, stream);
 }
 
-void TrendGroup::WriteXml(QDomElement *element)
+void MTrendGroup::WriteXml(QDomElement *element)
 {
     if (!element)
         return;
@@ -219,14 +172,14 @@ void TrendGroup::WriteXml(QDomElement *element)
     QDomElement axis = appendChild(*element, timeAxis.TagName());
     timeAxis.WriteXml(&axis);
     for (int i = 0; i < CurveNum(); ++i) {
-        if (TrendCurve *c = TrendCurveAt(i)) {
+        if (MTrendCurve *c = TrendCurveAt(i)) {
             QDomElement e = appendChild(*element, c->TagName());
             c->WriteXml(&e);
         }
     }
 }
 
-void TrendGroup::ReadXml(QDomElement *element)
+void MTrendGroup::ReadXml(QDomElement *element)
 {
     if (!element)
         return;

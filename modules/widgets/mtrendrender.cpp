@@ -1,6 +1,6 @@
-#include "trendrender.h"
+#include "widgets/mtrendrender.h"
 
-#include "trendgroup.h"
+#include "widgets/mtrendgroup.h"
 
 #include "curve/mbasecurvepoint.h"
 #include "util/mtimeconvert.h"
@@ -114,7 +114,7 @@ QString timeLabel(const MTimeAxis &axis, qint64 offset)
 // formatting takes time that grows faster than the format's length.
 bool usableTimeFormat(const MTimeAxis &axis)
 {
-    return axis.unitName.size() <= TrendRender::longestTimeFormat;
+    return axis.unitName.size() <= MTrendRender::longestTimeFormat;
 }
 
 QString timeCaption(const MTimeAxis &axis, bool hasRange)
@@ -131,7 +131,7 @@ QString timeCaption(const MTimeAxis &axis, bool hasRange)
         text += QStringLiteral(", real-time: follows the present");
     if (!usableTimeFormat(axis))
         text += QStringLiteral(", no tick labels: the time format is longer than %1 characters")
-                    .arg(TrendRender::longestTimeFormat);
+                    .arg(MTrendRender::longestTimeFormat);
     return text;
 }
 
@@ -268,22 +268,89 @@ private:
     QSet<quint64> dotPixels;
 };
 
-// The curve's points thinned, each placed by `place`; a point that is invalid or that does
+// The curve's points thinned, each placed by `place(point, at)`, which returns false for an
+// entry that is no point, and gives NaN coordinates for an invalid point; a point that does
 // not land on finite coordinates ends a run.
 template <typename Points, typename Place>
 ThinnedCurve thinnedPoints(const Points &points, Place place, int budget)
 {
     ThinnedCurve thinned(budget);
-    for (const MBaseCurvePoint *pt : points) {
-        if (!pt)
+    QPointF at;
+    for (const auto &pt : points) {
+        if (!place(pt, at))
             continue;
-        const QPointF at = place(*pt);
-        if (pt->valid && std::isfinite(at.x()) && std::isfinite(at.y()))
+        if (std::isfinite(at.x()) && std::isfinite(at.y()))
             thinned.add(at);
         else
             thinned.endRun();
         if (thinned.gaveUp())
             break;
+    }
+    thinned.endRun();
+    return thinned;
+}
+
+// The place of a point given as time and value: the column and the row are linear in them.
+struct LinearPlace
+{
+    double x0, xPerMs, y0, yPerValue;
+
+    QPointF operator()(const QPointF &pt) const
+    {
+        return {x0 + xPerMs * pt.x(), y0 + yPerValue * pt.y()};
+    }
+    bool operator()(const QPointF &pt, QPointF &at) const
+    {
+        at = (*this)(pt);
+        return true;
+    }
+};
+
+// thinnedPoints() for points in time order: the points of a pixel column are scanned in a
+// tight loop over their times and values for their first, lowest, highest and last, and only
+// those are handed on, which keeps the same points at a fraction of the cost. A run of the
+// loop ends a little before the column's end, so that it never joins points of two columns;
+// the thinning joins what belongs together.
+template <typename Points>
+ThinnedCurve thinnedPoints(const Points &points, const LinearPlace &place, int budget)
+{
+    const bool linear = std::isfinite(place.x0) && std::isfinite(place.xPerMs) &&
+                        place.xPerMs > 0 && std::isfinite(place.y0) &&
+                        std::isfinite(place.yPerValue);
+    if (!linear) {
+        return thinnedPoints(
+            points, [&](const QPointF &pt, QPointF &at) { return place(pt, at); }, budget);
+    }
+    ThinnedCurve thinned(budget);
+    const auto usable = [](const QPointF &pt) {
+        return std::isfinite(pt.x()) && std::isfinite(pt.y());
+    };
+    const QPointF *p = points.begin();
+    const QPointF *const end = points.end();
+    while (p != end && !thinned.gaveUp()) {
+        const QPointF at = place(*p);
+        if (!usable(*p) || !usable(at)) {
+            thinned.endRun();
+            ++p;
+            continue;
+        }
+        const double columnEnd = (std::floor(at.x()) + 1 - place.x0) / place.xPerMs;
+        const double before = columnEnd - std::abs(columnEnd) * 1e-12;
+        const QPointF *low = p;
+        const QPointF *high = p;
+        const QPointF *q = p + 1;
+        for (; q != end && q->x() < before && std::isfinite(q->y()); ++q) {
+            if (q->y() < low->y())
+                low = q;
+            if (q->y() > high->y())
+                high = q;
+        }
+        const QPointF *kept[] = {p, qMin(low, high), qMax(low, high), q - 1};
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || kept[k] != kept[k - 1])
+                thinned.add(place(*kept[k]));
+        }
+        p = q;
     }
     thinned.endRun();
     return thinned;
@@ -296,8 +363,10 @@ QVector<QPair<double, double>> columnRanges(const Points &points, Place place, c
 {
     const int columns = qMax(0, int(std::ceil(plot.right())) - int(std::floor(plot.left())));
     QVector<QPair<double, double>> ranges(columns, {plot.bottom(), plot.top()});
-    for (const MBaseCurvePoint *pt : points) {
-        const QPointF at = pt && pt->valid ? place(*pt) : QPointF(notANumber, notANumber);
+    QPointF at;
+    for (const auto &pt : points) {
+        if (!place(pt, at))
+            continue;
         const double column = std::floor(at.x()) - std::floor(plot.left());
         if (!(column >= 0 && column < columns) || !std::isfinite(at.y()))
             continue;
@@ -334,45 +403,83 @@ void drawRun(QPainter &p, const QPolygonF &run)
 
 } // namespace
 
-TrendRender::TrendRender(const TrendGroup &group, const QSize &size) : group(group), size(size)
+MTrendRender::MTrendRender(const MTrendGroup &group, const QSize &size) : group(group), size(size)
 {
     layOut();
 }
 
-double TrendRender::rowOf(const MFloatAxis &axis, double value) const
+void MTrendRender::setCurvePoints(int index, const QPointF *points, qsizetype count)
+{
+    if (index < 0 || index >= group.CurveNum() || count < 0 || (count > 0 && !points))
+        return;
+    if (given.size() < group.CurveNum())
+        given.resize(group.CurveNum());
+    given[index] = {points, points + count, true};
+}
+
+// The given points of the curve within the time range, with one on either side so that the
+// line runs on to the plot's edges; an unused span when the curve draws its own points.
+MTrendRender::PointSpan MTrendRender::visiblePoints(int index) const
+{
+    if (index >= given.size() || !given.at(index).used)
+        return {};
+    const PointSpan &all = given.at(index);
+    const MTimeAxis &t = group.timeAxis;
+    if (!t.minTime.isValid() || !t.maxTime.isValid())
+        return {all.first, all.first, true};
+    const double start = double(t.minTime.toMSecsSinceEpoch());
+    const double end = double(t.maxTime.toMSecsSinceEpoch());
+    const auto byTime = [](const QPointF &a, double time) { return a.x() < time; };
+    const auto timeBefore = [](double time, const QPointF &a) { return time < a.x(); };
+    const QPointF *from = std::lower_bound(all.first, all.last, start, byTime);
+    const QPointF *to = std::upper_bound(from, all.last, end, timeBefore);
+    return {from == all.first ? from : from - 1, to == all.last ? to : to + 1, true};
+}
+
+double MTrendRender::rowOf(const MFloatAxis &axis, double value) const
 {
     return rowOnScale({axis.minScale, axis.maxScale}, value);
 }
 
-double TrendRender::columnOf(double seconds) const
+double MTrendRender::columnOf(double seconds) const
 {
     return columnOnSpan(seconds, timeSpan());
 }
 
-double TrendRender::columnOnSpan(double seconds, double span) const
+double MTrendRender::columnOnSpan(double seconds, double span) const
 {
     if (!(span > 0.0))
         return notANumber;
     return plot.left() + seconds / span * plot.width();
 }
 
-double TrendRender::rowOnScale(const Scale &scale, double value) const
+double MTrendRender::rowOnScale(const Scale &scale, double value) const
 {
     if (!usableRange(scale.bottom, scale.top))
         return notANumber;
     return plot.bottom() - (value - scale.bottom) / (scale.top - scale.bottom) * plot.height();
 }
 
-TrendRender::Scale TrendRender::curveScale(const TrendCurve &curve) const
+MTrendRender::Scale MTrendRender::curveScale(int index, const MTrendCurve &curve) const
 {
     if (curve.valueAxis)
         return {curve.valueAxis->minScale, curve.valueAxis->maxScale};
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const MBaseCurvePoint *p : curve.valueList) {
-        if (p && p->valid && std::isfinite(p->y)) {
-            low = qMin(low, p->y);
-            high = qMax(high, p->y);
+    const auto take = [&](double y) {
+        if (std::isfinite(y)) {
+            low = qMin(low, y);
+            high = qMax(high, y);
+        }
+    };
+    const PointSpan live = visiblePoints(index);
+    if (live.used) {
+        for (const QPointF &p : live)
+            take(p.y());
+    } else {
+        for (const MBaseCurvePoint *p : curve.valueList) {
+            if (p && p->valid)
+                take(p->y);
         }
     }
     if (low > high)
@@ -381,20 +488,20 @@ TrendRender::Scale TrendRender::curveScale(const TrendCurve &curve) const
     return {low - margin, high + margin};
 }
 
-double TrendRender::timeSpan() const
+double MTrendRender::timeSpan() const
 {
     const MTimeAxis &t = group.timeAxis;
     if (!t.minTime.isValid() || !t.maxTime.isValid())
         return notANumber;
-    const qint64 span = t.minTime.secsTo(t.maxTime);
-    return span > 0 ? double(span) : notANumber;
+    const qint64 span = t.minTime.msecsTo(t.maxTime);
+    return span > 0 ? double(span) / 1000.0 : notANumber;
 }
 
-void TrendRender::layOut()
+void MTrendRender::layOut()
 {
     axes.clear();
     for (int i = 0; i < group.CurveNum(); ++i) {
-        const TrendCurve *c = group.TrendCurveAt(i);
+        const MTrendCurve *c = group.TrendCurveAt(i);
         if (c && c->valueAxis)
             axes.append({c->valueAxis.get(), 0.0, axes.size() % 2 == 0});
     }
@@ -416,7 +523,7 @@ void TrendRender::layOut()
     placeAxes(widths);
 }
 
-void TrendRender::placeAxes(const QVector<double> &widths)
+void MTrendRender::placeAxes(const QVector<double> &widths)
 {
     double leftX = plot.left();
     double rightX = plot.right();
@@ -427,11 +534,11 @@ void TrendRender::placeAxes(const QVector<double> &widths)
     }
 }
 
-void TrendRender::paint(QPainter &p) const
+void MTrendRender::paint(QPainter &p) const
 {
     p.save();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    QVector<const TrendCurve *> ranged;
+    QVector<const MTrendCurve *> ranged;
     if (plot.isValid()) {
         paintTimeAxis(p);
         for (const ValueAxisPlace &a : axes) {
@@ -439,8 +546,8 @@ void TrendRender::paint(QPainter &p) const
             paintValueAxis(p, a);
         }
         for (int i = 0; i < group.CurveNum(); ++i) {
-            const TrendCurve *c = group.TrendCurveAt(i);
-            if (c && !paintCurve(p, *c))
+            const MTrendCurve *c = group.TrendCurveAt(i);
+            if (c && !paintCurve(p, i, *c))
                 ranged.append(c);
         }
     }
@@ -449,7 +556,7 @@ void TrendRender::paint(QPainter &p) const
     p.restore();
 }
 
-QImage TrendRender::toImage() const
+QImage MTrendRender::toImage() const
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -459,7 +566,7 @@ QImage TrendRender::toImage() const
     return image;
 }
 
-void TrendRender::paintTitle(QPainter &p) const
+void MTrendRender::paintTitle(QPainter &p) const
 {
     p.setFont(titleFont());
     p.setPen(textColor);
@@ -468,7 +575,7 @@ void TrendRender::paintTitle(QPainter &p) const
     p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, group.name);
 }
 
-void TrendRender::paintLegend(QPainter &p, const QVector<const TrendCurve *> &ranged) const
+void MTrendRender::paintLegend(QPainter &p, const QVector<const MTrendCurve *> &ranged) const
 {
     const QFontMetricsF fm(legendFont());
     p.setFont(legendFont());
@@ -476,7 +583,7 @@ void TrendRender::paintLegend(QPainter &p, const QVector<const TrendCurve *> &ra
     const double y = padding + QFontMetricsF(titleFont()).height() + padding + fm.height() / 2;
     double x = padding;
     for (int i = 0; i < group.CurveNum(); ++i) {
-        const TrendCurve *c = group.TrendCurveAt(i);
+        const MTrendCurve *c = group.TrendCurveAt(i);
         if (!c)
             continue;
         p.setPen(QPen(c->lineColor, 2));
@@ -490,7 +597,7 @@ void TrendRender::paintLegend(QPainter &p, const QVector<const TrendCurve *> &ra
     }
 }
 
-QString TrendRender::legendText(const TrendCurve &curve, bool ranged) const
+QString MTrendRender::legendText(const MTrendCurve &curve, bool ranged) const
 {
     const QString drawn =
         ranged ? QStringLiteral(", drawn as its range per pixel column") : QString();
@@ -506,7 +613,7 @@ QString TrendRender::legendText(const TrendCurve &curve, bool ranged) const
     return curve.name + QStringLiteral(" (no value axis%1)").arg(drawn);
 }
 
-void TrendRender::paintTimeAxis(QPainter &p) const
+void MTrendRender::paintTimeAxis(QPainter &p) const
 {
     const MTimeAxis &t = group.timeAxis;
     const QFontMetricsF fm(pixelFont(t.font));
@@ -540,7 +647,7 @@ void TrendRender::paintTimeAxis(QPainter &p) const
     p.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom, timeCaption(t, hasRange));
 }
 
-void TrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
+void MTrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
 {
     const MFloatAxis &a = *place.axis;
     const QFontMetricsF fm(pixelFont(a.font));
@@ -568,7 +675,7 @@ void TrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
     p.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom, a.unitName);
 }
 
-void TrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) const
+void MTrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) const
 {
     const MFloatAxis &a = *place.axis;
     const LimitLine lines[] = {{"TTL", a.ttl}, {"TL", a.tl}, {"BL", a.bl}, {"BBL", a.bbl}};
@@ -592,19 +699,38 @@ void TrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) cons
     }
 }
 
-bool TrendRender::paintCurve(QPainter &p, const TrendCurve &curve) const
+bool MTrendRender::paintCurve(QPainter &p, int index, const MTrendCurve &curve) const
 {
-    const Scale scale = curveScale(curve);
-    // The span once: a local date-time looks the time zone up on every use.
+    const Scale scale = curveScale(index, curve);
+    // The span and the start once: a local date-time looks the time zone up on every use.
     const double span = timeSpan();
-    const auto place = [&](const MBaseCurvePoint &pt) {
-        return QPointF(columnOnSpan(pt.x, span), rowOnScale(scale, pt.y));
-    };
+    const PointSpan live = visiblePoints(index);
+    if (!live.used) {
+        return paintPoints(p, curve, curve.valueList, [&](const MBaseCurvePoint *pt, QPointF &at) {
+            if (!pt)
+                return false;
+            at = pt->valid ? QPointF(columnOnSpan(pt->x, span), rowOnScale(scale, pt->y))
+                           : QPointF(notANumber, notANumber);
+            return true;
+        });
+    }
+    const double start = double(group.timeAxis.minTime.toMSecsSinceEpoch());
+    const double x0 = columnOnSpan(0, span);
+    const double xPerMs = (columnOnSpan(1, span) - x0) / 1000.0;
+    const double y0 = rowOnScale(scale, 0);
+    const double yPerValue = rowOnScale(scale, 1) - y0;
+    return paintPoints(p, curve, live, LinearPlace{x0 - xPerMs * start, xPerMs, y0, yPerValue});
+}
+
+template <typename Points, typename Place>
+bool MTrendRender::paintPoints(QPainter &p, const MTrendCurve &curve, const Points &points,
+                               Place place) const
+{
     p.save();
     p.setClipRect(plot);
-    const ThinnedCurve thinned = thinnedPoints(curve.valueList, place, pointBudget());
+    const ThinnedCurve thinned = thinnedPoints(points, place, pointBudget());
     if (thinned.gaveUp()) {
-        drawColumnRanges(p, columnRanges(curve.valueList, place, plot), plot, curve.lineColor);
+        drawColumnRanges(p, columnRanges(points, place, plot), plot, curve.lineColor);
         p.restore();
         return false;
     }
@@ -627,12 +753,12 @@ bool TrendRender::paintCurve(QPainter &p, const TrendCurve &curve) const
 }
 
 // Points that a curve may keep after thinning: four per pixel column and run, twice over.
-int TrendRender::pointBudget() const
+int MTrendRender::pointBudget() const
 {
     return 8 * qMax(1, int(plot.width()));
 }
 
-void TrendRender::paintMarker(QPainter &p, const QPointF &at, const TrendCurve &curve) const
+void MTrendRender::paintMarker(QPainter &p, const QPointF &at, const MTrendCurve &curve) const
 {
     const double w = qBound(0, curve.pointSize, qMax(1, size.height())) / 2.0;
     const QRectF box(at.x() - w, at.y() - w, 2 * w, 2 * w);

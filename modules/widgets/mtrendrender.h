@@ -1,12 +1,15 @@
-#ifndef KELVORA_TOOL_TRENDRENDER_H
-#define KELVORA_TOOL_TRENDRENDER_H
+#ifndef KELVORA_WIDGETS_MTRENDRENDER_H
+#define KELVORA_WIDGETS_MTRENDRENDER_H
 
-// A picture of a saved trend configuration: the time axis, each curve's value axis with its
-// limit lines, and the curves' points.
+#include "kelvora_widgets_export.h"
+
+// A picture of a trend: the time axis, each curve's value axis with its limit lines, and the
+// curves' points. kelvora-tool render and MTrendWidget draw with it.
 //
 // How the settings are drawn:
-// - A point's X is the number of seconds after the start of the time range (MinTime to
-//   MaxTime); its Y is a value on the scale of its curve's value axis.
+// - A saved point's X is the number of seconds after the start of the time range (MinTime to
+//   MaxTime); its Y is a value on the scale of its curve's value axis. Points given with
+//   setCurvePoints() instead have the time in milliseconds since the epoch as X.
 // - Time axis: GapNum gaps between ticks across the range. UnitName is the tick labels'
 //   format: clock times of a date-time format, or, in relative time mode, the time elapsed
 //   since the start as a duration (MTimeConvert's relative-time format, e.g. "h:mm" or
@@ -21,9 +24,10 @@
 //   Enabled limit lines cross the plot as dashed lines in their colors, labelled with their
 //   names and values beside their axis.
 // - Curves: a line in the curve's LineColor through its valid points, broken where a point is
-//   invalid; PointStyle selects the marker at each valid point (MarkerStyle) and PointSize its
-//   width in pixels. A curve without a value axis is drawn on a scale fitted to its own valid
-//   points, and the legend says that it has none.
+//   invalid (for points given with setCurvePoints(), where the value is NaN); PointStyle selects
+//   the marker at each valid point (MarkerStyle) and PointSize its width in pixels. A curve without
+//   a value axis is drawn on a scale fitted to its own valid points, and the legend says that it
+//   has none.
 // - Dense curves: of the consecutive points of a run that fall in one pixel column, only the
 //   first, the lowest, the highest and the last are drawn, with their markers, so that spikes
 //   and gaps show as with every point; dots of single valid points are drawn once per pixel.
@@ -36,6 +40,7 @@
 //   MaxTimeNow, a curve's Interval and FocusColor.
 
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -43,12 +48,12 @@
 
 class MFloatAxis;
 class QPainter;
-class TrendCurve;
-class TrendGroup;
+class MTrendCurve;
+class MTrendGroup;
 
 /// Lays out and paints one trend group. The group is not owned; it must outlive the renderer
 /// and stay unchanged while the renderer is used.
-class TrendRender
+class KELVORA_WIDGETS_EXPORT MTrendRender
 {
 public:
     /// Marker shapes by a curve's PointStyle; other values draw no marker.
@@ -65,7 +70,7 @@ public:
     static constexpr int longestTimeFormat = 256;
 
     /// Lays out a picture of `size` pixels (an empty size gives an empty layout).
-    TrendRender(const TrendGroup &group, const QSize &size);
+    MTrendRender(const MTrendGroup &group, const QSize &size);
 
     /// The rectangle in which the curves and limit lines are drawn.
     QRectF plotRect() const { return plot; }
@@ -75,6 +80,14 @@ public:
     /// The column (x pixel) of a point `seconds` after the start of the time range; NaN when
     /// the time range is missing or empty.
     double columnOf(double seconds) const;
+
+    /// Draws the curve at `index` through `count` points at `points` instead of its own list:
+    /// X the time in milliseconds since the epoch, Y the value, NaN where the line breaks, in
+    /// time order (only the points within the time range, and one on either side, are drawn).
+    /// The points are not copied: they must stay in place while the renderer paints. A count
+    /// of 0 draws no points; a negative count, null `points` with a positive count, or an
+    /// index of no curve, does nothing.
+    void setCurvePoints(int index, const QPointF *points, qsizetype count);
 
     /// Paints the whole picture on `painter`, whose device must be at least the layout's size.
     void paint(QPainter &painter) const;
@@ -93,27 +106,40 @@ private:
         double x;
         bool left;
     };
+    struct PointSpan
+    {
+        const QPointF *first = nullptr;
+        const QPointF *last = nullptr; // one past the last point
+        bool used = false;             // false: the curve's own points are drawn
+        const QPointF *begin() const { return first; }
+        const QPointF *end() const { return last; }
+    };
 
     double rowOnScale(const Scale &scale, double value) const;
     double columnOnSpan(double seconds, double span) const;
-    Scale curveScale(const TrendCurve &curve) const;
+    Scale curveScale(int index, const MTrendCurve &curve) const;
+    PointSpan visiblePoints(int index) const;
     double timeSpan() const;
     void layOut();
     void placeAxes(const QVector<double> &widths);
     void paintTitle(QPainter &p) const;
-    void paintLegend(QPainter &p, const QVector<const TrendCurve *> &ranged) const;
-    QString legendText(const TrendCurve &curve, bool ranged) const;
+    void paintLegend(QPainter &p, const QVector<const MTrendCurve *> &ranged) const;
+    QString legendText(const MTrendCurve &curve, bool ranged) const;
     void paintTimeAxis(QPainter &p) const;
     void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
     void paintLimitLines(QPainter &p, const ValueAxisPlace &place) const;
-    bool paintCurve(QPainter &p, const TrendCurve &curve) const;
+    bool paintCurve(QPainter &p, int index, const MTrendCurve &curve) const;
+    template <typename Points, typename Place>
+    bool paintPoints(QPainter &p, const MTrendCurve &curve, const Points &points,
+                     Place place) const;
     int pointBudget() const;
-    void paintMarker(QPainter &p, const QPointF &at, const TrendCurve &curve) const;
+    void paintMarker(QPainter &p, const QPointF &at, const MTrendCurve &curve) const;
 
-    const TrendGroup &group;
+    const MTrendGroup &group;
     QSize size;
     QRectF plot;
     QVector<ValueAxisPlace> axes;
+    QVector<PointSpan> given; // by curve index
 };
 
 #endif

@@ -1,0 +1,150 @@
+// kelvora-panel: a window with a table of tank records, the level column colored by the
+// tank-level decision, beside a live trend of the levels, fed by a simulated plant.
+#include "panelwindow.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+const char usageText[] =
+    "usage: kelvora-panel [--decision FILE] [--tanks N] [--quit-after MS] [--screenshot FILE]\n"
+    "Shows a table of simulated tank records, their level cells colored by a color decision,\n"
+    "beside a live trend of the levels. Closing the window ends the program.\n"
+    "  --decision FILE    the color decision (XML) for the level column; by default the\n"
+    "                     sample examples/data/tank-level.xml\n"
+    "  --tanks N          the number of tanks, from 1 to 8 (default 4)\n"
+    "  --quit-after MS    closes the window and exits with 0 after MS milliseconds\n"
+    "  --screenshot FILE  once the window shows, saves a picture of it as FILE (PNG) and exits\n";
+
+struct Options
+{
+    QString decision = QStringLiteral(KELVORA_SAMPLE_DECISION);
+    int tanks = 4;
+    int quitAfter = -1;
+    QString screenshot;
+};
+
+// Fills `o` from the arguments; an error message when they are not of the usage's form.
+QString parseOptions(const QStringList &args, Options &o)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool takesValue = a == QLatin1String("--decision") || a == QLatin1String("--tanks") ||
+                                a == QLatin1String("--quit-after") ||
+                                a == QLatin1String("--screenshot");
+        if (!takesValue)
+            return QStringLiteral("unknown argument '%1'").arg(a);
+        if (i + 1 == args.size())
+            return QStringLiteral("%1 needs a value").arg(a);
+        const QString value = args.at(++i);
+        bool ok = true;
+        if (a == QLatin1String("--decision"))
+            o.decision = value;
+        else if (a == QLatin1String("--screenshot"))
+            o.screenshot = value;
+        else if (a == QLatin1String("--tanks"))
+            o.tanks = value.toInt(&ok);
+        else
+            o.quitAfter = value.toInt(&ok);
+        if (!ok || o.tanks < 1 || o.tanks > 8 ||
+            (a == QLatin1String("--quit-after") && o.quitAfter < 0))
+            return QStringLiteral("bad %1 '%2'").arg(a, value);
+    }
+    return {};
+}
+
+bool readDecision(const QString &path, MColorDecision &decision, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open '%1': %2").arg(path, file.errorString());
+        return false;
+    }
+    QDomDocument doc;
+    QString why;
+    if (!doc.setContent(&file, &why) || doc.documentElement().tagName() != decision.TagName()) {
+        error = QStringLiteral("'%1' is not a saved color decision%2")
+                    .arg(path, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+        return false;
+    }
+    QDomElement root = doc.documentElement();
+    decision.ReadXml(&root);
+    decision.UpdateGroupItems();
+    return true;
+}
+
+// Says on standard output when the window has first been painted, that is, shown.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(int tanks) : tanks(tanks) {}
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!shown && event->type() == QEvent::Paint) {
+            shown = true;
+            std::printf("kelvora-panel: window shown with %d tanks\n", tanks);
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int tanks;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QLatin1String("--help"))) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    Options o;
+    const QString problem = parseOptions(args, o);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "kelvora-panel: %s\n%s", qPrintable(problem), usageText);
+        return 2;
+    }
+    MColorDecision decision;
+    QString error;
+    if (!readDecision(o.decision, decision, error)) {
+        std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(error));
+        return 1;
+    }
+    PanelWindow window(decision, o.tanks);
+    FirstPaint firstPaint(o.tanks);
+    window.installEventFilter(&firstPaint);
+    window.show();
+    window.start();
+    int status = 0;
+    if (o.quitAfter >= 0)
+        QTimer::singleShot(o.quitAfter, &window, &QWidget::close);
+    if (!o.screenshot.isEmpty()) {
+        QTimer::singleShot(500, &window, [&]() {
+            if (!window.grab().save(o.screenshot, "PNG")) {
+                std::fprintf(stderr, "kelvora-panel: cannot write '%s'\n",
+                             qPrintable(o.screenshot));
+                status = 1;
+            }
+            window.close();
+        });
+    }
+    const int rc = app.exec();
+    if (!firstPaint.shown) {
+        std::fprintf(stderr, "kelvora-panel: the window was never shown\n");
+        return 1;
+    }
+    std::printf("kelvora-panel: closed after %d readings\n", window.readings());
+    return rc != 0 ? rc : status;
+}

@@ -1,0 +1,41 @@
+#ifndef KELVORA_WIDGETS_MTRENDCURVE_H
+#define KELVORA_WIDGETS_MTRENDCURVE_H
+
+#include "kelvora_widgets_export.h"
+
+#include "curve/mbasecurve.h"
+#include "curve/mfloataxis.h"
+
+#include <memory>
+
+class MBaseCurveGroup;
+
+/// A curve of a saved trend (MTrendGroup), with an optional value axis that it owns, and its
+/// points.
+///
+/// XML: a "Curve" element holding an optional "FloatAxis" child and one "Point" child per
+/// point (attributes X, Y, Valid). Stream: the curve's record, a has-axis flag, the axis
+/// record when present, a 16-bit point count and per point X, Y (doubles) and the valid flag.
+/// Null points are not written; of more than 32767 points, the first 32767 are.
+class KELVORA_WIDGETS_EXPORT MTrendCurve : public MBaseCurve
+{
+public:
+    /// A curve of `group` (not owned), without a value axis and without points.
+    explicit MTrendCurve(MBaseCurveGroup *group);
+    MTrendCurve(const MTrendCurve &) = delete;
+    MTrendCurve &operator=(const MTrendCurve &) = delete;
+
+    /// Reads the stream form; the axis and the points replace the curve's own.
+    void ReadData(int version, QDataStream *stream) override;
+    /// Writes the stream form.
+    void WriteData(int version, QDataStream *stream) override;
+    /// Reads the "Curve" element; the axis and the points replace the curve's own.
+    void ReadXml(QDomElement *element) override;
+    /// Writes the curve into the "Curve" element.
+    void WriteXml(QDomElement *element) override;
+
+    /// The curve's value axis, or null.
+    std::unique_ptr<MFloatAxis> valueAxis;
+};
+
+#endif

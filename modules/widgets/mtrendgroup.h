@@ -1,0 +1,42 @@
+#ifndef KELVORA_WIDGETS_MTRENDGROUP_H
+#define KELVORA_WIDGETS_MTRENDGROUP_H
+
+#include "kelvora_widgets_export.h"
+
+#include "curve/mbasecurvegroup.h"
+#include "curve/mtimeaxis.h"
+#include "widgets/mtrendcurve.h"
+
+/// A saved trend: a curve group with a name and one time axis shared by its curves, which
+/// are MTrendCurve objects that the group owns.
+///
+/// XML: a "CurveGroup" element with a Name attribute, a "TimeAxis" child, then one "Curve"
+/// child per curve. Stream: the group name, the time axis record, a 16-bit curve count, then
+/// each curve's stream form. Of more than 32767 curves, the first 32767 are written.
+class KELVORA_WIDGETS_EXPORT MTrendGroup : public MBaseCurveGroup
+{
+public:
+    /// An unnamed group without curves.
+    MTrendGroup();
+    MTrendGroup(const MTrendGroup &) = delete;
+    MTrendGroup &operator=(const MTrendGroup &) = delete;
+
+    /// Appends a new MTrendCurve of this group and returns it; the group owns it.
+    MBaseCurve *AddCurve() override;
+    /// The curve at `index` as an MTrendCurve, or null.
+    MTrendCurve *TrendCurveAt(int index) const;
+
+    /// Reads the stream form; the curves read replace the group's own.
+    void ReadData(int version, QDataStream *stream) override;
+    /// Writes the stream form.
+    void WriteData(int version, QDataStream *stream) override;
+    /// Reads the "CurveGroup" element; the curves read replace the group's own.
+    void ReadXml(QDomElement *element) override;
+    /// Writes the group into the "CurveGroup" element.
+    void WriteXml(QDomElement *element) override;
+
+    /// The time axis the curves share.
+    MTimeAxis timeAxis{nullptr};
+};
+
+#endif

@@ -1,0 +1,172 @@
+#ifndef KELVORA_WIDGETS_MTRENDWIDGET_H
+#define KELVORA_WIDGETS_MTRENDWIDGET_H
+
+#include "kelvora_widgets_export.h"
+
+#include "widgets/mtrendgroup.h"
+
+#include <QElapsedTimer>
+#include <QPointF>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+#include <vector>
+
+class MTrendRender;
+
+/// A live trend: draws a curve group as MTrendRender does and keeps drawing as points arrive.
+///
+/// Each curve of the group has a bounded buffer of points (x the time in milliseconds since
+/// the epoch, y the value, NaN to break the line), filled by appendPoints() or replaced by
+/// setPoints(); when a buffer is full the oldest points go. In real-time mode the shown time
+/// range ends at the newest point; otherwise it stays where zoom, pan or setTimeRange() put
+/// it. However often points arrive, the widget redraws at most frameRate() times a second.
+///
+/// The mouse wheel zooms the time axis around the pointed time (in real-time mode the range
+/// keeps ending at the newest point); dragging with the left button pans it and leaves
+/// real-time mode; a double click returns to it. Where the mouse points into the plot, a
+/// cursor line shows the time and each curve's value there.
+///
+/// The widget owns its group; after changing the group's curves or time axis, call
+/// updateFromGroup(). The group's time axis MinTime and MaxTime give the shown range as of the
+/// last frame.
+class KELVORA_WIDGETS_EXPORT MTrendWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// The number of points each curve keeps by default.
+    static constexpr int defaultCapacity = 100000;
+    /// The most frames a second by default.
+    static constexpr int defaultFrameRate = 25;
+    /// The shortest time range zoom or setTimeRange() give, in milliseconds.
+    static constexpr double shortestRange = 1000.0;
+
+    /// An empty group shown in real-time mode over the last minute, its time axis black with
+    /// clock-time labels.
+    explicit MTrendWidget(QWidget *parent = nullptr);
+    ~MTrendWidget() override;
+
+    /// The curve group drawn, owned by the widget.
+    MTrendGroup &group();
+    /// The curve group drawn.
+    const MTrendGroup &group() const;
+    /// Takes the group's time axis as the shown range (when MinTime is before MaxTime) and its
+    /// RealTimeMode as the mode, keeps one buffer per curve (new curves start empty, the
+    /// buffers of curves gone are dropped) and redraws.
+    void updateFromGroup();
+
+    /// Appends `points` to the buffer of curve `curve`, oldest first. Points whose time is not
+    /// a number or older than the curve's newest point are dropped. Returns the number of
+    /// points taken; 0 for an index of no curve.
+    int appendPoints(int curve, const QVector<QPointF> &points);
+    /// Appends one point; false when it is dropped, as by appendPoints().
+    bool appendPoint(int curve, double timeMs, double value);
+    /// Replaces the buffer of curve `curve` with `points` (a history in time order, such as a
+    /// history read gives; points out of order are dropped). Of more points than the capacity,
+    /// the newest are kept. Returns the number of points taken.
+    int setPoints(int curve, const QVector<QPointF> &points);
+    /// Empties every curve's buffer.
+    void clearPoints();
+    /// The number of points in the buffer of curve `curve`; 0 for an index of no curve.
+    int pointCount(int curve) const;
+    /// Each curve's value at `timeMs`: that of its last point at or before that time; NaN for
+    /// a curve without such a point.
+    QVector<double> valuesAt(double timeMs) const;
+
+    /// The number of points each curve keeps.
+    int capacity() const;
+    /// Sets the number of points each curve keeps (at least 2); fuller buffers lose their
+    /// oldest points.
+    void setCapacity(int points);
+
+    /// The most frames drawn a second.
+    int frameRate() const;
+    /// Sets the most frames drawn a second, from 1 to 100 (values beyond are clamped).
+    void setFrameRate(int framesPerSecond);
+
+    /// Whether the shown range follows the newest point.
+    bool isRealTime() const;
+    /// Turns real-time mode on or off; on, the range keeps its length and ends at the newest
+    /// point.
+    void setRealTime(bool on);
+
+    /// The start of the shown range, in milliseconds since the epoch.
+    double timeRangeStart() const;
+    /// The end of the shown range, in milliseconds since the epoch.
+    double timeRangeEnd() const;
+    /// Shows the range from `startMs` to `endMs` and leaves real-time mode. A range shorter
+    /// than shortestRange is widened around its middle; times that are not numbers are
+    /// ignored.
+    void setTimeRange(double startMs, double endMs);
+
+    /// The time the cursor line is at; NaN when the mouse does not point into the plot.
+    double cursorTime() const;
+
+    /// A size that shows the axes and a plot of some length.
+    QSize sizeHint() const override;
+
+signals:
+    /// The shown range was changed by zoom, pan or setTimeRange() (not by following the
+    /// newest point).
+    void timeRangeChanged(double startMs, double endMs);
+    /// Real-time mode was turned on or off.
+    void realTimeChanged(bool on);
+
+protected:
+    /// Draws the trend and the cursor line.
+    void paintEvent(QPaintEvent *event) override;
+    /// Zooms the time axis.
+    void wheelEvent(QWheelEvent *event) override;
+    /// Starts a pan with the left button.
+    void mousePressEvent(QMouseEvent *event) override;
+    /// Pans, or moves the cursor line.
+    void mouseMoveEvent(QMouseEvent *event) override;
+    /// Ends a pan.
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    /// Returns to real-time mode.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    /// Hides the cursor line.
+    void leaveEvent(QEvent *event) override;
+
+private:
+    // A curve's points: the live ones from `head` on; the dropped ones before it are
+    // removed once they are as many as the capacity, so appends cost constant time.
+    struct Buffer
+    {
+        std::vector<QPointF> points;
+        std::size_t head = 0;
+        const QPointF *begin() const { return points.data() + head; }
+        const QPointF *end() const { return points.data() + points.size(); }
+        std::size_t size() const { return points.size() - head; }
+    };
+
+    Buffer *bufferOf(int curve);
+    const Buffer *bufferOf(int curve) const;
+    int append(Buffer &buffer, const QPointF *first, const QPointF *last);
+    void trim(Buffer &buffer) const;
+    double newestTime() const;
+    void followNewest();
+    void showRange(double startMs, double spanMs);
+    void syncAxis();
+    void scheduleFrame();
+    QRectF plotRect() const;
+    double timeAtColumn(const QRectF &plot, double x) const;
+    void paintCursor(QPainter &p, const MTrendRender &render) const;
+
+    MTrendGroup m_group;
+    QVector<Buffer> m_buffers; // by curve index
+    int m_capacity = defaultCapacity;
+    int m_frameRate = defaultFrameRate;
+    bool m_realTime = true;
+    double m_start = 0.0;
+    double m_span = 60000.0;
+    double m_cursorX = -1.0;
+    double m_panFromX = -1.0;
+    double m_panFromStart = 0.0;
+    QTimer m_frameTimer;
+    bool m_frameAsked = false; // an update is asked for and not painted yet
+    QElapsedTimer m_sinceFrame;
+};
+
+#endif

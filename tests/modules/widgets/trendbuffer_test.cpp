@@ -1,0 +1,99 @@
+// The live trend's point buffers: bounded, in time order, replaced by a history, and read
+// back at a time as the cursor line reads them.
+#include "widgets/mtrendwidget.h"
+
+#include <QSignalSpy>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TrendBufferTest : public ::testing::Test
+{
+protected:
+    TrendBufferTest()
+    {
+        widget.group().AddCurve();
+        widget.group().AddCurve();
+        widget.updateFromGroup();
+    }
+
+    static QVector<QPointF> ramp(double from, int count)
+    {
+        QVector<QPointF> points;
+        for (int i = 0; i < count; ++i)
+            points.append({from + 1000.0 * i, double(i)});
+        return points;
+    }
+
+    MTrendWidget widget;
+};
+
+TEST_F(TrendBufferTest, KeepsTheNewestPointsUpToItsCapacity)
+{
+    widget.setCapacity(5);
+    EXPECT_EQ(widget.appendPoints(0, ramp(0, 8)), 8);
+    EXPECT_EQ(widget.pointCount(0), 5);
+    EXPECT_EQ(widget.pointCount(1), 0);
+    // The oldest kept point is the fourth appended (value 3).
+    EXPECT_TRUE(std::isnan(widget.valuesAt(2500).at(0)));
+    EXPECT_EQ(widget.valuesAt(3000).at(0), 3.0);
+    // Many more appends than the capacity, one at a time.
+    for (int i = 8; i < 100; ++i)
+        ASSERT_TRUE(widget.appendPoint(0, 1000.0 * i, i));
+    EXPECT_EQ(widget.pointCount(0), 5);
+    EXPECT_EQ(widget.valuesAt(1e9).at(0), 99.0);
+    EXPECT_EQ(widget.valuesAt(95000).at(0), 95.0);
+    // A smaller capacity drops the oldest at once.
+    widget.setCapacity(2);
+    EXPECT_EQ(widget.pointCount(0), 2);
+    EXPECT_TRUE(std::isnan(widget.valuesAt(97500).at(0)));
+}
+
+TEST_F(TrendBufferTest, DropsPointsOutOfTimeOrderAndTimesThatAreNoNumbers)
+{
+    const QVector<QPointF> points{{1000, 1}, {3000, 3},   {2000, 2}, {3000, 4},
+                                  {NAN, 5},  {4000, NAN}, {5000, 6}};
+    EXPECT_EQ(widget.appendPoints(0, points), 5);
+    EXPECT_FALSE(widget.appendPoint(0, 4500, 1));
+    EXPECT_FALSE(widget.appendPoint(2, 9000, 1));
+    EXPECT_EQ(widget.appendPoints(-1, points), 0);
+    const QVector<double> at3 = widget.valuesAt(3500);
+    ASSERT_EQ(at3.size(), 2);
+    EXPECT_EQ(at3.at(0), 4.0); // the later of two points at one time
+    EXPECT_TRUE(std::isnan(at3.at(1)));
+    EXPECT_TRUE(std::isnan(widget.valuesAt(4200).at(0))); // a break in the line
+    EXPECT_EQ(widget.valuesAt(5000).at(0), 6.0);
+}
+
+TEST_F(TrendBufferTest, AHistoryReplacesTheBufferAndTheRangeFollowsTheNewestPoint)
+{
+    widget.appendPoints(1, ramp(50000, 3));
+    EXPECT_EQ(widget.setPoints(1, ramp(0, 4)), 4);
+    EXPECT_EQ(widget.pointCount(1), 4);
+    EXPECT_EQ(widget.valuesAt(60000).at(1), 3.0);
+    // Real-time mode: the range keeps its length and ends at the newest point of any curve.
+    ASSERT_TRUE(widget.isRealTime());
+    const double length = widget.timeRangeEnd() - widget.timeRangeStart();
+    EXPECT_EQ(widget.timeRangeEnd(), 3000.0);
+    widget.appendPoint(0, 7000, 1);
+    EXPECT_EQ(widget.timeRangeEnd(), 7000.0);
+    EXPECT_EQ(widget.timeRangeEnd() - widget.timeRangeStart(), length);
+    // setTimeRange leaves real-time mode; a range that is too short is widened.
+    QSignalSpy modes(&widget, &MTrendWidget::realTimeChanged);
+    widget.setTimeRange(2000, 2100);
+    EXPECT_FALSE(widget.isRealTime());
+    EXPECT_EQ(modes.count(), 1);
+    EXPECT_EQ(widget.timeRangeStart(), 2050.0 - MTrendWidget::shortestRange / 2);
+    EXPECT_EQ(widget.timeRangeEnd(), 2050.0 + MTrendWidget::shortestRange / 2);
+    widget.appendPoint(0, 9000, 1);
+    EXPECT_EQ(widget.timeRangeEnd(), 2550.0);
+    // The group's time axis shows the range.
+    EXPECT_EQ(widget.group().timeAxis.minTime.toMSecsSinceEpoch(), 1550);
+    EXPECT_FALSE(widget.group().timeAxis.realTimeMode);
+    widget.clearPoints();
+    EXPECT_EQ(widget.pointCount(0), 0);
+    EXPECT_EQ(widget.pointCount(1), 0);
+}
+
+} // namespace
