@@ -4,6 +4,7 @@
 #include "widgets/mtrendcurve.h"
 #include "widgets/mtrendgroup.h"
 
+#include "curve/mbasecurvepoint.h"
 #include "datamodel/mdataset.h"
 
 #include <sql/msqldataagent.h>
