@@ -1,6 +1,10 @@
 // kelvora-panel: a window with a table of tank records, the level column colored by the
 // tank-level decision, beside a live trend of the levels, fed by a simulated plant.
 #include "panelwindow.h"
+#include "tanksource.h"
+#ifdef KELVORA_PANEL_SQL
+#include "sqltanksource.h"
+#endif
 
 #include <QApplication>
 #include <QDomDocument>
@@ -8,16 +12,26 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 const char usageText[] =
-    "usage: kelvora-panel [--decision FILE] [--tanks N] [--quit-after MS] [--screenshot FILE]\n"
-    "Shows a table of simulated tank records, their level cells colored by a color decision,\n"
-    "beside a live trend of the levels. Closing the window ends the program.\n"
+    "usage: kelvora-panel [--decision FILE] [--tanks N | --sql CONNECTION [--table NAME]]\n"
+    "                     [--quit-after MS] [--screenshot FILE]\n"
+    "Shows a table of tank records, their level cells colored by a color decision, beside a\n"
+    "live trend of the levels. The tanks are simulated, or read from a database with --sql.\n"
+    "Closing the window ends the program.\n"
     "  --decision FILE    the color decision (XML) for the level column; by default the\n"
     "                     sample examples/data/tank-level.xml\n"
-    "  --tanks N          the number of tanks, from 1 to 8 (default 4)\n"
+    "  --tanks N          the number of simulated tanks, from 1 to 8 (default 4)\n"
+    "  --sql CONNECTION   reads the tanks from a database instead, through the SQL agent:\n"
+    "                     an SQLite file name or postgresql://user@host:port/database\n"
+    "                     (the password from PGPASSWORD or the password file); the rows of\n"
+    "                     the table (columns Name, Level, Pressure) are read again every\n"
+    "                     250 ms, and each tank's level history is the history table's tag\n"
+    "                     of the tank's name\n"
+    "  --table NAME       the table of tanks for --sql (default tanks)\n"
     "  --quit-after MS    closes the window and exits with 0 after MS milliseconds\n"
     "  --screenshot FILE  once the window shows, saves a picture of it as FILE (PNG) and exits\n";
 
@@ -27,6 +41,8 @@ struct Options
     int tanks = 4;
     int quitAfter = -1;
     QString screenshot;
+    QString sql;
+    QString table = QStringLiteral("tanks");
 };
 
 // Fills `o` from the arguments; an error message when they are not of the usage's form.
@@ -36,7 +52,8 @@ QString parseOptions(const QStringList &args, Options &o)
         const QString &a = args.at(i);
         const bool takesValue = a == QLatin1String("--decision") || a == QLatin1String("--tanks") ||
                                 a == QLatin1String("--quit-after") ||
-                                a == QLatin1String("--screenshot");
+                                a == QLatin1String("--screenshot") || a == QLatin1String("--sql") ||
+                                a == QLatin1String("--table");
         if (!takesValue)
             return QStringLiteral("unknown argument '%1'").arg(a);
         if (i + 1 == args.size())
@@ -47,6 +64,10 @@ QString parseOptions(const QStringList &args, Options &o)
             o.decision = value;
         else if (a == QLatin1String("--screenshot"))
             o.screenshot = value;
+        else if (a == QLatin1String("--sql"))
+            o.sql = value;
+        else if (a == QLatin1String("--table"))
+            o.table = value;
         else if (a == QLatin1String("--tanks"))
             o.tanks = value.toInt(&ok);
         else
@@ -100,6 +121,23 @@ private:
     int tanks;
 };
 
+// The simulated plant, or the database's with --sql; null, with `error` saying why, when the
+// database cannot be read.
+std::unique_ptr<PlantSource> openSource(const Options &o, QString &error)
+{
+    if (o.sql.isEmpty())
+        return std::make_unique<TankSource>(o.tanks);
+#ifdef KELVORA_PANEL_SQL
+    auto source = std::make_unique<SqlTankSource>();
+    if (!source->open(o.sql, o.table, error))
+        return nullptr;
+    return source;
+#else
+    error = QStringLiteral("--sql: this kelvora-panel was built without the SQL module");
+    return nullptr;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,8 +160,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(error));
         return 1;
     }
-    PanelWindow window(decision, o.tanks);
-    FirstPaint firstPaint(o.tanks);
+    std::unique_ptr<PlantSource> source = openSource(o, error);
+    if (!source) {
+        std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(error));
+        return 1;
+    }
+    QObject::connect(source.get(), &PlantSource::failed, [](const QString &reason) {
+        std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(reason));
+    });
+    const int tanks = source->dataSet().DataNum();
+    PanelWindow window(decision, *source);
+    std::printf("kelvora-panel: %d tanks, history: %d points\n", tanks, window.historyPoints());
+    FirstPaint firstPaint(tanks);
     window.installEventFilter(&firstPaint);
     window.show();
     window.start();

@@ -42,37 +42,39 @@ QColor curveColor(int index)
 
 } // namespace
 
-PanelWindow::PanelWindow(MColorDecision &decision, int tanks)
-    : set(), source(set, tanks), model(&set), table(new QTableView), trend(new MTrendWidget)
+PanelWindow::PanelWindow(MColorDecision &decision, PlantSource &source)
+    : source(source), model(&source.dataSet()), table(new QTableView), trend(new MTrendWidget)
 {
     setWindowTitle(QStringLiteral("kelvora panel"));
-    model.setColorDecision(1, &decision);
+    const int level = source.dataSet().DataType().FieldIndex(QStringLiteral("Level"));
+    model.setColorDecision(level, &decision);
     table->setModel(&model);
     auto *flashing = new FlashDelegate(table);
-    table->setItemDelegateForColumn(1, flashing);
+    table->setItemDelegateForColumn(level, flashing);
     connect(&flashTimer, &QTimer::timeout, this, [this, flashing]() {
         flashing->lit = !flashing->lit;
         table->viewport()->update();
     });
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->hide();
-    setUpTrend(tanks);
+    setUpTrend(source.dataSet().DataNum());
     auto *split = new QSplitter;
     split->addWidget(table);
     split->addWidget(trend);
     split->setStretchFactor(1, 3);
     setCentralWidget(split);
     resize(1200, 560);
-    connect(&source, &TankSource::read, this, &PanelWindow::showReading);
+    connect(&source, &PlantSource::read, this, &PanelWindow::showReading);
 }
 
 void PanelWindow::setUpTrend(int tanks)
 {
     MTrendGroup &g = trend->group();
     g.name = QStringLiteral("Tank levels");
+    const int name = source.dataSet().DataType().FieldIndex(QStringLiteral("Name"));
     for (int i = 0; i < tanks; ++i) {
         auto *c = static_cast<MTrendCurve *>(g.AddCurve());
-        c->name = set.GetFieldValueByIndex(0, i).value.toString();
+        c->name = source.dataSet().GetFieldValueByIndex(name, i).value.toString();
         c->lineColor = curveColor(i);
         c->pointStyle = 0;
         // Every tank on a level axis of its own, the same 0-100 % scale; the first axis
@@ -95,9 +97,11 @@ void PanelWindow::setUpTrend(int tanks)
     trend->updateFromGroup();
     trend->setTimeRange(0, 1000.0 * historySeconds);
     trend->setRealTime(true);
-    const QVector<QVector<QPointF>> history = source.history(historySeconds);
-    for (int i = 0; i < history.size(); ++i)
-        trend->setPoints(i, history.at(i));
+    const QVector<QVector<QPointF>> curves = source.history(historySeconds);
+    for (int i = 0; i < curves.size(); ++i) {
+        trend->setPoints(i, curves.at(i));
+        history += curves.at(i).size();
+    }
     model.refresh();
 }
 

@@ -4,10 +4,9 @@
 // The panel: the tank table, its level column colored by the tank-level decision (a cell whose
 // record a flashing rule holds for flashes), beside a live trend of the levels.
 
-#include "datamodel/mdataset.h"
 #include "decision/mcolordecision.h"
 #include "model/mdatasetmodel.h"
-#include "tanksource.h"
+#include "plantsource.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -20,25 +19,27 @@ class PanelWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // A panel of `tanks` tanks whose level cells `decision` colors; the decision must outlive
-    // the window.
-    PanelWindow(MColorDecision &decision, int tanks);
+    // A panel of the tanks of `source`, whose level cells `decision` colors; the decision and
+    // the source must outlive the window.
+    PanelWindow(MColorDecision &decision, PlantSource &source);
 
-    // Starts the simulated readings.
+    // Starts the readings.
     void start();
     // The number of readings shown so far.
     int readings() const { return source.readings(); }
+    // The number of history points the trend started with, all tanks together.
+    int historyPoints() const { return history; }
 
 private:
     void setUpTrend(int tanks);
     void showReading(double timeMs, const QVector<double> &levels);
 
-    MDataSet set;
-    TankSource source;
+    PlantSource &source;
     MDataSetModel model;
     QTableView *table;
     MTrendWidget *trend;
     QTimer flashTimer;
+    int history = 0;
 };
 
 #endif

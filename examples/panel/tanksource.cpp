@@ -18,7 +18,7 @@ void addField(MDataType &type, const QString &name, const QString &alias, int va
 
 } // namespace
 
-TankSource::TankSource(MDataSet &set, int tanks, QObject *parent) : QObject(parent), set(set)
+TankSource::TankSource(int tanks, QObject *parent) : PlantSource(parent)
 {
     MDataType &type = set.DataType();
     addField(type, QStringLiteral("Name"), QStringLiteral("Tank"), QMetaType::QString);
@@ -58,8 +58,7 @@ void TankSource::step()
 {
     for (int i = 0; i < levels.size(); ++i)
         drift(i);
-    ++count;
-    emit read(double(QDateTime::currentMSecsSinceEpoch()), levels);
+    announce(double(QDateTime::currentMSecsSinceEpoch()), levels);
 }
 
 // A random walk that stays within the tank; the record gets the rounded values.

@@ -1,0 +1,69 @@
+#include "sqltanksource.h"
+
+#include <sql/msqlhistory.h>
+
+#include <QDateTime>
+
+namespace {
+
+// Points a history read asks for: about the trend's width in pixels.
+constexpr int historyColumns = 1000;
+
+} // namespace
+
+SqlTankSource::SqlTankSource(QObject *parent) : PlantSource(parent)
+{
+    connect(&timer, &QTimer::timeout, this, &SqlTankSource::step);
+}
+
+bool SqlTankSource::open(const QString &connection, const QString &table, QString &error)
+{
+    if (!agent.Connect(connection) || !agent.QueryData(table, set)) {
+        error = agent.errorText();
+        return false;
+    }
+    nameField = set.DataType().FieldIndex(QStringLiteral("Name"));
+    levelField = set.DataType().FieldIndex(QStringLiteral("Level"));
+    if (nameField < 0 || levelField < 0) {
+        error = QStringLiteral("the table '%1' has no Name or no Level column").arg(table);
+        return false;
+    }
+    return true;
+}
+
+QVector<QVector<QPointF>> SqlTankSource::history(int seconds)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const MSqlHistory store(agent);
+    QVector<QVector<QPointF>> curves(set.DataNum());
+    for (int i = 0; i < curves.size(); ++i) {
+        bool ok = false;
+        const QString tag = set.GetFieldValueByIndex(nameField, i).value.toString();
+        curves[i] = store.read(tag, now - 1000 * qint64(seconds), now, historyColumns, &ok);
+        if (!ok)
+            emit failed(agent.errorText());
+    }
+    return curves;
+}
+
+void SqlTankSource::start(int intervalMs)
+{
+    timer.start(intervalMs);
+}
+
+void SqlTankSource::step()
+{
+    if (!agent.RegetData(set)) {
+        emit failed(agent.errorText());
+        return;
+    }
+    announce(double(QDateTime::currentMSecsSinceEpoch()), levels());
+}
+
+QVector<double> SqlTankSource::levels()
+{
+    QVector<double> values;
+    for (int i = 0; i < set.DataNum(); ++i)
+        values.append(set.GetFieldValueByIndex(levelField, i).value.toDouble());
+    return values;
+}

@@ -1,0 +1,39 @@
+#ifndef KELVORA_EXAMPLES_SQLTANKSOURCE_H
+#define KELVORA_EXAMPLES_SQLTANKSOURCE_H
+
+// The plant in a database: the tank records are the rows of a table (columns Name, Level and
+// Pressure, as many rows as tanks), read again at each reading; the levels' history is the
+// SQL agent's history table, one tag a tank, named as the tank.
+
+#include "plantsource.h"
+
+#include <sql/msqldataagent.h>
+
+#include <QTimer>
+
+class SqlTankSource : public PlantSource
+{
+    Q_OBJECT
+
+public:
+    explicit SqlTankSource(QObject *parent = nullptr);
+
+    // Connects to `connection` (the SQL agent's connection text) and reads `table`; false,
+    // with `error` saying why, when that fails or the table has no Name or Level column.
+    bool open(const QString &connection, const QString &table, QString &error);
+    // A tank's curve is empty when the database keeps no history of it; a failed read is
+    // reported through failed().
+    QVector<QVector<QPointF>> history(int seconds) override;
+    void start(int intervalMs) override;
+
+private:
+    void step();
+    QVector<double> levels();
+
+    MSqlDataAgent agent;
+    QTimer timer;
+    int nameField = -1;
+    int levelField = -1;
+};
+
+#endif
