@@ -19,8 +19,9 @@ kelvora_usage_if_asked "scripts/$(basename "$0")" "$@"
 qts=$(kelvora_qt_majors "$@")
 root=$(pwd)
 decision=$root/examples/data/tank-level.xml
-# The SONAME version, KELVORA_SOVERSION of CMakeLists.txt.
-soversion=0.2
+# The SONAME version, KELVORA_SOVERSION of CMakeLists.txt: the project's major and minor version.
+soversion=$(sed -n 's/^project(kelvora VERSION \([0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
+[ -n "$soversion" ] || { echo "run-consumer: no project version in CMakeLists.txt" >&2; exit 1; }
 
 fail() {
     echo "run-consumer: $*" >&2
@@ -177,7 +178,7 @@ for qt in $qts; do
     other=$((11 - qt))
     name=kelvora$(kelvora_suffix "$qt")
     tool=kelvora-tool$(kelvora_suffix "$qt")
-    libdir=$(dirname "$(dpkg -L "$name" | grep "/lib$name\.so\.0$")")
+    libdir=$(dirname "$(dpkg -L "$name" | grep "/lib$name\.so\.$soversion$")")
     build_hosts "$root/build-stage-qt$qt/system-host" "" "$libdir"
     check_tool "/usr/bin/$tool"
     echo "run-consumer: the package $name is installed from $(dpkg-query -W -f='${Version}' "$name"), $tool runs"

@@ -100,7 +100,7 @@ void PanelWindow::setUpTrend(int tanks)
     const QVector<QVector<QPointF>> curves = source.history(historySeconds);
     for (int i = 0; i < curves.size(); ++i) {
         trend->setPoints(i, curves.at(i));
-        history += curves.at(i).size();
+        history += static_cast<int>(curves.at(i).size());
     }
     model.refresh();
 }
