@@ -56,7 +56,8 @@ void EvaluationPlan::readRecord()
     ++evaluation;
     MDataSet *data = decision.data;
     hasRecord = data->DataNum() > 0;
-    record = data->DataAt(0);
+    MDataObject *record = data->DataAt(0);
+    values = record ? &record->GetFieldList() : nullptr;
 }
 
 // holds() for an entry that is not bound as it should be.
@@ -103,10 +104,10 @@ void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
 }
 
 // Reads the value of field `fieldIndex` in record 0 into `o` as MDecisionItem::IsOk() reads
-// it: in place, or the default the data set gives when the record lacks it.
+// it: in place, or the default the data set gives when the record lacks it. A text converts
+// as the last text converted here when it is the very same text.
 void EvaluationPlan::convert(Operand &o, int fieldIndex)
 {
-    const QVector<MDataFieldValue> *values = record ? &record->GetFieldList() : nullptr;
     if (values && fieldIndex < values->size()) {
         o.value = &values->at(fieldIndex).value;
     } else {
@@ -115,8 +116,18 @@ void EvaluationPlan::convert(Operand &o, int fieldIndex)
         o.value = &o.fallback;
     }
     o.plain = variantIsTrivial(*o.value);
-    o.operand = conditionOperand(*o.value);
     o.evaluation = evaluation;
+    const QString *text = heldText(*o.value);
+    if (!text) {
+        o.operand = conditionOperand(*o.value);
+        return;
+    }
+    if (!o.hasText || !sameText(*text, o.text)) {
+        o.text = *text;
+        o.textOperand = conditionOperand(*o.value);
+        o.hasText = true;
+    }
+    o.operand = o.textOperand;
 }
 
 } // namespace kelvora::internal

@@ -5,6 +5,7 @@
 // times. Not part of the public interface.
 
 #include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataobject.h"
 #include "datamodel/mdatatype.h"
 #include "decision/condition_p.h"
 #include "decision/mdecisionitem.h"
@@ -16,7 +17,6 @@
 #include <QVector>
 
 class MBaseDecision;
-class MDataObject;
 
 namespace kelvora::internal {
 
@@ -34,6 +34,9 @@ namespace kelvora::internal {
 //   and with any listed name. All three are compared at each test (the name only when the
 //   item's field is not the listed one, whose name the revision covers); a difference looks
 //   the name up again.
+// - per field position, the last text value converted there and its operand: a text value
+//   of the very same text (see sameText, which the kept copy makes exact) converts the same,
+//   since a text's operand depends on nothing but its characters.
 // - per item, the color its color name gives, which MColorDecisionItem keeps with the name.
 // - nothing of the item's condition: operator and logic value are read at each test; the
 //   item's decision is compared with this one at each test (an item bound to another
@@ -87,6 +90,10 @@ private:
         bool plain = false;
         ConditionOperand operand;
         QVariant fallback;
+        // The last text converted here, and its operand.
+        bool hasText = false;
+        QString text;
+        ConditionOperand textOperand;
     };
 
     bool rebound(MDecisionItem *item, int position);
@@ -108,7 +115,8 @@ private:
     quint64 revision = 0;
     quint64 evaluation = 0;
     bool hasRecord = false;
-    MDataObject *record = nullptr;
+    // The values of record 0, or null without one.
+    const QVector<MDataFieldValue> *values = nullptr;
 };
 
 // Inline, as the selection's loop calls it for each item. An entry that is bound, for this

@@ -108,12 +108,12 @@ MDecisionItem *MBaseDecision::select(EvaluationPlan *p)
         if (!r)
             continue;
         const bool ok = holds(p, r, i);
-        if (r->GetGroupItem()) {
+        if (r->groupItem) {
             if (walkChain(r, i, ok, p))
                 return r;
             continue;
         }
-        if (ok && !r->IsFlash())
+        if (ok && !r->flash)
             return r;
         if (ok && !flash) {
             flash = true;

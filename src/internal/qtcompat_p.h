@@ -93,6 +93,48 @@ inline bool variantHoldsDouble(const QVariant &v, double &out)
     return true;
 }
 
+inline bool variantHoldsBool(const QVariant &v, bool &out)
+{
+    const QVariant::Private &d = v.data_ptr();
+#if QT_VERSION_MAJOR >= 6
+    if (d.is_shared || d.typeId() != QMetaType::Bool)
+        return false;
+    out = *static_cast<const bool *>(d.storage());
+#else
+    if (d.is_shared || d.type != QMetaType::Bool)
+        return false;
+    out = d.data.b;
+#endif
+    return true;
+}
+
+// The text a variant holds, or null when it holds another type.
+inline const QString *heldText(const QVariant &v)
+{
+#if QT_VERSION_MAJOR >= 6
+    if (v.data_ptr().typeId() != QMetaType::QString)
+        return nullptr;
+#else
+    if (v.data_ptr().type != QMetaType::QString)
+        return nullptr;
+#endif
+    return static_cast<const QString *>(v.constData());
+}
+
+// Whether `s` has the very text of `kept`, compared by address, without reading it. While
+// `kept` lives it shares its text, so the text cannot change in place: any assignment or edit
+// of `s` gives it other text data, whose address differs from the one `kept` holds alive.
+// Equal addresses thus mean equal text (QString::fromRawData text changed in place excepted,
+// which that function forbids).
+Q_ALWAYS_INLINE bool sameText(const QString &s, const QString &kept)
+{
+#if QT_VERSION_MAJOR >= 6
+    return s.constData() == kept.constData() && s.size() == kept.size();
+#else
+    return const_cast<QString &>(s).data_ptr() == const_cast<QString &>(kept).data_ptr();
+#endif
+}
+
 // Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
 // QChar (the types numbered 1 to 7 on both Qts) in place: a value that a plain copy of its
 // storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
