@@ -69,13 +69,27 @@ Q_ALWAYS_INLINE bool compareOrdered(MDecisionItem::DecLogicOptEnum op, T v, T t)
     }
 }
 
+// One switch, as integers are what conditions compare most.
 Q_ALWAYS_INLINE bool compareInteger(MDecisionItem::DecLogicOptEnum op, qint64 v, qint64 t)
 {
-    if (op == MDecisionItem::OptBitAny)
+    switch (op) {
+    case MDecisionItem::OptNotEqual:
+        return v != t;
+    case MDecisionItem::OptGreater:
+        return v > t;
+    case MDecisionItem::OptGreaterEqual:
+        return v >= t;
+    case MDecisionItem::OptLess:
+        return v < t;
+    case MDecisionItem::OptLessEqual:
+        return v <= t;
+    case MDecisionItem::OptBitAny:
         return (v & t) != 0;
-    if (op == MDecisionItem::OptBitNone)
+    case MDecisionItem::OptBitNone:
         return (v & t) == 0;
-    return compareOrdered(op, v, t);
+    default:
+        return v == t;
+    }
 }
 
 } // namespace condition

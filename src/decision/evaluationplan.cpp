@@ -56,6 +56,7 @@ void EvaluationPlan::readRecord()
     ++evaluation;
     MDataSet *data = decision.data;
     hasRecord = data->DataNum() > 0;
+    testedCount = hasRecord ? entryCount : 0;
     MDataObject *record = data->DataAt(0);
     values = record ? &record->GetFieldList() : nullptr;
 }
@@ -69,7 +70,8 @@ bool EvaluationPlan::rebound(MDecisionItem *item, int position)
     if (e.item != item || !e.ownClass || item->decision != &decision)
         return asked(item);
     const MDataFieldType *field = item->field;
-    if (!field)
+    // Without a field or a record the item's IsOk() fails at once.
+    if (!field || !hasRecord)
         return false;
     bind(e, field);
     return test(e, item);
@@ -88,13 +90,10 @@ void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
     MDataType &type = decision.data->DataType();
     e.field = field;
     e.name = field->name;
-    e.nameData = e.name.constData();
     e.fieldIndex = type.FieldIndex(field->name);
-    e.listed = type.FieldAt(e.fieldIndex) == field;
     // The lookup may have rebuilt the index.
     revision = batch->Revision();
     e.revision = revision;
-    e.bound = true;
     if (operands.size() < type.FieldNum()) {
         operands.resize(type.FieldNum());
         operandData = operands.data();

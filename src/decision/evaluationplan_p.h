@@ -30,10 +30,9 @@ namespace kelvora::internal {
 //   used.
 // - per entry, the position of the item's field in the decision's data type: valid for the
 //   item's field object, its name (a shared copy, whose text data any change of the name
-//   replaces) and the data type's LookupBatch::Revision(), which changes with the field list
-//   and with any listed name. All three are compared at each test (the name only when the
-//   item's field is not the listed one, whose name the revision covers); a difference looks
-//   the name up again.
+//   replaces, see sameText) and the data type's LookupBatch::Revision(), which changes with
+//   the field list and with any listed name. All three are compared at each test; a
+//   difference looks the name up again.
 // - per field position, the last text value converted there and its operand: a text value
 //   of the very same text (see sameText, which the kept copy makes exact) converts the same,
 //   since a text's operand depends on nothing but its characters.
@@ -68,16 +67,11 @@ private:
     {
         MDecisionItem *item = nullptr;
         bool ownClass = false;
-        // Set by bind(): the fields below are those of `revision`.
-        bool bound = false;
-        // Whether `field` is the one listed at `fieldIndex`, whose name the data type's
-        // revision covers.
-        bool listed = false;
         int fieldIndex = -1;
         const MDataFieldType *field = nullptr;
-        // The text data of `name`, which the copy keeps alive.
-        const QChar *nameData = nullptr;
-        quint64 revision = 0;
+        // Set by bind(): the fields above are those of this revision of the data type, and
+        // of `field` named `name`. No revision is `unbound`.
+        quint64 revision = unbound;
         QString name;
     };
 
@@ -96,6 +90,8 @@ private:
         ConditionOperand textOperand;
     };
 
+    static constexpr quint64 unbound = ~quint64(0);
+
     bool rebound(MDecisionItem *item, int position);
     bool test(const Entry &e, MDecisionItem *item);
     bool asked(MDecisionItem *item);
@@ -110,6 +106,8 @@ private:
     // The data of `entries` and `operands`, detached, for the tests.
     Entry *entryData = nullptr;
     int entryCount = 0;
+    // The entries that holds() may test at once: none while there is no record 0.
+    int testedCount = 0;
     Operand *operandData = nullptr;
     const MDataType::LookupBatch *batch = nullptr;
     quint64 revision = 0;
@@ -120,14 +118,15 @@ private:
 };
 
 // Inline, as the selection's loop calls it for each item. An entry that is bound, for this
-// item, this decision, this field object and name and this revision, is tested at once.
+// item, this decision, this field object and name and this revision, is tested at once, when
+// there is a record 0 (test() takes that as given).
 Q_ALWAYS_INLINE bool EvaluationPlan::holds(MDecisionItem *item, int position)
 {
-    if (position < entryCount) {
+    if (position < testedCount) {
         const Entry &e = entryData[position];
         const MDataFieldType *field = item->field;
-        if (e.item == item && e.bound && e.revision == revision && e.field == field &&
-            item->decision == &decision && (e.listed || e.nameData == field->name.constData()))
+        if (e.item == item && e.revision == revision && e.field == field &&
+            item->decision == &decision && sameText(field->name, e.name))
             return test(e, item);
     }
     return rebound(item, position);
@@ -136,7 +135,7 @@ Q_ALWAYS_INLINE bool EvaluationPlan::holds(MDecisionItem *item, int position)
 Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
 {
     const int fieldIndex = e.fieldIndex;
-    if (!hasRecord || fieldIndex < 0)
+    if (fieldIndex < 0)
         return false;
     Operand &o = operandData[fieldIndex];
     if (o.evaluation != evaluation)

@@ -109,8 +109,12 @@ MDecisionItem *MBaseDecision::select(EvaluationPlan *p)
             continue;
         const bool ok = holds(p, r, i);
         if (r->groupItem) {
-            if (walkChain(r, i, ok, p))
-                return r;
+            // Copies, so that `r` and `i` stay out of memory in the loop.
+            MDecisionItem *last = r;
+            int walked = i;
+            if (walkChain(last, walked, ok, p))
+                return last;
+            i = walked;
             continue;
         }
         if (ok && !r->flash)
