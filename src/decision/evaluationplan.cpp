@@ -58,7 +58,9 @@ void EvaluationPlan::readRecord()
     hasRecord = data->DataNum() > 0;
     testedCount = hasRecord ? entryCount : 0;
     MDataObject *record = data->DataAt(0);
-    values = record ? &record->GetFieldList() : nullptr;
+    const QVector<MDataFieldValue> *list = record ? &record->GetFieldList() : nullptr;
+    values = list ? list->constData() : nullptr;
+    valueCount = list ? int(list->size()) : 0;
 }
 
 // holds() for an entry that is not bound as it should be.
@@ -107,8 +109,8 @@ void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
 // as the last text converted here when it is the very same text.
 void EvaluationPlan::convert(Operand &o, int fieldIndex)
 {
-    if (values && fieldIndex < values->size()) {
-        o.value = &values->at(fieldIndex).value;
+    if (fieldIndex < valueCount) {
+        o.value = &values[fieldIndex].value;
     } else {
         const MDataFieldValue fallback = decision.data->GetFieldValueByIndex(fieldIndex, 0);
         o.fallback = fallback.value;

@@ -96,6 +96,7 @@ private:
     bool test(const Entry &e, MDecisionItem *item);
     bool asked(MDecisionItem *item);
     void bind(Entry &e, const MDataFieldType *field);
+    void read(Operand &o, int fieldIndex);
     void convert(Operand &o, int fieldIndex);
     void readRecord();
 
@@ -113,8 +114,10 @@ private:
     quint64 revision = 0;
     quint64 evaluation = 0;
     bool hasRecord = false;
-    // The values of record 0, or null without one.
-    const QVector<MDataFieldValue> *values = nullptr;
+    // The values of record 0, which no one but an item's own IsOk() may change during an
+    // evaluation (they are read again after one).
+    const MDataFieldValue *values = nullptr;
+    int valueCount = 0;
 };
 
 // Inline, as the selection's loop calls it for each item. An entry that is bound, for this
@@ -139,13 +142,28 @@ Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
         return false;
     Operand &o = operandData[fieldIndex];
     if (o.evaluation != evaluation)
-        convert(o, fieldIndex);
+        read(o, fieldIndex);
     const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
     if (o.plain && variantIsTrivial(item->dataValue))
         item->dataValue.data_ptr() = o.value->data_ptr();
     else
         item->dataValue = *o.value;
     return ok;
+}
+
+// convert() for the common case, an int in the record, inline.
+Q_ALWAYS_INLINE void EvaluationPlan::read(Operand &o, int fieldIndex)
+{
+    int i = 0;
+    if (fieldIndex < valueCount && variantHoldsInt(values[fieldIndex].value, i)) {
+        o.value = &values[fieldIndex].value;
+        o.plain = true;
+        o.operand.kind = ConditionOperand::Integer;
+        o.operand.integer = i;
+        o.evaluation = evaluation;
+        return;
+    }
+    convert(o, fieldIndex);
 }
 
 } // namespace kelvora::internal
