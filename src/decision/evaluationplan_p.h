@@ -151,15 +151,13 @@ Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
     return ok;
 }
 
-// convert() for the common case, an int in the record, inline.
+// convert() for the common case, a value of a trivial type in the record, inline.
 Q_ALWAYS_INLINE void EvaluationPlan::read(Operand &o, int fieldIndex)
 {
-    int i = 0;
-    if (fieldIndex < valueCount && variantHoldsInt(values[fieldIndex].value, i)) {
+    if (fieldIndex < valueCount && variantIsTrivial(values[fieldIndex].value)) {
         o.value = &values[fieldIndex].value;
         o.plain = true;
-        o.operand.kind = ConditionOperand::Integer;
-        o.operand.integer = i;
+        o.operand = conditionOperand(*o.value);
         o.evaluation = evaluation;
         return;
     }
