@@ -98,8 +98,9 @@ void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
     e.revision = revision;
     if (operands.size() < type.FieldNum()) {
         operands.resize(type.FieldNum());
+        stores.resize(type.FieldNum());
         operandData = operands.data();
-        // The operands moved, and with them the fallbacks that values may point to.
+        // The operands and stores moved, and with them the fallbacks values may point to.
         ++evaluation;
     }
 }
@@ -109,12 +110,13 @@ void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
 // as the last text converted here when it is the very same text.
 void EvaluationPlan::convert(Operand &o, int fieldIndex)
 {
+    OperandStore &store = stores[fieldIndex];
     if (fieldIndex < valueCount) {
         o.value = &values[fieldIndex].value;
     } else {
         const MDataFieldValue fallback = decision.data->GetFieldValueByIndex(fieldIndex, 0);
-        o.fallback = fallback.value;
-        o.value = &o.fallback;
+        store.fallback = fallback.value;
+        o.value = &store.fallback;
     }
     o.plain = variantIsTrivial(*o.value);
     o.evaluation = evaluation;
@@ -123,12 +125,12 @@ void EvaluationPlan::convert(Operand &o, int fieldIndex)
         o.operand = conditionOperand(*o.value);
         return;
     }
-    if (!o.hasText || !sameText(*text, o.text)) {
-        o.text = *text;
-        o.textOperand = conditionOperand(*o.value);
-        o.hasText = true;
+    if (!store.hasText || !sameText(*text, store.text)) {
+        store.text = *text;
+        store.textOperand = conditionOperand(*o.value);
+        store.hasText = true;
     }
-    o.operand = o.textOperand;
+    o.operand = store.textOperand;
 }
 
 } // namespace kelvora::internal

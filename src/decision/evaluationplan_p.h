@@ -83,8 +83,14 @@ private:
         // Whether `value` is trivial to copy (see variantIsTrivial).
         bool plain = false;
         ConditionOperand operand;
+    };
+
+    // What convert() keeps per field beside the operand, out of the way of the tests: the
+    // default value when record 0 lacks the field, and the last text converted, with its
+    // operand.
+    struct OperandStore
+    {
         QVariant fallback;
-        // The last text converted here, and its operand.
         bool hasText = false;
         QString text;
         ConditionOperand textOperand;
@@ -104,6 +110,7 @@ private:
     QVector<Entry> entries;
     bool entriesStale = true;
     QVector<Operand> operands;
+    QVector<OperandStore> stores;
     // The data of `entries` and `operands`, detached, for the tests.
     Entry *entryData = nullptr;
     int entryCount = 0;
