@@ -61,13 +61,24 @@ inline bool canConvertVariant(const QVariant &v, int type)
 #endif
 }
 
+#if QT_VERSION_MAJOR >= 6
+// The type number of a variant's value, read inline from its type's interface, where Qt 6's
+// QVariant::Private::typeId() is a call: 0 for an invalid variant, and for a type that has
+// no number yet (never a built-in type, whose interfaces carry theirs from the start).
+Q_ALWAYS_INLINE int variantTypeNumber(const QVariant::Private &d)
+{
+    const QtPrivate::QMetaTypeInterface *iface = d.typeInterface();
+    return iface ? iface->typeId.loadRelaxed() : int(QMetaType::UnknownType);
+}
+#endif
+
 // The int or double a variant holds, read in place without a call into Qt; false, and
 // `out` untouched, when the variant holds another type.
 inline bool variantHoldsInt(const QVariant &v, int &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || d.typeId() != QMetaType::Int)
+    if (d.is_shared || variantTypeNumber(d) != QMetaType::Int)
         return false;
     out = *static_cast<const int *>(d.storage());
 #else
@@ -82,7 +93,7 @@ inline bool variantHoldsDouble(const QVariant &v, double &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || d.typeId() != QMetaType::Double)
+    if (d.is_shared || variantTypeNumber(d) != QMetaType::Double)
         return false;
     out = *static_cast<const double *>(d.storage());
 #else
@@ -97,7 +108,7 @@ inline bool variantHoldsBool(const QVariant &v, bool &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || d.typeId() != QMetaType::Bool)
+    if (d.is_shared || variantTypeNumber(d) != QMetaType::Bool)
         return false;
     out = *static_cast<const bool *>(d.storage());
 #else
@@ -112,7 +123,7 @@ inline bool variantHoldsBool(const QVariant &v, bool &out)
 inline const QString *heldText(const QVariant &v)
 {
 #if QT_VERSION_MAJOR >= 6
-    if (v.data_ptr().typeId() != QMetaType::QString)
+    if (variantTypeNumber(v.data_ptr()) != QMetaType::QString)
         return nullptr;
 #else
     if (v.data_ptr().type != QMetaType::QString)
@@ -142,11 +153,17 @@ Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    const int type = d.typeId();
+    if (d.is_shared)
+        return false;
+    if (!d.typeInterface())
+        return true;
+    // A type without a number yet is not one of these.
+    const int type = variantTypeNumber(d);
+    return type >= QMetaType::Bool && type <= QMetaType::QChar;
 #else
     const int type = int(d.type);
-#endif
     return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
+#endif
 }
 
 // A double rounded to the nearest integer, halves towards positive infinity, as Qt 5's
