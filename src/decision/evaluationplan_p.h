@@ -153,7 +153,7 @@ Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
     const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
     if (o.plain && variantIsTrivial(item->dataValue))
         item->dataValue.data_ptr() = o.value->data_ptr();
-    else
+    else if (!sharesText(item->dataValue, *o.value))
         item->dataValue = *o.value;
     return ok;
 }

@@ -146,6 +146,15 @@ Q_ALWAYS_INLINE bool sameText(const QString &s, const QString &kept)
 #endif
 }
 
+// Whether `a` and `b` both hold text, share its data (the same characters, read by address)
+// and agree on being null, so that `a` is already what an assignment of `b` gives.
+Q_ALWAYS_INLINE bool sharesText(const QVariant &a, const QVariant &b)
+{
+    const QString *x = heldText(a);
+    const QString *y = x ? heldText(b) : nullptr;
+    return y && sameText(*x, *y) && a.data_ptr().is_null == b.data_ptr().is_null;
+}
+
 // Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
 // QChar (the types numbered 1 to 7 on both Qts) in place: a value that a plain copy of its
 // storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
