@@ -2,6 +2,7 @@
 
 #include "datamodel/mdatafieldtype.h"
 #include "internal/persist_p.h"
+#include "internal/qtcompat_p.h"
 
 #include <QDataStream>
 #include <QDomElement>
@@ -93,14 +94,18 @@ Q_ALWAYS_INLINE bool MDataType::entryIntact(int position) const
 {
     const NameIndex::Entry &seen = index->entries.at(position);
     const MDataFieldType *f = fieldList.at(position);
-    return f == seen.field && (!f || f->name.constData() == seen.name.constData());
+    return f == seen.field && (!f || sameText(f->name, seen.name));
 }
 
-// Whether the first `count` entries of the list are as the index saw them.
+// Whether the first `count` entries of the list are as the index saw them: the loop of
+// entryIntact() over the arrays themselves, as a batch runs it on every entry.
 bool MDataType::entriesIntact(int count) const
 {
+    const NameIndex::Entry *seen = index->entries.constData();
+    MDataFieldType *const *fields = fieldList.constData();
     for (int i = 0; i < count; ++i) {
-        if (!entryIntact(i))
+        const MDataFieldType *f = fields[i];
+        if (f != seen[i].field || (f && !sameText(f->name, seen[i].name)))
             return false;
     }
     return true;

@@ -30,16 +30,21 @@ struct ConditionOperand
 // The operand a condition reads from `v`: the integer form as QVariant converts it (doubles
 // rounded half up, text that is not an integer as 0), for values that have one; else the
 // double form, for values that convert to a double; else none. Integers and doubles are
-// read in place. Inline for the common case, an int; conditionOperandOfOther() for the rest.
+// read in place. Inline for the common cases, an int or a bool; conditionOperandOfOther()
+// for the rest.
 ConditionOperand conditionOperandOfOther(const QVariant &v);
 Q_ALWAYS_INLINE ConditionOperand conditionOperand(const QVariant &v)
 {
     ConditionOperand a;
     int i = 0;
-    if (!variantHoldsInt(v, i))
+    bool b = false;
+    if (variantHoldsInt(v, i))
+        a.integer = i;
+    else if (variantHoldsBool(v, b))
+        a.integer = b ? 1 : 0;
+    else
         return conditionOperandOfOther(v);
     a.kind = ConditionOperand::Integer;
-    a.integer = i;
     return a;
 }
 
@@ -64,13 +69,27 @@ Q_ALWAYS_INLINE bool compareOrdered(MDecisionItem::DecLogicOptEnum op, T v, T t)
     }
 }
 
+// One switch, as integers are what conditions compare most.
 Q_ALWAYS_INLINE bool compareInteger(MDecisionItem::DecLogicOptEnum op, qint64 v, qint64 t)
 {
-    if (op == MDecisionItem::OptBitAny)
+    switch (op) {
+    case MDecisionItem::OptNotEqual:
+        return v != t;
+    case MDecisionItem::OptGreater:
+        return v > t;
+    case MDecisionItem::OptGreaterEqual:
+        return v >= t;
+    case MDecisionItem::OptLess:
+        return v < t;
+    case MDecisionItem::OptLessEqual:
+        return v <= t;
+    case MDecisionItem::OptBitAny:
         return (v & t) != 0;
-    if (op == MDecisionItem::OptBitNone)
+    case MDecisionItem::OptBitNone:
         return (v & t) == 0;
-    return compareOrdered(op, v, t);
+    default:
+        return v == t;
+    }
 }
 
 } // namespace condition

@@ -56,7 +56,11 @@ void EvaluationPlan::readRecord()
     ++evaluation;
     MDataSet *data = decision.data;
     hasRecord = data->DataNum() > 0;
-    record = data->DataAt(0);
+    testedCount = hasRecord ? entryCount : 0;
+    MDataObject *record = data->DataAt(0);
+    const QVector<MDataFieldValue> *list = record ? &record->GetFieldList() : nullptr;
+    values = list ? list->constData() : nullptr;
+    valueCount = list ? int(list->size()) : 0;
 }
 
 // holds() for an entry that is not bound as it should be.
@@ -68,7 +72,8 @@ bool EvaluationPlan::rebound(MDecisionItem *item, int position)
     if (e.item != item || !e.ownClass || item->decision != &decision)
         return asked(item);
     const MDataFieldType *field = item->field;
-    if (!field)
+    // Without a field or a record the item's IsOk() fails at once.
+    if (!field || !hasRecord)
         return false;
     bind(e, field);
     return test(e, item);
@@ -87,36 +92,45 @@ void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
     MDataType &type = decision.data->DataType();
     e.field = field;
     e.name = field->name;
-    e.nameData = e.name.constData();
     e.fieldIndex = type.FieldIndex(field->name);
-    e.listed = type.FieldAt(e.fieldIndex) == field;
     // The lookup may have rebuilt the index.
     revision = batch->Revision();
     e.revision = revision;
-    e.bound = true;
     if (operands.size() < type.FieldNum()) {
         operands.resize(type.FieldNum());
+        stores.resize(type.FieldNum());
         operandData = operands.data();
-        // The operands moved, and with them the fallbacks that values may point to.
+        // The operands and stores moved, and with them the fallbacks values may point to.
         ++evaluation;
     }
 }
 
 // Reads the value of field `fieldIndex` in record 0 into `o` as MDecisionItem::IsOk() reads
-// it: in place, or the default the data set gives when the record lacks it.
+// it: in place, or the default the data set gives when the record lacks it. A text converts
+// as the last text converted here when it is the very same text.
 void EvaluationPlan::convert(Operand &o, int fieldIndex)
 {
-    const QVector<MDataFieldValue> *values = record ? &record->GetFieldList() : nullptr;
-    if (values && fieldIndex < values->size()) {
-        o.value = &values->at(fieldIndex).value;
+    OperandStore &store = stores[fieldIndex];
+    if (fieldIndex < valueCount) {
+        o.value = &values[fieldIndex].value;
     } else {
         const MDataFieldValue fallback = decision.data->GetFieldValueByIndex(fieldIndex, 0);
-        o.fallback = fallback.value;
-        o.value = &o.fallback;
+        store.fallback = fallback.value;
+        o.value = &store.fallback;
     }
     o.plain = variantIsTrivial(*o.value);
-    o.operand = conditionOperand(*o.value);
     o.evaluation = evaluation;
+    const QString *text = heldText(*o.value);
+    if (!text) {
+        o.operand = conditionOperand(*o.value);
+        return;
+    }
+    if (!store.hasText || !sameText(*text, store.text)) {
+        store.text = *text;
+        store.textOperand = conditionOperand(*o.value);
+        store.hasText = true;
+    }
+    o.operand = store.textOperand;
 }
 
 } // namespace kelvora::internal

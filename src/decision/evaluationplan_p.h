@@ -5,6 +5,7 @@
 // times. Not part of the public interface.
 
 #include "datamodel/mdatafieldtype.h"
+#include "datamodel/mdataobject.h"
 #include "datamodel/mdatatype.h"
 #include "decision/condition_p.h"
 #include "decision/mdecisionitem.h"
@@ -16,7 +17,6 @@
 #include <QVector>
 
 class MBaseDecision;
-class MDataObject;
 
 namespace kelvora::internal {
 
@@ -30,10 +30,12 @@ namespace kelvora::internal {
 //   used.
 // - per entry, the position of the item's field in the decision's data type: valid for the
 //   item's field object, its name (a shared copy, whose text data any change of the name
-//   replaces) and the data type's LookupBatch::Revision(), which changes with the field list
-//   and with any listed name. All three are compared at each test (the name only when the
-//   item's field is not the listed one, whose name the revision covers); a difference looks
-//   the name up again.
+//   replaces, see sameText) and the data type's LookupBatch::Revision(), which changes with
+//   the field list and with any listed name. All three are compared at each test; a
+//   difference looks the name up again.
+// - per field position, the last text value converted there and its operand: a text value
+//   of the very same text (see sameText, which the kept copy makes exact) converts the same,
+//   since a text's operand depends on nothing but its characters.
 // - per item, the color its color name gives, which MColorDecisionItem keeps with the name.
 // - nothing of the item's condition: operator and logic value are read at each test; the
 //   item's decision is compared with this one at each test (an item bound to another
@@ -65,16 +67,11 @@ private:
     {
         MDecisionItem *item = nullptr;
         bool ownClass = false;
-        // Set by bind(): the fields below are those of `revision`.
-        bool bound = false;
-        // Whether `field` is the one listed at `fieldIndex`, whose name the data type's
-        // revision covers.
-        bool listed = false;
         int fieldIndex = -1;
         const MDataFieldType *field = nullptr;
-        // The text data of `name`, which the copy keeps alive.
-        const QChar *nameData = nullptr;
-        quint64 revision = 0;
+        // Set by bind(): the fields above are those of this revision of the data type, and
+        // of `field` named `name`. No revision is `unbound`.
+        quint64 revision = unbound;
         QString name;
     };
 
@@ -86,13 +83,26 @@ private:
         // Whether `value` is trivial to copy (see variantIsTrivial).
         bool plain = false;
         ConditionOperand operand;
-        QVariant fallback;
     };
+
+    // What convert() keeps per field beside the operand, out of the way of the tests: the
+    // default value when record 0 lacks the field, and the last text converted, with its
+    // operand.
+    struct OperandStore
+    {
+        QVariant fallback;
+        bool hasText = false;
+        QString text;
+        ConditionOperand textOperand;
+    };
+
+    static constexpr quint64 unbound = ~quint64(0);
 
     bool rebound(MDecisionItem *item, int position);
     bool test(const Entry &e, MDecisionItem *item);
     bool asked(MDecisionItem *item);
     void bind(Entry &e, const MDataFieldType *field);
+    void read(Operand &o, int fieldIndex);
     void convert(Operand &o, int fieldIndex);
     void readRecord();
 
@@ -100,26 +110,33 @@ private:
     QVector<Entry> entries;
     bool entriesStale = true;
     QVector<Operand> operands;
+    QVector<OperandStore> stores;
     // The data of `entries` and `operands`, detached, for the tests.
     Entry *entryData = nullptr;
     int entryCount = 0;
+    // The entries that holds() may test at once: none while there is no record 0.
+    int testedCount = 0;
     Operand *operandData = nullptr;
     const MDataType::LookupBatch *batch = nullptr;
     quint64 revision = 0;
     quint64 evaluation = 0;
     bool hasRecord = false;
-    MDataObject *record = nullptr;
+    // The values of record 0, which no one but an item's own IsOk() may change during an
+    // evaluation (they are read again after one).
+    const MDataFieldValue *values = nullptr;
+    int valueCount = 0;
 };
 
 // Inline, as the selection's loop calls it for each item. An entry that is bound, for this
-// item, this decision, this field object and name and this revision, is tested at once.
+// item, this decision, this field object and name and this revision, is tested at once, when
+// there is a record 0 (test() takes that as given).
 Q_ALWAYS_INLINE bool EvaluationPlan::holds(MDecisionItem *item, int position)
 {
-    if (position < entryCount) {
+    if (position < testedCount) {
         const Entry &e = entryData[position];
         const MDataFieldType *field = item->field;
-        if (e.item == item && e.bound && e.revision == revision && e.field == field &&
-            item->decision == &decision && (e.listed || e.nameData == field->name.constData()))
+        if (e.item == item && e.revision == revision && e.field == field &&
+            item->decision == &decision && sameText(field->name, e.name))
             return test(e, item);
     }
     return rebound(item, position);
@@ -128,17 +145,30 @@ Q_ALWAYS_INLINE bool EvaluationPlan::holds(MDecisionItem *item, int position)
 Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
 {
     const int fieldIndex = e.fieldIndex;
-    if (!hasRecord || fieldIndex < 0)
+    if (fieldIndex < 0)
         return false;
     Operand &o = operandData[fieldIndex];
     if (o.evaluation != evaluation)
-        convert(o, fieldIndex);
+        read(o, fieldIndex);
     const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
     if (o.plain && variantIsTrivial(item->dataValue))
         item->dataValue.data_ptr() = o.value->data_ptr();
-    else
+    else if (!sharesText(item->dataValue, *o.value))
         item->dataValue = *o.value;
     return ok;
+}
+
+// convert() for the common case, a value of a trivial type in the record, inline.
+Q_ALWAYS_INLINE void EvaluationPlan::read(Operand &o, int fieldIndex)
+{
+    if (fieldIndex < valueCount && variantIsTrivial(values[fieldIndex].value)) {
+        o.value = &values[fieldIndex].value;
+        o.plain = true;
+        o.operand = conditionOperand(*o.value);
+        o.evaluation = evaluation;
+        return;
+    }
+    convert(o, fieldIndex);
 }
 
 } // namespace kelvora::internal

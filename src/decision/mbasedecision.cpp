@@ -108,12 +108,16 @@ MDecisionItem *MBaseDecision::select(EvaluationPlan *p)
         if (!r)
             continue;
         const bool ok = holds(p, r, i);
-        if (r->GetGroupItem()) {
-            if (walkChain(r, i, ok, p))
-                return r;
+        if (r->groupItem) {
+            // Copies, so that `r` and `i` stay out of memory in the loop.
+            MDecisionItem *last = r;
+            int walked = i;
+            if (walkChain(last, walked, ok, p))
+                return last;
+            i = walked;
             continue;
         }
-        if (ok && !r->IsFlash())
+        if (ok && !r->flash)
             return r;
         if (ok && !flash) {
             flash = true;

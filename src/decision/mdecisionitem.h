@@ -143,6 +143,7 @@ public:
     void SetName(const QString &name);
 
 private:
+    friend class MBaseDecision;
     friend class kelvora::internal::EvaluationPlan;
 
     void copySettings(const MDecisionItem &other);

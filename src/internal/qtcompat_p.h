@@ -61,13 +61,24 @@ inline bool canConvertVariant(const QVariant &v, int type)
 #endif
 }
 
+#if QT_VERSION_MAJOR >= 6
+// The type number of a variant's value, read inline from its type's interface, where Qt 6's
+// QVariant::Private::typeId() is a call: 0 for an invalid variant, and for a type that has
+// no number yet (never a built-in type, whose interfaces carry theirs from the start).
+Q_ALWAYS_INLINE int variantTypeNumber(const QVariant::Private &d)
+{
+    const QtPrivate::QMetaTypeInterface *iface = d.typeInterface();
+    return iface ? iface->typeId.loadRelaxed() : int(QMetaType::UnknownType);
+}
+#endif
+
 // The int or double a variant holds, read in place without a call into Qt; false, and
 // `out` untouched, when the variant holds another type.
 inline bool variantHoldsInt(const QVariant &v, int &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || d.typeId() != QMetaType::Int)
+    if (d.is_shared || variantTypeNumber(d) != QMetaType::Int)
         return false;
     out = *static_cast<const int *>(d.storage());
 #else
@@ -82,7 +93,7 @@ inline bool variantHoldsDouble(const QVariant &v, double &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || d.typeId() != QMetaType::Double)
+    if (d.is_shared || variantTypeNumber(d) != QMetaType::Double)
         return false;
     out = *static_cast<const double *>(d.storage());
 #else
@@ -93,6 +104,57 @@ inline bool variantHoldsDouble(const QVariant &v, double &out)
     return true;
 }
 
+inline bool variantHoldsBool(const QVariant &v, bool &out)
+{
+    const QVariant::Private &d = v.data_ptr();
+#if QT_VERSION_MAJOR >= 6
+    if (d.is_shared || variantTypeNumber(d) != QMetaType::Bool)
+        return false;
+    out = *static_cast<const bool *>(d.storage());
+#else
+    if (d.is_shared || d.type != QMetaType::Bool)
+        return false;
+    out = d.data.b;
+#endif
+    return true;
+}
+
+// The text a variant holds, or null when it holds another type.
+inline const QString *heldText(const QVariant &v)
+{
+#if QT_VERSION_MAJOR >= 6
+    if (variantTypeNumber(v.data_ptr()) != QMetaType::QString)
+        return nullptr;
+#else
+    if (v.data_ptr().type != QMetaType::QString)
+        return nullptr;
+#endif
+    return static_cast<const QString *>(v.constData());
+}
+
+// Whether `s` has the very text of `kept`, compared by address, without reading it. While
+// `kept` lives it shares its text, so the text cannot change in place: any assignment or edit
+// of `s` gives it other text data, whose address differs from the one `kept` holds alive.
+// Equal addresses thus mean equal text (QString::fromRawData text changed in place excepted,
+// which that function forbids).
+Q_ALWAYS_INLINE bool sameText(const QString &s, const QString &kept)
+{
+#if QT_VERSION_MAJOR >= 6
+    return s.constData() == kept.constData() && s.size() == kept.size();
+#else
+    return const_cast<QString &>(s).data_ptr() == const_cast<QString &>(kept).data_ptr();
+#endif
+}
+
+// Whether `a` and `b` both hold text, share its data (the same characters, read by address)
+// and agree on being null, so that `a` is already what an assignment of `b` gives.
+Q_ALWAYS_INLINE bool sharesText(const QVariant &a, const QVariant &b)
+{
+    const QString *x = heldText(a);
+    const QString *y = x ? heldText(b) : nullptr;
+    return y && sameText(*x, *y) && a.data_ptr().is_null == b.data_ptr().is_null;
+}
+
 // Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
 // QChar (the types numbered 1 to 7 on both Qts) in place: a value that a plain copy of its
 // storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
@@ -100,11 +162,17 @@ Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
-    const int type = d.typeId();
+    if (d.is_shared)
+        return false;
+    if (!d.typeInterface())
+        return true;
+    // A type without a number yet is not one of these.
+    const int type = variantTypeNumber(d);
+    return type >= QMetaType::Bool && type <= QMetaType::QChar;
 #else
     const int type = int(d.type);
-#endif
     return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
+#endif
 }
 
 // A double rounded to the nearest integer, halves towards positive infinity, as Qt 5's

@@ -2,9 +2,9 @@
 // each of a random sequence of changes: items added, removed, copied and re-bound; fields
 // renamed through the item, the field list and the decision; the field list edited in place,
 // emptied, rebuilt, copied and read; conditions, colors, flags and chains changed; record
-// values of every type written in every way. Each seed runs its own sequence; after each
-// change the selected item, the flash state, the color, every item's data value and the
-// multi-values must agree with the reference.
+// values of every type written in every way, texts also edited in place. Each seed runs its own
+// sequence; after each change the selected item, the flash state, the color, every item's data
+// value and the multi-values must agree with the reference.
 //
 // KELVORA_DIFFERENTIAL_SEEDS and KELVORA_DIFFERENTIAL_STEPS set the number of seeds and of
 // changes per seed: by default 2000 seeds of 300 changes, a few seconds. Under
@@ -509,18 +509,38 @@ private:
     {
         MDataSet *data = d.GetData();
         MDataFieldValue v(anyValue());
-        switch (pick(3)) {
+        switch (pick(4)) {
         case 0:
             data->SetFieldValue(v, anyName(), 0);
             break;
         case 1:
             data->SetFieldValueByIndex(v, pick(6), 0);
             break;
-        default:
+        case 2:
             if (MDataObject *record = data->DataAt(0); record && !record->GetFieldList().isEmpty())
                 record->GetFieldList()[pick(int(record->GetFieldList().size()))] = v;
             break;
+        default:
+            editTextInPlace();
+            break;
         }
+    }
+
+    // Changes the characters of a text value inside its variant, which keeps its type and
+    // the variant its place.
+    void editTextInPlace()
+    {
+        MDataObject *record = d.GetData()->DataAt(0);
+        if (!record || record->GetFieldList().isEmpty())
+            return;
+        QVariant &value = record->GetFieldList()[pick(int(record->GetFieldList().size()))].value;
+        if (value.userType() != QMetaType::QString)
+            return;
+        QString &text = *static_cast<QString *>(value.data());
+        if (chance(50))
+            text.append(QLatin1Char('0'));
+        else
+            text.replace(0, 1, QString::number(pick(10)));
     }
 
     void recordsChanged()
