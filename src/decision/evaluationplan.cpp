@@ -79,10 +79,14 @@ bool EvaluationPlan::rebound(MDecisionItem *item, int position)
     return test(e, item);
 }
 
-// The item's own IsOk(); whatever it changed is read again.
+// The item's own IsOk(); whatever it changed is read again. The test may evaluate this
+// decision again, which begins an evaluation inside a batch of its own and closes that batch
+// before it returns: this evaluation goes on in its own.
 bool EvaluationPlan::asked(MDecisionItem *item)
 {
+    const MDataType::LookupBatch *open = batch;
     const bool ok = item->IsOk();
+    batch = open;
     readRecord();
     return ok;
 }

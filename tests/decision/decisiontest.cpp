@@ -5,9 +5,8 @@
 
 namespace decisiontest {
 
-namespace {
-void setUp(MColorDecisionItem *item, const QString &field, Opt op, int value, const QString &color,
-           bool flash)
+void configure(MColorDecisionItem *item, const QString &field, Opt op, int value,
+               const QString &color, bool flash)
 {
     item->GetField()->name = field;
     item->SetLogicOpt(op);
@@ -15,13 +14,12 @@ void setUp(MColorDecisionItem *item, const QString &field, Opt op, int value, co
     item->SetColor(color);
     item->SetFlash(flash);
 }
-} // namespace
 
 MColorDecisionItem *addItem(MBaseDecision &d, const QString &field, Opt op, int value,
                             const QString &color, bool flash)
 {
     auto *item = new MColorDecisionItem(nullptr, false);
-    setUp(item, field, op, value, color, flash);
+    configure(item, field, op, value, color, flash);
     d.AddItem(item);
     return item;
 }
@@ -42,7 +40,7 @@ CountingItem *addCounting(MBaseDecision &d, const QString &field, Opt op, int va
                           const QString &color)
 {
     auto *item = new CountingItem(nullptr, false);
-    setUp(item, field, op, value, color, false);
+    configure(item, field, op, value, color, false);
     d.AddItem(item);
     return item;
 }

@@ -10,6 +10,10 @@ namespace decisiontest {
 
 using Opt = MDecisionItem::DecLogicOptEnum;
 
+// Makes `item` test `field` with `op` against `value`, giving `color`.
+void configure(MColorDecisionItem *item, const QString &field, Opt op, int value,
+               const QString &color, bool flash = false);
+
 // Appends a color item testing `field` with `op` against `value`, through AddItem.
 MColorDecisionItem *addItem(MBaseDecision &d, const QString &field, Opt op, int value,
                             const QString &color, bool flash = false);

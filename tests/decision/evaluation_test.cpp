@@ -44,6 +44,42 @@ TEST(Evaluation, ADerivedItemIsAskedAtEachEvaluation)
     EXPECT_EQ(counting->tests, 2);
 }
 
+// An item whose test evaluates its own decision again, once: the inner evaluation opens a
+// batch of its own and closes it before the outer one goes on.
+class ReenteringItem : public MColorDecisionItem
+{
+public:
+    using MColorDecisionItem::MColorDecisionItem;
+    bool IsOk() override
+    {
+        if (!inner) {
+            inner = true;
+            innerColor = static_cast<MColorDecision *>(GetDecision())->GetColor();
+        }
+        return MColorDecisionItem::IsOk();
+    }
+    bool inner = false;
+    QColor innerColor;
+};
+
+TEST(Evaluation, AnItemMayEvaluateItsDecisionAgainFromItsTest)
+{
+    MColorDecision d;
+    auto *reentering = new ReenteringItem(nullptr, false);
+    configure(reentering, QStringLiteral("Level"), MDecisionItem::OptGreater, 10,
+              QStringLiteral("red"));
+    addItem(d, QStringLiteral("Level"), MDecisionItem::OptGreater, 20, QStringLiteral("blue"));
+    d.AddItem(reentering);
+    addItem(d, QStringLiteral("Level"), MDecisionItem::OptGreater, 0, QStringLiteral("lime"));
+    setValue(d, QStringLiteral("Level"), QVariant(1));
+    EXPECT_EQ(d.GetColor(), QColor(Qt::green));
+    EXPECT_EQ(reentering->innerColor, QColor(Qt::green));
+    setValue(d, QStringLiteral("Level"), QVariant(11));
+    EXPECT_EQ(d.GetColor(), QColor(Qt::red));
+    setValue(d, QStringLiteral("Level"), QVariant(25));
+    EXPECT_EQ(d.GetColor(), QColor(Qt::blue));
+}
+
 // The decision's color is the one the item's name gives, as the name is what the item yields;
 // the item's own color keeps what was set.
 TEST(Evaluation, TheColorIsTheOneTheItemsNameGives)
