@@ -1,6 +1,7 @@
 // Makes the SQLite database that kelvora-panel --sql reads in the tests, afresh: a table of
-// three tanks and, through the SQL agent's history, each tank's level over the last two
-// minutes.
+// three tanks and, through the SQL agent's history, each tank's level once a second from two
+// minutes ago to an hour from now, so that the panel finds two minutes of history whenever
+// the test runs it within the hour.
 // usage: makeplant FILE
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>
@@ -31,7 +32,7 @@ bool makeTanks(MSqlDataAgent &agent)
     return made || fail(sql.lastQuery());
 }
 
-// One sample a second of each tank's level, ending now.
+// One sample a second of each tank's level, from two minutes ago to an hour from now.
 bool makeHistory(MSqlDataAgent &agent)
 {
     MSqlHistory history(agent);
@@ -45,8 +46,8 @@ bool makeHistory(MSqlDataAgent &agent)
     } tanks[] = {{"T1", 97}, {"T2", 60}, {"T3", 3}};
     for (const auto &tank : tanks) {
         QVector<QPointF> samples;
-        for (int s = 119; s >= 0; --s)
-            samples.append({now - 1000.0 * s, tank.level});
+        for (int s = -120; s <= 3600; ++s)
+            samples.append({now + 1000.0 * s, tank.level});
         if (!history.append(QString::fromLatin1(tank.tag), samples))
             return fail(agent.errorText());
     }
