@@ -43,9 +43,11 @@ bool integerForm(const QVariant &v, qint64 &out)
 
 } // namespace
 
-ConditionOperand conditionOperandOfOther(const QVariant &v)
+void readOtherOperand(const QVariant &v, ConditionOperand &a)
 {
-    ConditionOperand a;
+    a.kind = ConditionOperand::None;
+    a.integer = 0;
+    a.real = 0.0;
     double d = 0.0;
     if (variantHoldsDouble(v, d)) {
         a.kind =
@@ -57,7 +59,6 @@ ConditionOperand conditionOperandOfOther(const QVariant &v)
         a.kind = ConditionOperand::Real;
         a.real = v.toDouble();
     }
-    return a;
 }
 
 } // namespace kelvora::internal
