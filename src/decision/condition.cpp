@@ -8,15 +8,6 @@ namespace kelvora::internal {
 
 namespace {
 
-// A double's integer form: rounded half up; none when not finite or beyond 64 bits.
-bool integerFromDouble(double d, qint64 &out)
-{
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-        return false;
-    out = roundHalfUp(d);
-    return true;
-}
-
 // The integer form of a value of any other type than int and double.
 bool integerForm(const QVariant &v, qint64 &out)
 {
@@ -43,21 +34,17 @@ bool integerForm(const QVariant &v, qint64 &out)
 
 } // namespace
 
-ConditionOperand conditionOperandOfOther(const QVariant &v)
+void readOtherOperand(const QVariant &v, ConditionOperand &a)
 {
-    ConditionOperand a;
-    double d = 0.0;
-    if (variantHoldsDouble(v, d)) {
-        a.kind =
-            integerFromDouble(d, a.integer) ? ConditionOperand::Integer : ConditionOperand::Real;
-        a.real = d;
-    } else if (integerForm(v, a.integer)) {
+    a.kind = ConditionOperand::None;
+    a.integer = 0;
+    a.real = 0.0;
+    if (integerForm(v, a.integer)) {
         a.kind = ConditionOperand::Integer;
     } else if (canConvertVariant(v, QMetaType::Double)) {
         a.kind = ConditionOperand::Real;
         a.real = v.toDouble();
     }
-    return a;
 }
 
 } // namespace kelvora::internal

@@ -27,24 +27,50 @@ struct ConditionOperand
     double real = 0.0;
 };
 
-// The operand a condition reads from `v`: the integer form as QVariant converts it (doubles
-// rounded half up, text that is not an integer as 0), for values that have one; else the
-// double form, for values that convert to a double; else none. Integers and doubles are
-// read in place. Inline for the common cases, an int or a bool; conditionOperandOfOther()
-// for the rest.
-ConditionOperand conditionOperandOfOther(const QVariant &v);
+// A double's integer form: rounded half up; none when not finite or beyond 64 bits.
+Q_ALWAYS_INLINE bool integerFromDouble(double d, qint64 &out)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return false;
+    out = roundHalfUp(d);
+    return true;
+}
+
+// Sets `a` to the operand a condition reads from `v`: the integer form as QVariant converts
+// it (doubles rounded half up, text that is not an integer as 0), for values that have one;
+// else the double form, for values that convert to a double; else none. Inline for the
+// common cases, an int, a bool or a double, which are read in place; readOtherOperand() for
+// the rest. Both write the operand field by field where it is kept: a whole operand built
+// apart and copied in would be stored in pieces and loaded at once, which the processor
+// cannot forward from its store buffer and makes the next test wait.
+void readOtherOperand(const QVariant &v, ConditionOperand &a);
+Q_ALWAYS_INLINE void readOperand(const QVariant &v, ConditionOperand &a)
+{
+    int i = 0;
+    bool b = false;
+    double d = 0.0;
+    if (variantHoldsInt(v, i)) {
+        a.integer = i;
+    } else if (variantHoldsBool(v, b)) {
+        a.integer = b ? 1 : 0;
+    } else if (variantHoldsDouble(v, d)) {
+        a.integer = 0;
+        a.kind =
+            integerFromDouble(d, a.integer) ? ConditionOperand::Integer : ConditionOperand::Real;
+        a.real = d;
+        return;
+    } else {
+        readOtherOperand(v, a);
+        return;
+    }
+    a.kind = ConditionOperand::Integer;
+    a.real = 0.0;
+}
+
 Q_ALWAYS_INLINE ConditionOperand conditionOperand(const QVariant &v)
 {
     ConditionOperand a;
-    int i = 0;
-    bool b = false;
-    if (variantHoldsInt(v, i))
-        a.integer = i;
-    else if (variantHoldsBool(v, b))
-        a.integer = b ? 1 : 0;
-    else
-        return conditionOperandOfOther(v);
-    a.kind = ConditionOperand::Integer;
+    readOperand(v, a);
     return a;
 }
 

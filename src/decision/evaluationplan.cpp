@@ -126,12 +126,12 @@ void EvaluationPlan::convert(Operand &o, int fieldIndex)
     o.evaluation = evaluation;
     const QString *text = heldText(*o.value);
     if (!text) {
-        o.operand = conditionOperand(*o.value);
+        readOperand(*o.value, o.operand);
         return;
     }
     if (!store.hasText || !sameText(*text, store.text)) {
         store.text = *text;
-        store.textOperand = conditionOperand(*o.value);
+        readOperand(*o.value, store.textOperand);
         store.hasText = true;
     }
     o.operand = store.textOperand;

@@ -164,7 +164,7 @@ Q_ALWAYS_INLINE void EvaluationPlan::read(Operand &o, int fieldIndex)
     if (fieldIndex < valueCount && variantIsTrivial(values[fieldIndex].value)) {
         o.value = &values[fieldIndex].value;
         o.plain = true;
-        o.operand = conditionOperand(*o.value);
+        readOperand(*o.value, o.operand);
         o.evaluation = evaluation;
         return;
     }

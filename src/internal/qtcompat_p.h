@@ -72,9 +72,10 @@ Q_ALWAYS_INLINE int variantTypeNumber(const QVariant::Private &d)
 }
 #endif
 
-// The int or double a variant holds, read in place without a call into Qt; false, and
-// `out` untouched, when the variant holds another type.
-inline bool variantHoldsInt(const QVariant &v, int &out)
+// The int, double or bool a variant holds, read in place without a call into Qt; false, and
+// `out` untouched, when the variant holds another type. Always inline, as the evaluation of a
+// decision reads its values with them.
+Q_ALWAYS_INLINE bool variantHoldsInt(const QVariant &v, int &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
@@ -89,7 +90,7 @@ inline bool variantHoldsInt(const QVariant &v, int &out)
     return true;
 }
 
-inline bool variantHoldsDouble(const QVariant &v, double &out)
+Q_ALWAYS_INLINE bool variantHoldsDouble(const QVariant &v, double &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
@@ -104,7 +105,7 @@ inline bool variantHoldsDouble(const QVariant &v, double &out)
     return true;
 }
 
-inline bool variantHoldsBool(const QVariant &v, bool &out)
+Q_ALWAYS_INLINE bool variantHoldsBool(const QVariant &v, bool &out)
 {
     const QVariant::Private &d = v.data_ptr();
 #if QT_VERSION_MAJOR >= 6
@@ -120,7 +121,7 @@ inline bool variantHoldsBool(const QVariant &v, bool &out)
 }
 
 // The text a variant holds, or null when it holds another type.
-inline const QString *heldText(const QVariant &v)
+Q_ALWAYS_INLINE const QString *heldText(const QVariant &v)
 {
 #if QT_VERSION_MAJOR >= 6
     if (variantTypeNumber(v.data_ptr()) != QMetaType::QString)
@@ -136,11 +137,13 @@ inline const QString *heldText(const QVariant &v)
 // `kept` lives it shares its text, so the text cannot change in place: any assignment or edit
 // of `s` gives it other text data, whose address differs from the one `kept` holds alive.
 // Equal addresses thus mean equal text (QString::fromRawData text changed in place excepted,
-// which that function forbids).
+// which that function forbids). Qt 6 compares the raw addresses, null for a null text, which
+// constData() would first replace with one of its own: two null texts are the same, a null and
+// an empty one are not, as for an assignment.
 Q_ALWAYS_INLINE bool sameText(const QString &s, const QString &kept)
 {
 #if QT_VERSION_MAJOR >= 6
-    return s.constData() == kept.constData() && s.size() == kept.size();
+    return s.data_ptr().data() == kept.data_ptr().data() && s.size() == kept.size();
 #else
     return const_cast<QString &>(s).data_ptr() == const_cast<QString &>(kept).data_ptr();
 #endif
