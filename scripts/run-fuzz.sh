@@ -48,7 +48,7 @@ for qt in $qts; do
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_BUILD_FUZZERS=ON -DKELVORA_SANITIZE=ON \
         -DKELVORA_WERROR=ON -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_EXAMPLES=OFF \
         -DKELVORA_BUILD_TOOLS=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)"
+    cmake --build "$build" -j"$(nproc)" --target kelvora_fuzzers
     if [ "$mode" = corpus ]; then
         "$build/fuzz/fuzz_make_corpus" fuzz/corpus
         exit
