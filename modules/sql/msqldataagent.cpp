@@ -106,7 +106,7 @@ struct MSqlDataAgent::Private
 {
     QString connectionName;
     QString connectionText;
-    SqlConnectionSpec spec;
+    SqlConnectionSettings settings;
     QString error;
     bool suspect = false;
 
@@ -119,8 +119,8 @@ struct MSqlDataAgent::Private
 
     QString withoutPassword(QString text) const
     {
-        if (!spec.password.isEmpty())
-            text.replace(spec.password, QStringLiteral("***"));
+        if (!settings.password.isEmpty())
+            text.replace(settings.password, QStringLiteral("***"));
         return text;
     }
 };
@@ -161,38 +161,38 @@ QSqlDatabase MSqlDataAgent::database() const
 
 bool MSqlDataAgent::isPostgres() const
 {
-    return !d->connectionName.isEmpty() && d->spec.driver == QLatin1String("QPSQL");
+    return !d->connectionName.isEmpty() && d->settings.driver == QLatin1String("QPSQL");
 }
 
 bool MSqlDataAgent::Connect(const QString &sConnection)
 {
     closeConnection();
     QString error;
-    SqlConnectionSpec spec;
-    if (!parseConnectionText(sConnection, spec, error))
+    SqlConnectionSettings settings;
+    if (!parseConnectionText(sConnection, settings, error))
         return fail(error);
-    if (!QSqlDatabase::isDriverAvailable(spec.driver)) {
+    if (!QSqlDatabase::isDriverAvailable(settings.driver)) {
         return fail(QStringLiteral("cannot open %1: the Qt SQL driver %2 is not installed")
-                        .arg(spec.displayText, spec.driver));
+                        .arg(settings.displayText, settings.driver));
     }
-    d->spec = spec;
+    d->settings = settings;
     d->connectionText = sConnection;
     d->connectionName = nextConnectionName();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, d->connectionName);
-        db.setDatabaseName(spec.databaseName);
-        db.setHostName(spec.host);
-        db.setPort(spec.port);
-        db.setUserName(spec.user);
-        db.setPassword(spec.password);
-        db.setConnectOptions(spec.options);
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, d->connectionName);
+        db.setDatabaseName(settings.databaseName);
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+        db.setConnectOptions(settings.options);
     }
     if (!openConnection()) {
         const QString why = d->error;
         closeConnection();
         return fail(why);
     }
-    sourceName = spec.displayText;
+    sourceName = settings.displayText;
     d->suspect = false;
     return true;
 }
@@ -202,7 +202,7 @@ bool MSqlDataAgent::openConnection()
     QSqlDatabase db = d->db();
     if (!db.open()) {
         return fail(QStringLiteral("cannot connect to %1: %2")
-                        .arg(d->spec.displayText, db.lastError().text().trimmed()));
+                        .arg(d->settings.displayText, db.lastError().text().trimmed()));
     }
     if (db.driverName() != QLatin1String("QPSQL"))
         return true;
@@ -234,7 +234,7 @@ void MSqlDataAgent::closeConnection()
     QSqlDatabase::removeDatabase(d->connectionName);
     d->connectionName.clear();
     d->connectionText.clear();
-    d->spec = SqlConnectionSpec();
+    d->settings = SqlConnectionSettings();
     sourceName.clear();
 }
 
@@ -242,7 +242,7 @@ bool MSqlDataAgent::DisConnect(const QString &sConnection)
 {
     if (d->connectionName.isEmpty() ||
         (!sConnection.isEmpty() && sConnection != d->connectionText &&
-         sConnection != d->spec.displayText)) {
+         sConnection != d->settings.displayText)) {
         return fail(QStringLiteral("not connected to %1").arg(d->withoutPassword(sConnection)));
     }
     closeConnection();

@@ -12,19 +12,19 @@ bool isPostgresText(const QString &text)
            text.startsWith(QLatin1String("postgres://"));
 }
 
-void applyQueryItem(const QString &key, const QString &value, SqlConnectionSpec &spec,
+void applyQueryItem(const QString &key, const QString &value, SqlConnectionSettings &settings,
                     QStringList &options)
 {
     if (key == QLatin1String("host"))
-        spec.host = value;
+        settings.host = value;
     else if (key == QLatin1String("port"))
-        spec.port = value.toInt();
+        settings.port = value.toInt();
     else if (key == QLatin1String("user"))
-        spec.user = value;
+        settings.user = value;
     else if (key == QLatin1String("password"))
-        spec.password = value;
+        settings.password = value;
     else if (key == QLatin1String("dbname"))
-        spec.databaseName = value;
+        settings.databaseName = value;
     else
         options.append(key + QLatin1Char('=') + value);
 }
@@ -41,36 +41,36 @@ QString withoutPassword(const QUrl &url)
 
 } // namespace
 
-bool parseConnectionText(const QString &text, SqlConnectionSpec &spec, QString &error)
+bool parseConnectionText(const QString &text, SqlConnectionSettings &settings, QString &error)
 {
-    spec = SqlConnectionSpec();
+    settings = SqlConnectionSettings();
     if (!isPostgresText(text)) {
-        spec.driver = QStringLiteral("QSQLITE");
-        spec.databaseName = text.isEmpty() ? QStringLiteral(":memory:") : text;
-        spec.displayText = spec.databaseName;
+        settings.driver = QStringLiteral("QSQLITE");
+        settings.databaseName = text.isEmpty() ? QStringLiteral(":memory:") : text;
+        settings.displayText = settings.databaseName;
         return true;
     }
-    spec.driver = QStringLiteral("QPSQL");
+    settings.driver = QStringLiteral("QPSQL");
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
         error = QStringLiteral("the PostgreSQL connection text is not a valid URL "
                                "(postgresql://user@host:port/database)");
         return false;
     }
-    spec.displayText = withoutPassword(url);
-    spec.host = url.host(QUrl::FullyDecoded);
-    spec.port = url.port();
-    spec.user = url.userName(QUrl::FullyDecoded);
-    spec.password = url.password(QUrl::FullyDecoded);
-    spec.databaseName = url.path(QUrl::FullyDecoded).mid(1);
+    settings.displayText = withoutPassword(url);
+    settings.host = url.host(QUrl::FullyDecoded);
+    settings.port = url.port();
+    settings.user = url.userName(QUrl::FullyDecoded);
+    settings.password = url.password(QUrl::FullyDecoded);
+    settings.databaseName = url.path(QUrl::FullyDecoded).mid(1);
     QStringList options;
     const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     for (const auto &item : items)
-        applyQueryItem(item.first, item.second, spec, options);
-    spec.options = options.join(QLatin1Char(';'));
-    if (spec.databaseName.isEmpty()) {
+        applyQueryItem(item.first, item.second, settings, options);
+    settings.options = options.join(QLatin1Char(';'));
+    if (settings.databaseName.isEmpty()) {
         error = QStringLiteral("%1 names no database (postgresql://user@host:port/database)")
-                    .arg(spec.displayText);
+                    .arg(settings.displayText);
         return false;
     }
     return true;

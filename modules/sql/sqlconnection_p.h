@@ -8,7 +8,7 @@
 //   postgresql://[user[:password]@][host][:port]/database[?key=value&...]
 // where the query keys host (a socket folder, too), port, user, password and dbname override
 // the parts, and any other key is handed to the driver as a libpq connection option.
-struct SqlConnectionSpec
+struct SqlConnectionSettings
 {
     QString driver;
     QString databaseName;
@@ -21,8 +21,8 @@ struct SqlConnectionSpec
     QString displayText;
 };
 
-// Fills `spec` from `text`; false with `error` (never showing a password) for a PostgreSQL
+// Fills `settings` from `text`; false with `error` (never showing a password) for a PostgreSQL
 // text that is not a URL or names no database.
-bool parseConnectionText(const QString &text, SqlConnectionSpec &spec, QString &error);
+bool parseConnectionText(const QString &text, SqlConnectionSettings &settings, QString &error);
 
 #endif
