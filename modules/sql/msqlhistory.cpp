@@ -18,6 +18,13 @@
 
 namespace {
 
+// The error of a history read of `tag` whose `query` failed: false, the reason in the agent.
+bool readFailed(MSqlDataAgent &agent, const QString &tag, const QSqlQuery &query)
+{
+    return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
+                          .arg(tag, query.lastError().text()));
+}
+
 // Up to this many samples per pixel column a read gives every sample.
 constexpr int samplesPerColumn = 4;
 // The span of a row of the per-minute table.
@@ -262,8 +269,7 @@ bool MSqlHistory::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int 
                           .arg(quotedName(db, tableName))
                           .arg(limit + 1),
                       {tag, fromMs, toMs})) {
-        return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
-                              .arg(tag, query.lastError().text()));
+        return readFailed(agent, tag, query);
     }
     while (query.next()) {
         points.append(
@@ -287,8 +293,7 @@ bool MSqlHistory::readBuckets(const QString &tag, qint64 fromMs, qint64 toMs, in
                            "GROUP BY b ORDER BY b")
                 .arg(quotedName(db, tableName)),
             {fromMs, static_cast<qint64>(columns), toMs - fromMs + 1, tag, fromMs, toMs})) {
-        return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
-                              .arg(tag, query.lastError().text()));
+        return readFailed(agent, tag, query);
     }
     points.reserve(2 * columns);
     while (query.next()) {
@@ -339,8 +344,7 @@ bool MSqlHistory::readMinutes(const QString &tag, qint64 fromMs, qint64 toMs, in
                             query.value(3).toDouble());
     }
     if (!ok) {
-        return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
-                              .arg(tag, query.lastError().text()));
+        return readFailed(agent, tag, query);
     }
     points.reserve(2 * columns);
     for (const Bucket &bucket : buckets)
