@@ -24,6 +24,12 @@ QColor EvaluationPlan::selectedColor(MDecisionItem *item)
     return colorFromText(item ? item->GetValue().toString() : QString());
 }
 
+const MDataFieldType *EvaluationPlan::unboundField()
+{
+    static const char tag = 0;
+    return reinterpret_cast<const MDataFieldType *>(&tag);
+}
+
 void EvaluationPlan::itemsChanged()
 {
     entriesStale = true;
@@ -32,51 +38,48 @@ void EvaluationPlan::itemsChanged()
 void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
 {
     if (entriesStale) {
-        entries.clear();
-        entries.reserve(decision.items.size());
-        for (MDecisionItem *item : qAsConst(decision.items)) {
-            Entry e;
-            e.item = item;
-            e.ownClass = item && typeid(*item) == typeid(MColorDecisionItem);
-            entries.append(e);
-        }
+        entries.fill(Entry(), decision.items.size());
         entriesStale = false;
-        entryData = entries.data();
-        entryCount = int(entries.size());
     }
     batch = &openBatch;
     readRecord();
 }
 
-// A new evaluation as far as values go: record 0 and the field list read again, every
-// field's value converted again at its next test.
+// A new evaluation as far as values go: record 0 read again, every field's value converted
+// again at its next test, and the entries unbound when the revision moved.
 void EvaluationPlan::readRecord()
 {
-    revision = batch->Revision();
+    unbindOnNewRevision();
     ++evaluation;
     MDataSet *data = decision.data;
     hasRecord = data->DataNum() > 0;
-    testedCount = hasRecord ? entryCount : 0;
     MDataObject *record = data->DataAt(0);
     const QVector<MDataFieldValue> *list = record ? &record->GetFieldList() : nullptr;
     values = list ? list->constData() : nullptr;
     valueCount = list ? int(list->size()) : 0;
 }
 
-// holds() for an entry that is not bound as it should be.
+void EvaluationPlan::unbindOnNewRevision()
+{
+    const quint64 current = batch->Revision();
+    if (current == revision)
+        return;
+    revision = current;
+    entries.fill(Entry());
+}
+
+// The test of an item whose entry is not bound to it as it should be.
 bool EvaluationPlan::rebound(MDecisionItem *item, int position)
 {
-    if (position >= entryCount)
+    if (entriesStale || position >= entries.size() || typeid(*item) != typeid(MColorDecisionItem) ||
+        item->decision != &decision)
         return asked(item);
-    Entry &e = entryData[position];
-    if (e.item != item || !e.ownClass || item->decision != &decision)
-        return asked(item);
-    const MDataFieldType *field = item->field;
     // Without a field or a record the item's IsOk() fails at once.
-    if (!field || !hasRecord)
+    if (!item->field || !hasRecord)
         return false;
-    bind(e, field);
-    return test(e, item);
+    if (!bind(entries[position], item))
+        return false;
+    return Pass(*this).test(entries[position], item);
 }
 
 // The item's own IsOk(); whatever it changed is read again. The test may evaluate this
@@ -91,29 +94,40 @@ bool EvaluationPlan::asked(MDecisionItem *item)
     return ok;
 }
 
-void EvaluationPlan::bind(Entry &e, const MDataFieldType *field)
+// Binds `e` to `item` when the item's name finds a field; an item whose name finds none
+// fails its test, as its IsOk() does, and stays unbound.
+bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
 {
     MDataType &type = decision.data->DataType();
-    e.field = field;
-    e.name = field->name;
-    e.fieldIndex = type.FieldIndex(field->name);
-    // The lookup may have rebuilt the index.
-    revision = batch->Revision();
-    e.revision = revision;
+    const MDataFieldType *field = item->field;
+    const int fieldIndex = type.FieldIndex(field->name);
+    // The lookup may have rebuilt the index, which unbinds what was bound before.
+    unbindOnNewRevision();
+    if (fieldIndex < 0)
+        return false;
     if (operands.size() < type.FieldNum()) {
+        // The operands move: the entries that point to them are unbound, and the values
+        // read into them are read again.
+        entries.fill(Entry());
         operands.resize(type.FieldNum());
         stores.resize(type.FieldNum());
-        operandData = operands.data();
-        // The operands and stores moved, and with them the fallbacks values may point to.
+        for (int i = 0; i < operands.size(); ++i)
+            operands[i].fieldIndex = i;
         ++evaluation;
     }
+    e.field = field;
+    e.operand = &operands[fieldIndex];
+    e.checkName = type.FieldAt(fieldIndex) != field;
+    e.name = e.checkName ? field->name : QString();
+    return true;
 }
 
-// Reads the value of field `fieldIndex` in record 0 into `o` as MDecisionItem::IsOk() reads
+// Reads the value of the field of `o` in record 0 into `o` as MDecisionItem::IsOk() reads
 // it: in place, or the default the data set gives when the record lacks it. A text converts
 // as the last text converted here when it is the very same text.
-void EvaluationPlan::convert(Operand &o, int fieldIndex)
+void EvaluationPlan::convert(Operand &o)
 {
+    const int fieldIndex = o.fieldIndex;
     OperandStore &store = stores[fieldIndex];
     if (fieldIndex < valueCount) {
         o.value = &values[fieldIndex].value;

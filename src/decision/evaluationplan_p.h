@@ -8,6 +8,7 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdatatype.h"
 #include "decision/condition_p.h"
+#include "decision/mbasedecision.h"
 #include "decision/mdecisionitem.h"
 #include "internal/qtcompat_p.h"
 
@@ -16,7 +17,6 @@
 #include <QVariant>
 #include <QVector>
 
-class MBaseDecision;
 
 namespace kelvora::internal {
 
@@ -24,28 +24,35 @@ namespace kelvora::internal {
 // name and converting its value at each test.
 //
 // What is kept between evaluations, and what it depends on:
-// - one entry per list position: the item, and whether its class is the library's own (a
-//   derived class may override IsOk(), and is asked). The decision resets the entries
-//   whenever its item list changes; an entry whose item is no longer at its position is not
-//   used.
-// - per entry, the position of the item's field in the decision's data type: valid for the
-//   item's field object, its name (a shared copy, whose text data any change of the name
-//   replaces, see sameText) and the data type's LookupBatch::Revision(), which changes with
-//   the field list and with any listed name. All three are compared at each test; a
-//   difference looks the name up again.
+// - one entry per list position, made anew whenever the decision's item list changes (the
+//   decision says so whenever it changes the list). An entry is bound to the item at its
+//   position when that item's class is the library's own (a derived class may override
+//   IsOk(), and is asked at each test).
+// - per bound entry, the item's field object and the position its name finds in the
+//   decision's data type. The position holds while the data type's LookupBatch::Revision()
+//   keeps the value it had at binding, which it does while the field list and the names of
+//   its fields stay the same: every evaluation compares the revision once and unbinds every
+//   entry when it moved. The item's field object and decision are compared at each test,
+//   as either may be replaced. Where the item's field object is not the listed field that
+//   its name finds (a duplicate name, or a field not listed), the revision does not follow
+//   its name: such an entry keeps a shared copy of the name and compares its text data at
+//   each test (see sameText).
 // - per field position, the last text value converted there and its operand: a text value
 //   of the very same text (see sameText, which the kept copy makes exact) converts the same,
 //   since a text's operand depends on nothing but its characters.
 // - per item, the color its color name gives, which MColorDecisionItem keeps with the name.
-// - nothing of the item's condition: operator and logic value are read at each test; the
-//   item's decision is compared with this one at each test (an item bound to another
-//   decision is asked).
+// - nothing of the item's condition: operator and logic value are read at each test.
 // Values are never kept across evaluations: each field's value is converted once per
 // evaluation, at the first test that reads it, and again after any item's own IsOk() ran,
 // since an override may change the values.
 class EvaluationPlan
 {
+    struct Entry;
+    struct Operand;
+
 public:
+    class Pass;
+
     explicit EvaluationPlan(MBaseDecision &decision);
 
     // Whether the plan answers for `decision`: its class is the library's own, so none of
@@ -56,22 +63,17 @@ public:
 
     // The decision's item list changed.
     void itemsChanged();
-    // Starts an evaluation inside `batch`, open on the decision's data type.
-    void begin(const MDataType::LookupBatch &batch);
-    // Whether `item`, found at `position` of the list, holds: what its IsOk() returns, with
-    // the same data value left in the item.
-    bool holds(MDecisionItem *item, int position);
 
 private:
     struct Entry
     {
-        MDecisionItem *item = nullptr;
-        bool ownClass = false;
-        int fieldIndex = -1;
-        const MDataFieldType *field = nullptr;
-        // Set by bind(): the fields above are those of this revision of the data type, and
-        // of `field` named `name`. No revision is `unbound`.
-        quint64 revision = unbound;
+        // The field object of the item bound here; for an unbound entry an address that is no
+        // field's, so that no item matches it.
+        const MDataFieldType *field = unboundField();
+        // The operand of the field that the item's name finds (bound entries find one).
+        Operand *operand = nullptr;
+        // Whether the test compares the field's name with `name` (see above).
+        bool checkName = false;
         QString name;
     };
 
@@ -79,6 +81,8 @@ private:
     struct Operand
     {
         quint64 evaluation = 0;
+        // The field's position in the data type.
+        int fieldIndex = 0;
         const QVariant *value = nullptr;
         // Whether `value` is trivial to copy (see variantIsTrivial).
         bool plain = false;
@@ -96,14 +100,13 @@ private:
         ConditionOperand textOperand;
     };
 
-    static constexpr quint64 unbound = ~quint64(0);
-
+    static const MDataFieldType *unboundField();
+    void begin(const MDataType::LookupBatch &batch);
+    void unbindOnNewRevision();
     bool rebound(MDecisionItem *item, int position);
-    bool test(const Entry &e, MDecisionItem *item);
     bool asked(MDecisionItem *item);
-    void bind(Entry &e, const MDataFieldType *field);
-    void read(Operand &o, int fieldIndex);
-    void convert(Operand &o, int fieldIndex);
+    bool bind(Entry &e, MDecisionItem *item);
+    void convert(Operand &o);
     void readRecord();
 
     MBaseDecision &decision;
@@ -111,13 +114,8 @@ private:
     bool entriesStale = true;
     QVector<Operand> operands;
     QVector<OperandStore> stores;
-    // The data of `entries` and `operands`, detached, for the tests.
-    Entry *entryData = nullptr;
-    int entryCount = 0;
-    // The entries that holds() may test at once: none while there is no record 0.
-    int testedCount = 0;
-    Operand *operandData = nullptr;
     const MDataType::LookupBatch *batch = nullptr;
+    // The revision the bound entries were bound at.
     quint64 revision = 0;
     quint64 evaluation = 0;
     bool hasRecord = false;
@@ -127,49 +125,97 @@ private:
     int valueCount = 0;
 };
 
-// Inline, as the selection's loop calls it for each item. An entry that is bound, for this
-// item, this decision, this field object and name and this revision, is tested at once, when
-// there is a record 0 (test() takes that as given).
-Q_ALWAYS_INLINE bool EvaluationPlan::holds(MDecisionItem *item, int position)
+// One evaluation through the plan: the selection's test of each item. It holds what the
+// tests read as a copy of its own, which the selection keeps as a local: the item data that
+// each test writes cannot alias it, so the tests read it from registers. After anything the
+// plan does out of line, the copy is taken again.
+class EvaluationPlan::Pass
 {
-    if (position < testedCount) {
-        const Entry &e = entryData[position];
-        const MDataFieldType *field = item->field;
-        if (e.item == item && e.revision == revision && e.field == field &&
-            item->decision == &decision && sameText(field->name, e.name))
-            return test(e, item);
+public:
+    // Starts an evaluation inside `batch`, open on the decision's data type.
+    Pass(EvaluationPlan &plan, const MDataType::LookupBatch &batch) : plan(plan)
+    {
+        plan.begin(batch);
+        load();
     }
-    return rebound(item, position);
-}
 
-Q_ALWAYS_INLINE bool EvaluationPlan::test(const Entry &e, MDecisionItem *item)
-{
-    const int fieldIndex = e.fieldIndex;
-    if (fieldIndex < 0)
-        return false;
-    Operand &o = operandData[fieldIndex];
-    if (o.evaluation != evaluation)
-        read(o, fieldIndex);
-    const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
-    if (o.plain && variantIsTrivial(item->dataValue))
-        item->dataValue.data_ptr() = o.value->data_ptr();
-    else if (!sharesText(item->dataValue, *o.value))
-        item->dataValue = *o.value;
-    return ok;
-}
+    // The length of the decision's item list, and the item at `position` (less than it).
+    int count() const { return itemCount; }
+    MDecisionItem *itemAt(int position) const { return items[position]; }
 
-// convert() for the common case, a value of a trivial type in the record, inline.
-Q_ALWAYS_INLINE void EvaluationPlan::read(Operand &o, int fieldIndex)
-{
-    if (fieldIndex < valueCount && variantIsTrivial(values[fieldIndex].value)) {
-        o.value = &values[fieldIndex].value;
-        o.plain = true;
-        readOperand(*o.value, o.operand);
-        o.evaluation = evaluation;
-        return;
+    // Whether `item`, found at `position` of the list, holds: what its IsOk() returns, with
+    // the same data value left in the item.
+    Q_ALWAYS_INLINE bool operator()(MDecisionItem *item, int position)
+    {
+        if (position < tested) {
+            const Entry &e = entries[position];
+            if (e.field == item->field && item->decision == decision &&
+                (!e.checkName || sameText(e.field->name, e.name)))
+                return test(e, item);
+        }
+        const bool ok = plan.rebound(item, position);
+        load();
+        return ok;
     }
-    convert(o, fieldIndex);
-}
+
+private:
+    friend class EvaluationPlan;
+
+    // Takes the copy of an evaluation begun before.
+    explicit Pass(EvaluationPlan &plan) : plan(plan) { load(); }
+
+    Q_ALWAYS_INLINE void load()
+    {
+        items = listElements(plan.decision.items);
+        itemCount = int(plan.decision.items.size());
+        entries = plan.entries.constData();
+        // Without a record 0 every test goes through rebound(), which fails at once.
+        tested = plan.hasRecord && !plan.entriesStale ? int(plan.entries.size()) : 0;
+        values = plan.values;
+        valueCount = plan.valueCount;
+        evaluation = plan.evaluation;
+        decision = &plan.decision;
+    }
+
+    Q_ALWAYS_INLINE bool test(const Entry &e, MDecisionItem *item)
+    {
+        Operand &o = *e.operand;
+        if (o.evaluation != evaluation)
+            read(o);
+        const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
+        QVariant &kept = item->dataValue;
+        if (o.plain && (sameTypeWord(kept, *o.value) || variantIsTrivial(kept)))
+            copyTrivialVariant(kept, *o.value);
+        else if (!sharesText(kept, *o.value))
+            kept = *o.value;
+        return ok;
+    }
+
+    // EvaluationPlan::convert() for the common case, a value of a trivial type in the
+    // record, inline.
+    Q_ALWAYS_INLINE void read(Operand &o)
+    {
+        const int fieldIndex = o.fieldIndex;
+        if (fieldIndex < valueCount && variantIsTrivial(values[fieldIndex].value)) {
+            o.value = &values[fieldIndex].value;
+            o.plain = true;
+            readOperand(*o.value, o.operand);
+            o.evaluation = evaluation;
+            return;
+        }
+        plan.convert(o);
+    }
+
+    EvaluationPlan &plan;
+    MDecisionItem *const *items = nullptr;
+    int itemCount = 0;
+    const Entry *entries = nullptr;
+    int tested = 0;
+    const MDataFieldValue *values = nullptr;
+    int valueCount = 0;
+    quint64 evaluation = 0;
+    const MBaseDecision *decision = nullptr;
+};
 
 } // namespace kelvora::internal
 

@@ -20,6 +20,16 @@ QString itemsTag()
     return QStringLiteral("DecisionItems");
 }
 
+// The selection's test without a plan: each item's IsOk().
+struct ItemTest
+{
+    const QList<MDecisionItem *> &items;
+
+    int count() const { return int(items.size()); }
+    MDecisionItem *itemAt(int position) const { return items.at(position); }
+    bool operator()(MDecisionItem *item, int) const { return item->IsOk(); }
+};
+
 // The items that a chain walk has met: a short list, and a hash besides once the chain is
 // long, so that a walk costs constant time per link.
 class WalkedItems
@@ -84,35 +94,32 @@ QVariant MBaseDecision::GetValue()
 MDecisionItem *MBaseDecision::GetRightItem()
 {
     const MDataType::LookupBatch batch(data->DataType());
-    if (!EvaluationPlan::appliesTo(*this))
-        return select(nullptr);
-    plan->begin(batch);
-    return select(plan.data());
+    if (!EvaluationPlan::appliesTo(*this)) {
+        ItemTest isOk{items};
+        return select(isOk);
+    }
+    EvaluationPlan::Pass pass(*plan, batch);
+    return select(pass);
 }
 
-// Whether `item`, at `position` of the list, holds: as the plan `p` answers, or without a
-// plan as the item's IsOk() does.
-Q_ALWAYS_INLINE bool MBaseDecision::holds(EvaluationPlan *p, MDecisionItem *item, int position)
-{
-    return p ? p->holds(item, position) : item->IsOk();
-}
-
-// The selection, through the plan `p` (may be null).
-MDecisionItem *MBaseDecision::select(EvaluationPlan *p)
+// The selection, through `holds`: its count() and itemAt() give the item list as it stands
+// (a test may change it), holds(item, position) whether an item holds. Inline, so that the
+// plan's pass stays a local of its caller.
+template <typename Holds>
+Q_ALWAYS_INLINE MDecisionItem *MBaseDecision::select(Holds &holds)
 {
     flash = false;
     flashItem = nullptr;
-    const int n = int(items.size());
-    for (int i = 0; i < n; ++i) {
-        MDecisionItem *r = items.at(i);
+    for (int i = 0; i < holds.count(); ++i) {
+        MDecisionItem *r = holds.itemAt(i);
         if (!r)
             continue;
-        const bool ok = holds(p, r, i);
+        const bool ok = holds(r, i);
         if (r->groupItem) {
             // Copies, so that `r` and `i` stay out of memory in the loop.
             MDecisionItem *last = r;
             int walked = i;
-            if (walkChain(last, walked, ok, p))
+            if (walkChain(last, walked, ok, holds))
                 return last;
             i = walked;
             continue;
@@ -131,16 +138,16 @@ MDecisionItem *MBaseDecision::select(EvaluationPlan *p)
 // of the item it starts from; an item that cannot change the outcome is not evaluated.
 // Leaves `r` at the last item walked and `i` advanced by one per link followed. The walk
 // ends at the list's length and at a link back to an item already walked.
-bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok, EvaluationPlan *p)
+template <typename Holds>
+Q_ALWAYS_INLINE bool MBaseDecision::walkChain(MDecisionItem *&r, int &i, bool ok, Holds &holds)
 {
-    const int n = int(items.size());
     WalkedItems walked;
     walked.insert(r);
-    for (MDecisionItem *g = r->GetGroupItem(); g && i < n && walked.insert(g);
+    for (MDecisionItem *g = r->GetGroupItem(); g && i < holds.count() && walked.insert(g);
          g = r->GetGroupItem()) {
         const MDecisionItem::DecLogicOptEnum op = r->GetGroupOpt();
         if ((op == MDecisionItem::OptAnd && ok) || (op == MDecisionItem::OptOr && !ok))
-            ok = holds(p, g, i + 1);
+            ok = holds(g, i + 1);
         r = g;
         ++i;
     }

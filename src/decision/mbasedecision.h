@@ -147,9 +147,10 @@ protected:
 private:
     friend class kelvora::internal::EvaluationPlan;
 
-    MDecisionItem *select(kelvora::internal::EvaluationPlan *p);
-    bool holds(kelvora::internal::EvaluationPlan *p, MDecisionItem *item, int position);
-    bool walkChain(MDecisionItem *&r, int &i, bool ok, kelvora::internal::EvaluationPlan *p);
+    template <typename Holds>
+    MDecisionItem *select(Holds &holds);
+    template <typename Holds>
+    bool walkChain(MDecisionItem *&r, int &i, bool ok, Holds &holds);
     void copyInto(MBaseDecision *target) const;
     void deleteItems();
     void listField(MDecisionItem *item);

@@ -5,12 +5,16 @@
 // library calls these and needs no test of the Qt version. Not part of the public interface.
 
 #include <QByteArray>
+#include <QList>
 #include <QDataStream>
 #include <QFont>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+
+#include <cstring>
+#include <type_traits>
 
 #if QT_VERSION_MAJOR >= 6
 #include <QStringEncoder>
@@ -175,6 +179,47 @@ Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 #else
     const int type = int(d.type);
     return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
+#endif
+}
+
+// Whether `a` and `b` agree in the word after their storage, which holds their type and
+// flags: of a trivial variant (see variantIsTrivial), the other is then trivial too.
+Q_ALWAYS_INLINE bool sameTypeWord(const QVariant &a, const QVariant &b)
+{
+#if QT_VERSION_MAJOR >= 6
+    using Word = quintptr;
+#else
+    using Word = quint32;
+#endif
+    constexpr std::size_t offset = sizeof(QVariant::Private::data);
+    static_assert(offset + sizeof(Word) <= sizeof(QVariant::Private));
+    Word x;
+    Word y;
+    std::memcpy(&x, reinterpret_cast<const char *>(&a.data_ptr()) + offset, sizeof(Word));
+    std::memcpy(&y, reinterpret_cast<const char *>(&b.data_ptr()) + offset, sizeof(Word));
+    return x == y;
+}
+
+// Copies the value of `from` into `to`, both trivial (see variantIsTrivial), as one block:
+// neither needs a reference count or a destruction, and the bytes of the storage with its
+// type word are what an assignment copies (Qt 5's copy constructor of the private data
+// copies it member by member; Qt 6's is the implicit one).
+Q_ALWAYS_INLINE void copyTrivialVariant(QVariant &to, const QVariant &from)
+{
+    static_assert(std::is_standard_layout_v<QVariant::Private> &&
+                  std::is_trivially_destructible_v<QVariant::Private>);
+    std::memcpy(static_cast<void *>(&to.data_ptr()), &from.data_ptr(), sizeof(QVariant::Private));
+}
+
+// The elements of a list of pointers as one array, valid until the list changes; null for
+// an empty list. Qt 5 keeps a pointer in place in each node, and the nodes in one block.
+template <typename T>
+Q_ALWAYS_INLINE T *const *listElements(const QList<T *> &list)
+{
+#if QT_VERSION_MAJOR >= 6
+    return list.constData();
+#else
+    return list.isEmpty() ? nullptr : &list.at(0);
 #endif
 }
 
