@@ -37,22 +37,28 @@ void EvaluationPlan::itemsChanged()
 
 void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
 {
-    if (entriesStale) {
-        entries.fill(Entry(), decision.items.size());
-        entriesStale = false;
-    }
     batch = &openBatch;
     readRecord();
 }
 
-// A new evaluation as far as values go: record 0 read again, every field's value converted
-// again at its next test, and the entries unbound when the revision moved.
+// A new evaluation as far as values go: record 0 read again and every field's value converted
+// again at its next test. The entries are made anew when the item list changed, so that there
+// is one for each position a test may ask for, and unbound when the revision moved or there is no record 0, so
+// that every test goes through rebound(), which fails at once.
 void EvaluationPlan::readRecord()
 {
+    if (entriesStale) {
+        // One more than there are items: a chain walk tests the item a link leads to at the
+        // position after the one it comes from, which may be the list's length.
+        entries.fill(Entry(), decision.items.size() + 1);
+        entriesStale = false;
+    }
     unbindOnNewRevision();
     ++evaluation;
     MDataSet *data = decision.data;
     hasRecord = data->DataNum() > 0;
+    if (!hasRecord)
+        entries.fill(Entry());
     MDataObject *record = data->DataAt(0);
     const QVector<MDataFieldValue> *list = record ? &record->GetFieldList() : nullptr;
     values = list ? list->constData() : nullptr;
@@ -71,7 +77,7 @@ void EvaluationPlan::unbindOnNewRevision()
 // The test of an item whose entry is not bound to it as it should be.
 bool EvaluationPlan::rebound(MDecisionItem *item, int position)
 {
-    if (entriesStale || position >= entries.size() || typeid(*item) != typeid(MColorDecisionItem) ||
+    if (position >= entries.size() || typeid(*item) != typeid(MColorDecisionItem) ||
         item->decision != &decision)
         return asked(item);
     // Without a field or a record the item's IsOk() fails at once.

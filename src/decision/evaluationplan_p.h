@@ -147,12 +147,10 @@ public:
     // the same data value left in the item.
     Q_ALWAYS_INLINE bool operator()(MDecisionItem *item, int position)
     {
-        if (position < tested) {
-            const Entry &e = entries[position];
-            if (e.field == item->field && item->decision == decision &&
-                (!e.checkName || sameText(e.field->name, e.name)))
-                return test(e, item);
-        }
+        const Entry &e = entries[position];
+        if (e.field == item->field && item->decision == decision &&
+            (!e.checkName || sameText(e.field->name, e.name)))
+            return test(e, item);
         const bool ok = plan.rebound(item, position);
         load();
         return ok;
@@ -169,8 +167,6 @@ private:
         items = listElements(plan.decision.items);
         itemCount = int(plan.decision.items.size());
         entries = plan.entries.constData();
-        // Without a record 0 every test goes through rebound(), which fails at once.
-        tested = plan.hasRecord && !plan.entriesStale ? int(plan.entries.size()) : 0;
         values = plan.values;
         valueCount = plan.valueCount;
         evaluation = plan.evaluation;
@@ -210,7 +206,6 @@ private:
     MDecisionItem *const *items = nullptr;
     int itemCount = 0;
     const Entry *entries = nullptr;
-    int tested = 0;
     const MDataFieldValue *values = nullptr;
     int valueCount = 0;
     quint64 evaluation = 0;
