@@ -24,7 +24,7 @@ QColor EvaluationPlan::selectedColor(MDecisionItem *item)
     return colorFromText(item ? item->GetValue().toString() : QString());
 }
 
-const MDataFieldType *EvaluationPlan::unboundField()
+const MDataFieldType *unboundField()
 {
     static const char tag = 0;
     return reinterpret_cast<const MDataFieldType *>(&tag);
@@ -43,8 +43,8 @@ void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
 
 // A new evaluation as far as values go: record 0 read again and every field's value converted
 // again at its next test. The entries are made anew when the item list changed, so that there
-// is one for each position a test may ask for, and unbound when the revision moved or there is no record 0, so
-// that every test goes through rebound(), which fails at once.
+// is one for each position a test may ask for, and unbound when the revision moved or there is no
+// record 0, so that every test goes through rebound(), which fails at once.
 void EvaluationPlan::readRecord()
 {
     if (entriesStale) {

@@ -17,8 +17,10 @@
 #include <QVariant>
 #include <QVector>
 
-
 namespace kelvora::internal {
+
+// An address that is no field's: the field of an unbound entry of the plan below.
+const MDataFieldType *unboundField();
 
 // Tests a decision's items as their IsOk() does, without looking each item's field up by
 // name and converting its value at each test.
@@ -100,7 +102,6 @@ private:
         ConditionOperand textOperand;
     };
 
-    static const MDataFieldType *unboundField();
     void begin(const MDataType::LookupBatch &batch);
     void unbindOnNewRevision();
     bool rebound(MDecisionItem *item, int position);

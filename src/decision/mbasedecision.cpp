@@ -105,8 +105,7 @@ MDecisionItem *MBaseDecision::GetRightItem()
 // The selection, through `holds`: its count() and itemAt() give the item list as it stands
 // (a test may change it), holds(item, position) whether an item holds. Inline, so that the
 // plan's pass stays a local of its caller.
-template <typename Holds>
-Q_ALWAYS_INLINE MDecisionItem *MBaseDecision::select(Holds &holds)
+template <typename Holds> Q_ALWAYS_INLINE MDecisionItem *MBaseDecision::select(Holds &holds)
 {
     flash = false;
     flashItem = nullptr;

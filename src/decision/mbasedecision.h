@@ -147,10 +147,8 @@ protected:
 private:
     friend class kelvora::internal::EvaluationPlan;
 
-    template <typename Holds>
-    MDecisionItem *select(Holds &holds);
-    template <typename Holds>
-    bool walkChain(MDecisionItem *&r, int &i, bool ok, Holds &holds);
+    template <typename Holds> MDecisionItem *select(Holds &holds);
+    template <typename Holds> bool walkChain(MDecisionItem *&r, int &i, bool ok, Holds &holds);
     void copyInto(MBaseDecision *target) const;
     void deleteItems();
     void listField(MDecisionItem *item);

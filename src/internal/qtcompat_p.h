@@ -5,9 +5,9 @@
 // library calls these and needs no test of the Qt version. Not part of the public interface.
 
 #include <QByteArray>
-#include <QList>
 #include <QDataStream>
 #include <QFont>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -213,8 +213,7 @@ Q_ALWAYS_INLINE void copyTrivialVariant(QVariant &to, const QVariant &from)
 
 // The elements of a list of pointers as one array, valid until the list changes; null for
 // an empty list. Qt 5 keeps a pointer in place in each node, and the nodes in one block.
-template <typename T>
-Q_ALWAYS_INLINE T *const *listElements(const QList<T *> &list)
+template <typename T> Q_ALWAYS_INLINE T *const *listElements(const QList<T *> &list)
 {
 #if QT_VERSION_MAJOR >= 6
     return list.constData();
