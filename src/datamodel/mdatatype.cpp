@@ -2,6 +2,7 @@
 
 #include "datamodel/mdatafieldtype.h"
 #include "internal/persist_p.h"
+#include "internal/prefetch_p.h"
 #include "internal/qtcompat_p.h"
 
 #include <QDataStream>
@@ -103,9 +104,20 @@ bool MDataType::entriesIntact(int count) const
 {
     const NameIndex::Entry *seen = index->entries.constData();
     MDataFieldType *const *fields = fieldList.constData();
-    for (int i = 0; i < count; ++i) {
+    const auto intact = [fields, seen](int i) {
         const MDataFieldType *f = fields[i];
-        if (f != seen[i].field || (f && !sameText(f->name, seen[i].name)))
+        return f == seen[i].field && (!f || sameText(f->name, seen[i].name));
+    };
+    // A long list reads the fields ahead; a short one stays in the cache.
+    const int readAhead = prefetchEnd(count);
+    int i = 0;
+    for (; i < readAhead; ++i) {
+        prefetchObject(fields[i + prefetchDistance]);
+        if (!intact(i))
+            return false;
+    }
+    for (; i < count; ++i) {
+        if (!intact(i))
             return false;
     }
     return true;

@@ -85,7 +85,7 @@ bool EvaluationPlan::rebound(MDecisionItem *item, int position)
         return false;
     if (!bind(entries[position], item))
         return false;
-    return Pass(*this).test(entries[position], item);
+    return Pass<false>(*this).test(entries[position], item);
 }
 
 // The item's own IsOk(); whatever it changed is read again. The test may evaluate this

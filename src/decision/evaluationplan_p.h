@@ -10,6 +10,7 @@
 #include "decision/condition_p.h"
 #include "decision/mbasedecision.h"
 #include "decision/mdecisionitem.h"
+#include "internal/prefetch_p.h"
 #include "internal/qtcompat_p.h"
 
 #include <QColor>
@@ -53,7 +54,7 @@ class EvaluationPlan
     struct Operand;
 
 public:
-    class Pass;
+    template <bool readsAhead> class Pass;
 
     explicit EvaluationPlan(MBaseDecision &decision);
 
@@ -129,8 +130,10 @@ private:
 // One evaluation through the plan: the selection's test of each item. It holds what the
 // tests read as a copy of its own, which the selection keeps as a local: the item data that
 // each test writes cannot alias it, so the tests read it from registers. After anything the
-// plan does out of line, the copy is taken again.
-class EvaluationPlan::Pass
+// plan does out of line, the copy is taken again. A pass that `readsAhead` asks for the items
+// ahead of the one it gives (see prefetch_p.h), for a long list, which does not stay in the
+// cache between evaluations.
+template <bool readsAhead> class EvaluationPlan::Pass
 {
 public:
     // Starts an evaluation inside `batch`, open on the decision's data type.
@@ -142,7 +145,13 @@ public:
 
     // The length of the decision's item list, and the item at `position` (less than it).
     int count() const { return itemCount; }
-    MDecisionItem *itemAt(int position) const { return items[position]; }
+    MDecisionItem *itemAt(int position) const
+    {
+        // The item and its data value span two cache lines.
+        if (readsAhead && position < readAhead)
+            prefetchObject<2>(items[position + prefetchDistance]);
+        return items[position];
+    }
 
     // Whether `item`, found at `position` of the list, holds: what its IsOk() returns, with
     // the same data value left in the item.
@@ -159,6 +168,7 @@ public:
 
 private:
     friend class EvaluationPlan;
+    template <bool> friend class Pass;
 
     // Takes the copy of an evaluation begun before.
     explicit Pass(EvaluationPlan &plan) : plan(plan) { load(); }
@@ -167,6 +177,7 @@ private:
     {
         items = listElements(plan.decision.items);
         itemCount = int(plan.decision.items.size());
+        readAhead = prefetchEnd(itemCount);
         entries = plan.entries.constData();
         values = plan.values;
         valueCount = plan.valueCount;
@@ -206,6 +217,7 @@ private:
     EvaluationPlan &plan;
     MDecisionItem *const *items = nullptr;
     int itemCount = 0;
+    int readAhead = 0;
     const Entry *entries = nullptr;
     const MDataFieldValue *values = nullptr;
     int valueCount = 0;

@@ -98,7 +98,11 @@ MDecisionItem *MBaseDecision::GetRightItem()
         ItemTest isOk{items};
         return select(isOk);
     }
-    EvaluationPlan::Pass pass(*plan, batch);
+    if (prefetchEnd(int(items.size())) > 0) {
+        EvaluationPlan::Pass<true> pass(*plan, batch);
+        return select(pass);
+    }
+    EvaluationPlan::Pass<false> pass(*plan, batch);
     return select(pass);
 }
 
