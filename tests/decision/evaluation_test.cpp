@@ -100,4 +100,70 @@ TEST(Evaluation, TheColorIsTheOneTheItemsNameGives)
     EXPECT_EQ(d.GetColor(), QColor(0x12, 0x34, 0x56));
 }
 
+// A decision long enough that its evaluation reads the items ahead: the selection, the data
+// values and what a rename of a listed field changes are those of a short one.
+TEST(Evaluation, ALongDecisionIsEvaluatedAsAShortOne)
+{
+    constexpr int count = 600;
+    MColorDecision d;
+    const auto name = [](int i) { return QStringLiteral("F%1").arg(i); };
+    for (int i = 0; i < count; ++i)
+        addItem(d, name(i), MDecisionItem::OptGreater, 0,
+                QColor::fromHsv(i % 360, 255, 255).name());
+    for (int i = 0; i < count; ++i)
+        setValue(d, name(i), QVariant(0));
+    EXPECT_EQ(d.GetRightItem(), nullptr);
+    setValue(d, name(450), QVariant(7));
+    EXPECT_EQ(d.GetRightItem(), d.DecisionAt(450));
+    EXPECT_EQ(d.DecisionAt(450)->GetDataValue(), QVariant(7));
+    EXPECT_EQ(d.DecisionAt(449)->GetDataValue(), QVariant(0));
+    // An earlier listed field renamed, by its public name, to the name item 450 tests: the
+    // first field of that name is what the item reads now.
+    d.DecisionAt(100)->GetField()->name = name(450);
+    setValue(d, name(520), QVariant(1));
+    EXPECT_EQ(d.GetRightItem(), d.DecisionAt(520));
+    EXPECT_EQ(d.DecisionAt(450)->GetDataValue(), QVariant(0));
+    EXPECT_EQ(d.GetColor(), QColor(QColor::fromHsv(520 % 360, 255, 255).name()));
+}
+
+// Its test takes the items after it out of the decision and deletes them.
+class ShorteningItem : public MColorDecisionItem
+{
+public:
+    using MColorDecisionItem::MColorDecisionItem;
+    bool IsOk() override
+    {
+        MBaseDecision *d = GetDecision();
+        while (d->DecisionNum() > keep)
+            d->RemoveItem(d->DecisionAt(d->DecisionNum() - 1), true);
+        return MColorDecisionItem::IsOk();
+    }
+    int keep = 0;
+};
+
+// The selection goes on over the list as the test left it, not past its end.
+TEST(Evaluation, AnItemMayShortenTheListFromItsTest)
+{
+    for (const int before : {1, 300}) {
+        SCOPED_TRACE(before);
+        MColorDecision d;
+        for (int i = 0; i < before; ++i)
+            addItem(d, QStringLiteral("Level"), MDecisionItem::OptGreater, 10,
+                    QStringLiteral("red"));
+        auto *shortening = new ShorteningItem(nullptr, false);
+        configure(shortening, QStringLiteral("Level"), MDecisionItem::OptGreater, 10,
+                  QStringLiteral("blue"));
+        shortening->keep = before + 2;
+        d.AddItem(shortening);
+        for (int i = 0; i < 400; ++i)
+            addItem(d, QStringLiteral("Level"), MDecisionItem::OptGreater, i,
+                    QStringLiteral("lime"));
+        setValue(d, QStringLiteral("Level"), QVariant(1));
+        EXPECT_EQ(d.GetColor(), QColor(Qt::green));
+        EXPECT_EQ(d.DecisionNum(), before + 2);
+        setValue(d, QStringLiteral("Level"), QVariant(0));
+        EXPECT_FALSE(d.GetColor().isValid());
+    }
+}
+
 } // namespace
