@@ -5,7 +5,10 @@
 // - BM_HandWrittenStrict: the floor, the four values read once per lookup and the colors
 //   known beforehand;
 // - BM_ColorDecisionMixed / BM_HandWrittenMixed: an integer, a double, a text and a bool
-//   field, each value converted at each rule.
+//   field, each value converted at each rule;
+// - BM_RatioToHandWritten, BM_RatioToHandWrittenMixed: the two pairs above again, the lookups
+//   of both sides taken in turns of a few hundred calls, with their ratio as the counter
+//   `ratio`: on a shared machine whose speed drifts, both sides see the same drift.
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
@@ -13,6 +16,7 @@
 #include "decision/mcolordecisionitem.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
@@ -233,6 +237,54 @@ void BM_HandWrittenMixed(benchmark::State &state)
     runHandWritten(state, mixedValues, handWrittenMixed);
 }
 BENCHMARK(BM_HandWrittenMixed);
+
+// Times `library` and `handWritten` in turns and sets the counter `ratio` to the time of the
+// first over that of the second.
+template <typename Library, typename HandWrittenLookup>
+void runRatio(benchmark::State &state, Library library, HandWrittenLookup handWrittenLookup)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int turn = 256;
+    Clock::duration libraryTime{};
+    Clock::duration handWrittenTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < turn; ++i)
+            benchmark::DoNotOptimize(library());
+        const Clock::time_point middle = Clock::now();
+        for (int i = 0; i < turn; ++i)
+            benchmark::DoNotOptimize(handWrittenLookup());
+        libraryTime += middle - start;
+        handWrittenTime += Clock::now() - middle;
+    }
+    state.counters["ratio"] = double(libraryTime.count()) / double(handWrittenTime.count());
+}
+
+void runRatio(benchmark::State &state, const QVariant (&values)[fieldCount], HandWritten rules)
+{
+    MColorDecision d;
+    fill(d, values);
+    QColor colors[itemCount];
+    for (int i = 0; i < itemCount; ++i)
+        colors[i] = QColor(colorName(i));
+    const QVector<MDataFieldValue> &v = d.GetData()->DataAt(0)->GetFieldList();
+    if (d.GetColor() != colors[holdingItem] || rules(v, colors) != colors[holdingItem])
+        state.SkipWithError("wrong color");
+    runRatio(
+        state, [&d] { return d.GetColor(); }, [&v, &colors, rules] { return rules(v, colors); });
+}
+
+void BM_RatioToHandWritten(benchmark::State &state)
+{
+    runRatio(state, integerValues, handWritten);
+}
+BENCHMARK(BM_RatioToHandWritten);
+
+void BM_RatioToHandWrittenMixed(benchmark::State &state)
+{
+    runRatio(state, mixedValues, handWrittenMixed);
+}
+BENCHMARK(BM_RatioToHandWrittenMixed);
 
 } // namespace
 
