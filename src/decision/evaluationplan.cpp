@@ -3,6 +3,7 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 #include "decision/mcolordecision.h"
+#include "decision/itembindings_p.h"
 #include "decision/mcolordecisionitem.h"
 #include "internal/persist_p.h"
 
@@ -22,12 +23,6 @@ QColor EvaluationPlan::selectedColor(MDecisionItem *item)
     if (item && typeid(*item) == typeid(MColorDecisionItem))
         return static_cast<const MColorDecisionItem *>(item)->valueColor;
     return colorFromText(item ? item->GetValue().toString() : QString());
-}
-
-const MDataFieldType *unboundField()
-{
-    static const char tag = 0;
-    return reinterpret_cast<const MDataFieldType *>(&tag);
 }
 
 void EvaluationPlan::itemsChanged()
@@ -53,7 +48,7 @@ void EvaluationPlan::readRecord()
         entries.fill(Entry(), decision.items.size() + 1);
         entriesStale = false;
     }
-    unbindOnNewRevision();
+    unbindOnChange();
     ++evaluation;
     MDataSet *data = decision.data;
     hasRecord = data->DataNum() > 0;
@@ -65,12 +60,14 @@ void EvaluationPlan::readRecord()
     valueCount = list ? int(list->size()) : 0;
 }
 
-void EvaluationPlan::unbindOnNewRevision()
+void EvaluationPlan::unbindOnChange()
 {
-    const quint64 current = batch->Revision();
-    if (current == revision)
+    const quint64 currentRevision = batch->Revision();
+    const quint64 currentBindings = itemBindingCount();
+    if (currentRevision == revision && currentBindings == bindings)
         return;
-    revision = current;
+    revision = currentRevision;
+    bindings = currentBindings;
     entries.fill(Entry());
 }
 
@@ -108,7 +105,7 @@ bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
     const MDataFieldType *field = item->field;
     const int fieldIndex = type.FieldIndex(field->name);
     // The lookup may have rebuilt the index, which unbinds what was bound before.
-    unbindOnNewRevision();
+    unbindOnChange();
     if (fieldIndex < 0)
         return false;
     if (operands.size() < type.FieldNum()) {
@@ -121,6 +118,7 @@ bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
             operands[i].fieldIndex = i;
         ++evaluation;
     }
+    e.item = item;
     e.field = field;
     e.operand = &operands[fieldIndex];
     e.checkName = type.FieldAt(fieldIndex) != field;

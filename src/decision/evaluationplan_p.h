@@ -20,26 +20,24 @@
 
 namespace kelvora::internal {
 
-// An address that is no field's: the field of an unbound entry of the plan below.
-const MDataFieldType *unboundField();
-
 // Tests a decision's items as their IsOk() does, without looking each item's field up by
 // name and converting its value at each test.
 //
 // What is kept between evaluations, and what it depends on:
-// - one entry per list position, made anew whenever the decision's item list changes (the
-//   decision says so whenever it changes the list). An entry is bound to the item at its
-//   position when that item's class is the library's own (a derived class may override
-//   IsOk(), and is asked at each test).
+// - one entry per list position (and one past it, where a chain's last link is tested), made
+//   anew whenever the decision's item list changes (the decision says so whenever it changes
+//   the list). An entry is bound to the item tested at its position when that item's class
+//   is the library's own (a derived class may override IsOk(), and is asked at each test)
+//   and bound to this decision; a test of another item there binds it again.
 // - per bound entry, the item's field object and the position its name finds in the
-//   decision's data type. The position holds while the data type's LookupBatch::Revision()
-//   keeps the value it had at binding, which it does while the field list and the names of
-//   its fields stay the same: every evaluation compares the revision once and unbinds every
-//   entry when it moved. The item's field object and decision are compared at each test,
-//   as either may be replaced. Where the item's field object is not the listed field that
-//   its name finds (a duplicate name, or a field not listed), the revision does not follow
-//   its name: such an entry keeps a shared copy of the name and compares its text data at
-//   each test (see sameText).
+//   decision's data type. The field object and the item's decision change only through the
+//   item's own members, which count each change (itemBindingCount()); the position holds
+//   while the data type's LookupBatch::Revision() keeps the value it had at binding, which
+//   it does while the field list and the names of its fields stay the same. Every
+//   evaluation compares both counts once and unbinds every entry when either moved. Where
+//   the item's field object is not the listed field that its name finds (a duplicate name,
+//   or a field not listed), the revision does not follow its name: such an entry keeps a
+//   shared copy of the name and compares its text data at each test (see sameText).
 // - per field position, the last text value converted there and its operand: a text value
 //   of the very same text (see sameText, which the kept copy makes exact) converts the same,
 //   since a text's operand depends on nothing but its characters.
@@ -70,10 +68,10 @@ public:
 private:
     struct Entry
     {
-        // The field object of the item bound here; for an unbound entry an address that is no
-        // field's, so that no item matches it.
-        const MDataFieldType *field = unboundField();
-        // The operand of the field that the item's name finds (bound entries find one).
+        // The item bound here, null when none is.
+        MDecisionItem *item = nullptr;
+        const MDataFieldType *field = nullptr;
+        // The operand of the field that the item's name finds.
         Operand *operand = nullptr;
         // Whether the test compares the field's name with `name` (see above).
         bool checkName = false;
@@ -104,7 +102,7 @@ private:
     };
 
     void begin(const MDataType::LookupBatch &batch);
-    void unbindOnNewRevision();
+    void unbindOnChange();
     bool rebound(MDecisionItem *item, int position);
     bool asked(MDecisionItem *item);
     bool bind(Entry &e, MDecisionItem *item);
@@ -117,8 +115,9 @@ private:
     QVector<Operand> operands;
     QVector<OperandStore> stores;
     const MDataType::LookupBatch *batch = nullptr;
-    // The revision the bound entries were bound at.
+    // The revision and the count of item binding changes the bound entries were bound at.
     quint64 revision = 0;
+    quint64 bindings = 0;
     quint64 evaluation = 0;
     bool hasRecord = false;
     // The values of record 0, which no one but an item's own IsOk() may change during an
@@ -158,8 +157,7 @@ public:
     Q_ALWAYS_INLINE bool operator()(MDecisionItem *item, int position)
     {
         const Entry &e = entries[position];
-        if (e.field == item->field && item->decision == decision &&
-            (!e.checkName || sameText(e.field->name, e.name)))
+        if (e.item == item && (!e.checkName || sameText(e.field->name, e.name)))
             return test(e, item);
         const bool ok = plan.rebound(item, position);
         load();
@@ -182,7 +180,6 @@ private:
         values = plan.values;
         valueCount = plan.valueCount;
         evaluation = plan.evaluation;
-        decision = &plan.decision;
     }
 
     Q_ALWAYS_INLINE bool test(const Entry &e, MDecisionItem *item)
@@ -222,7 +219,6 @@ private:
     const MDataFieldValue *values = nullptr;
     int valueCount = 0;
     quint64 evaluation = 0;
-    const MBaseDecision *decision = nullptr;
 };
 
 } // namespace kelvora::internal

@@ -4,6 +4,7 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 #include "decision/condition_p.h"
+#include "decision/itembindings_p.h"
 #include "decision/mbasedecision.h"
 #include "decision/mdecisionexpression.h"
 #include "internal/persist_p.h"
@@ -24,6 +25,8 @@ Opt optFromNumber(int n)
 
 } // namespace
 
+std::atomic<quint64> kelvora::internal::itemBindingChanges{0};
+
 MDecisionItem::MDecisionItem(MBaseDecision *decision, bool complex)
     : field(new MDataFieldType), logicOpt(OptEqual), logicValue(1), decision(decision),
       expression(complex ? new MDecisionExpression(this) : nullptr), complex(complex), flash(false),
@@ -42,13 +45,15 @@ MDecisionItem &MDecisionItem::operator=(const MDecisionItem &other)
 {
     if (this == &other)
         return *this;
-    if (!other.field)
+    if (!other.field) {
         RemoveField();
-    else if (field)
+    } else if (field) {
         *field = *other.field;
-    else
+    } else {
         field = new MDataFieldType(*other.field);
-    decision = other.decision;
+        noteItemBindingChanged();
+    }
+    SetDecision(other.decision);
     copySettings(other);
     return *this;
 }
@@ -234,6 +239,8 @@ void MDecisionItem::RemoveField()
         decision->GetData()->DataType().RemoveField(field, false);
     delete field;
     field = nullptr;
+    // The field object's address may come back with another object.
+    noteItemBindingChanged();
 }
 
 MDecisionItem::DecLogicOptEnum MDecisionItem::GetLogicOpt()
@@ -263,7 +270,10 @@ MBaseDecision *MDecisionItem::GetDecision()
 
 void MDecisionItem::SetDecision(MBaseDecision *d)
 {
+    if (d == decision)
+        return;
     decision = d;
+    noteItemBindingChanged();
 }
 
 bool MDecisionItem::IsComplex()
