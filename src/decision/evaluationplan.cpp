@@ -119,7 +119,6 @@ bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
         ++evaluation;
     }
     e.item = item;
-    e.field = field;
     e.operand = &operands[fieldIndex];
     e.checkName = type.FieldAt(fieldIndex) != field;
     e.name = e.checkName ? field->name : QString();

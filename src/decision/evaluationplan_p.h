@@ -29,7 +29,7 @@ namespace kelvora::internal {
 //   the list). An entry is bound to the item tested at its position when that item's class
 //   is the library's own (a derived class may override IsOk(), and is asked at each test)
 //   and bound to this decision; a test of another item there binds it again.
-// - per bound entry, the item's field object and the position its name finds in the
+// - per bound entry, the position the name of the item's field object finds in the
 //   decision's data type. The field object and the item's decision change only through the
 //   item's own members, which count each change (itemBindingCount()); the position holds
 //   while the data type's LookupBatch::Revision() keeps the value it had at binding, which
@@ -70,7 +70,6 @@ private:
     {
         // The item bound here, null when none is.
         MDecisionItem *item = nullptr;
-        const MDataFieldType *field = nullptr;
         // The operand of the field that the item's name finds.
         Operand *operand = nullptr;
         // Whether the test compares the field's name with `name` (see above).
@@ -157,7 +156,7 @@ public:
     Q_ALWAYS_INLINE bool operator()(MDecisionItem *item, int position)
     {
         const Entry &e = entries[position];
-        if (e.item == item && (!e.checkName || sameText(e.field->name, e.name)))
+        if (e.item == item && (!e.checkName || sameText(item->field->name, e.name)))
             return test(e, item);
         const bool ok = plan.rebound(item, position);
         load();
@@ -177,8 +176,6 @@ private:
         itemCount = int(plan.decision.items.size());
         readAhead = prefetchEnd(itemCount);
         entries = plan.entries.constData();
-        values = plan.values;
-        valueCount = plan.valueCount;
         evaluation = plan.evaluation;
     }
 
@@ -197,11 +194,12 @@ private:
     }
 
     // EvaluationPlan::convert() for the common case, a value of a trivial type in the
-    // record, inline.
+    // record, inline. Once per field and evaluation: the record is read through the plan.
     Q_ALWAYS_INLINE void read(Operand &o)
     {
         const int fieldIndex = o.fieldIndex;
-        if (fieldIndex < valueCount && variantIsTrivial(values[fieldIndex].value)) {
+        const MDataFieldValue *values = plan.values;
+        if (fieldIndex < plan.valueCount && variantIsTrivial(values[fieldIndex].value)) {
             o.value = &values[fieldIndex].value;
             o.plain = true;
             readOperand(*o.value, o.operand);
@@ -216,8 +214,6 @@ private:
     int itemCount = 0;
     int readAhead = 0;
     const Entry *entries = nullptr;
-    const MDataFieldValue *values = nullptr;
-    int valueCount = 0;
     quint64 evaluation = 0;
 };
 
