@@ -2,8 +2,8 @@
 
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
-#include "decision/mcolordecision.h"
 #include "decision/itembindings_p.h"
+#include "decision/mcolordecision.h"
 #include "decision/mcolordecisionitem.h"
 #include "internal/persist_p.h"
 
@@ -23,6 +23,11 @@ QColor EvaluationPlan::selectedColor(MDecisionItem *item)
     if (item && typeid(*item) == typeid(MColorDecisionItem))
         return static_cast<const MColorDecisionItem *>(item)->valueColor;
     return colorFromText(item ? item->GetValue().toString() : QString());
+}
+
+QColor EvaluationPlan::color(MBaseDecision &decision)
+{
+    return selectedColor(decision.selectThroughPlan());
 }
 
 void EvaluationPlan::itemsChanged()

@@ -61,6 +61,8 @@ public:
     static bool appliesTo(const MBaseDecision &decision);
     // The color GetColor() gives when the selection picks `item` (null: none).
     static QColor selectedColor(MDecisionItem *item);
+    // GetColor() of `decision`, which the plan answers for.
+    static QColor color(MBaseDecision &decision);
 
     // The decision's item list changed.
     void itemsChanged();

@@ -93,11 +93,17 @@ QVariant MBaseDecision::GetValue()
 
 MDecisionItem *MBaseDecision::GetRightItem()
 {
+    if (EvaluationPlan::appliesTo(*this))
+        return selectThroughPlan();
     const MDataType::LookupBatch batch(data->DataType());
-    if (!EvaluationPlan::appliesTo(*this)) {
-        ItemTest isOk{items};
-        return select(isOk);
-    }
+    ItemTest isOk{items};
+    return select(isOk);
+}
+
+// GetRightItem() of a decision that the plan answers for.
+MDecisionItem *MBaseDecision::selectThroughPlan()
+{
+    const MDataType::LookupBatch batch(data->DataType());
     if (prefetchEnd(int(items.size())) > 0) {
         EvaluationPlan::Pass<true> pass(*plan, batch);
         return select(pass);

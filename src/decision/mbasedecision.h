@@ -147,6 +147,7 @@ protected:
 private:
     friend class kelvora::internal::EvaluationPlan;
 
+    MDecisionItem *selectThroughPlan();
     template <typename Holds> MDecisionItem *select(Holds &holds);
     template <typename Holds> bool walkChain(MDecisionItem *&r, int &i, bool ok, Holds &holds);
     void copyInto(MBaseDecision *target) const;

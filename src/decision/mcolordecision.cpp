@@ -35,5 +35,5 @@ QColor MColorDecision::GetColor()
     if (!EvaluationPlan::appliesTo(*this))
         return kelvora::internal::colorFromText(GetValue().toString());
     // This class overrides neither GetValue() nor GetRightItem().
-    return EvaluationPlan::selectedColor(MBaseDecision::GetRightItem());
+    return EvaluationPlan::color(*this);
 }
