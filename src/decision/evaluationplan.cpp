@@ -130,6 +130,14 @@ bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
     return true;
 }
 
+// Leaves `kept` what an assignment of `value` gives, assigning only when it changes anything:
+// the test's data value of a value that is not trivial to copy.
+void EvaluationPlan::keepValue(QVariant &kept, const QVariant &value)
+{
+    if (!sameVariantBytes(kept, value) && !sharesText(kept, value))
+        kept = value;
+}
+
 // Reads the value of the field of `o` in record 0 into `o` as MDecisionItem::IsOk() reads
 // it: in place, or the default the data set gives when the record lacks it. A text converts
 // as the last text converted here when it is the very same text.

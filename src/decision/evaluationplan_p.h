@@ -108,6 +108,7 @@ private:
     bool asked(MDecisionItem *item);
     bool bind(Entry &e, MDecisionItem *item);
     void convert(Operand &o);
+    static void keepValue(QVariant &kept, const QVariant &value);
     void readRecord();
 
     MBaseDecision &decision;
@@ -188,10 +189,11 @@ private:
             read(o);
         const bool ok = conditionHolds(item->logicOpt, o.operand, item->logicValue);
         QVariant &kept = item->dataValue;
-        if (o.plain && (sameTypeWord(kept, *o.value) || variantIsTrivial(kept)))
-            copyTrivialVariant(kept, *o.value);
-        else if (!sharesText(kept, *o.value))
-            kept = *o.value;
+        const QVariant &value = *o.value;
+        if (o.plain && (sameTypeWord(kept, value) || variantIsTrivial(kept)))
+            copyTrivialVariant(kept, value);
+        else
+            keepValue(kept, value);
         return ok;
     }
 

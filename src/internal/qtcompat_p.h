@@ -200,6 +200,14 @@ Q_ALWAYS_INLINE bool sameTypeWord(const QVariant &a, const QVariant &b)
     return x == y;
 }
 
+// Whether `a` and `b` are the same bytes: the same type and flags and the same storage, a
+// value in place or the same shared data. An assignment of `b` to `a` then changes nothing:
+// `a` holds its own reference to whatever `b` refers to.
+Q_ALWAYS_INLINE bool sameVariantBytes(const QVariant &a, const QVariant &b)
+{
+    return std::memcmp(&a.data_ptr(), &b.data_ptr(), sizeof(QVariant::Private)) == 0;
+}
+
 // Copies the value of `from` into `to`, both trivial (see variantIsTrivial), as one block:
 // neither needs a reference count or a destruction, and the bytes of the storage with its
 // type word are what an assignment copies (Qt 5's copy constructor of the private data
