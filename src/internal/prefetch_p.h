@@ -10,7 +10,7 @@ namespace kelvora::internal {
 
 // How many objects ahead a loop asks for: far enough that the memory arrives before the loop
 // does, near enough that it is still in the cache then.
-constexpr int prefetchDistance = 32;
+constexpr int prefetchDistance = 64;
 
 // The first position at which a loop over `count` objects no longer asks for the one
 // prefetchDistance ahead; 0 for a short loop, whose objects stay in the cache between runs
