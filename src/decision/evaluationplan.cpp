@@ -11,7 +11,10 @@
 
 namespace kelvora::internal {
 
-EvaluationPlan::EvaluationPlan(MBaseDecision &decision) : decision(decision) {}
+EvaluationPlan::EvaluationPlan(MBaseDecision &decision)
+    : decision(decision), data(*decision.data), type(data.DataType())
+{
+}
 
 bool EvaluationPlan::appliesTo(const MBaseDecision &decision)
 {
@@ -35,18 +38,13 @@ void EvaluationPlan::itemsChanged()
     entriesStale = true;
 }
 
-void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
-{
-    batch = &openBatch;
-    readRecord();
-}
-
 // A new evaluation as far as values go: record 0 read again and every field's value converted
 // again at its next test. The entries are made anew when the item list changed, so that there
 // is one for each position a test may ask for, and unbound when the revision moved or there is no
 // record 0, so that every test goes through rebound(), which fails at once.
-void EvaluationPlan::readRecord()
+void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
 {
+    batch = &openBatch;
     if (entriesStale) {
         // One more than there are items: a chain walk tests the item a link leads to at the
         // position after the one it comes from, which may be the list's length.
@@ -55,17 +53,16 @@ void EvaluationPlan::readRecord()
     }
     unbindOnChange();
     ++evaluation;
-    MDataSet *data = decision.data;
-    hasRecord = data->DataNum() > 0;
+    hasRecord = data.DataNum() > 0;
     if (!hasRecord)
         entries.fill(Entry());
-    MDataObject *record = data->DataAt(0);
+    MDataObject *record = data.DataAt(0);
     const QVector<MDataFieldValue> *list = record ? &record->GetFieldList() : nullptr;
     values = list ? list->constData() : nullptr;
     valueCount = list ? int(list->size()) : 0;
 }
 
-void EvaluationPlan::unbindOnChange()
+inline void EvaluationPlan::unbindOnChange()
 {
     const quint64 currentRevision = batch->Revision();
     const quint64 currentBindings = itemBindingCount();
@@ -97,8 +94,7 @@ bool EvaluationPlan::asked(MDecisionItem *item)
 {
     const MDataType::LookupBatch *open = batch;
     const bool ok = item->IsOk();
-    batch = open;
-    readRecord();
+    begin(*open);
     return ok;
 }
 
@@ -106,7 +102,6 @@ bool EvaluationPlan::asked(MDecisionItem *item)
 // fails its test, as its IsOk() does, and stays unbound.
 bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
 {
-    MDataType &type = decision.data->DataType();
     const MDataFieldType *field = item->field;
     const int fieldIndex = type.FieldIndex(field->name);
     // The lookup may have rebuilt the index, which unbinds what was bound before.
@@ -148,7 +143,7 @@ void EvaluationPlan::convert(Operand &o)
     if (fieldIndex < valueCount) {
         o.value = &values[fieldIndex].value;
     } else {
-        const MDataFieldValue fallback = decision.data->GetFieldValueByIndex(fieldIndex, 0);
+        const MDataFieldValue fallback = data.GetFieldValueByIndex(fieldIndex, 0);
         store.fallback = fallback.value;
         o.value = &store.fallback;
     }

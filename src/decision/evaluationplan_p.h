@@ -66,6 +66,8 @@ public:
 
     // The decision's item list changed.
     void itemsChanged();
+    // The decision's data type, which the evaluations look up in.
+    MDataType &dataType() const { return type; }
 
 private:
     struct Entry
@@ -109,9 +111,12 @@ private:
     bool bind(Entry &e, MDecisionItem *item);
     void convert(Operand &o);
     static void keepValue(QVariant &kept, const QVariant &value);
-    void readRecord();
 
     MBaseDecision &decision;
+    // The decision's data set and its data type: the decision makes the set with itself and
+    // never replaces it, and the set's data type is the set's own for its life.
+    MDataSet &data;
+    MDataType &type;
     QVector<Entry> entries;
     bool entriesStale = true;
     QVector<Operand> operands;

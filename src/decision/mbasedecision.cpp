@@ -103,7 +103,7 @@ MDecisionItem *MBaseDecision::GetRightItem()
 // GetRightItem() of a decision that the plan answers for.
 MDecisionItem *MBaseDecision::selectThroughPlan()
 {
-    const MDataType::LookupBatch batch(data->DataType());
+    const MDataType::LookupBatch batch(plan->dataType());
     if (prefetchEnd(int(items.size())) > 0) {
         EvaluationPlan::Pass<true> pass(*plan, batch);
         return select(pass);
