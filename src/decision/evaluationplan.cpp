@@ -11,6 +11,18 @@
 
 namespace kelvora::internal {
 
+namespace {
+
+// Whether the dynamic type of `object` is exactly `T`. The addresses of the two type records
+// agree unless a program holds two records of one type, where the names decide.
+template <typename T, typename Base> Q_ALWAYS_INLINE bool isExactly(const Base &object)
+{
+    const std::type_info &type = typeid(object);
+    return &type == &typeid(T) || type == typeid(T);
+}
+
+} // namespace
+
 EvaluationPlan::EvaluationPlan(MBaseDecision &decision)
     : decision(decision), data(*decision.data), type(data.DataType())
 {
@@ -18,12 +30,12 @@ EvaluationPlan::EvaluationPlan(MBaseDecision &decision)
 
 bool EvaluationPlan::appliesTo(const MBaseDecision &decision)
 {
-    return typeid(decision) == typeid(MColorDecision);
+    return isExactly<MColorDecision>(decision);
 }
 
 QColor EvaluationPlan::selectedColor(MDecisionItem *item)
 {
-    if (item && typeid(*item) == typeid(MColorDecisionItem))
+    if (item && isExactly<MColorDecisionItem>(*item))
         return static_cast<const MColorDecisionItem *>(item)->valueColor;
     return colorFromText(item ? item->GetValue().toString() : QString());
 }
@@ -76,7 +88,7 @@ inline void EvaluationPlan::unbindOnChange()
 // The test of an item whose entry is not bound to it as it should be.
 bool EvaluationPlan::rebound(MDecisionItem *item, int position)
 {
-    if (position >= entries.size() || typeid(*item) != typeid(MColorDecisionItem) ||
+    if (position >= entries.size() || !isExactly<MColorDecisionItem>(*item) ||
         item->decision != &decision)
         return asked(item);
     // Without a field or a record the item's IsOk() fails at once.
