@@ -112,7 +112,8 @@ bool MDataType::entriesIntact(int count) const
     const int readAhead = prefetchEnd(count);
     int i = 0;
     for (; i < readAhead; ++i) {
-        prefetchObject(fields[i + prefetchDistance]);
+        if (const MDataFieldType *ahead = fields[i + prefetchDistance])
+            prefetchMember(ahead->name);
         if (!intact(i))
             return false;
     }

@@ -153,9 +153,8 @@ public:
     int count() const { return itemCount; }
     MDecisionItem *itemAt(int position) const
     {
-        // The item and its data value span two cache lines.
         if (readsAhead && position < readAhead)
-            prefetchObject<2>(items[position + prefetchDistance]);
+            readAheadOf(position);
         return items[position];
     }
 
@@ -177,6 +176,18 @@ private:
 
     // Takes the copy of an evaluation begun before.
     explicit Pass(EvaluationPlan &plan) : plan(plan) { load(); }
+
+    // Asks for what the tests will read of the item a distance ahead.
+    void readAheadOf(int position) const
+    {
+        // What the test reads of an item, its condition and its data value, and what the
+        // selection reads, its flags and link, may lie in up to three cache lines.
+        if (const MDecisionItem *ahead = items[position + prefetchDistance]) {
+            prefetchMember(ahead->logicOpt);
+            prefetchMember(ahead->groupItem);
+            prefetchMember(ahead->dataValue);
+        }
+    }
 
     Q_ALWAYS_INLINE void load()
     {

@@ -20,12 +20,19 @@ constexpr int prefetchEnd(int count)
     return count > 8 * prefetchDistance ? count - prefetchDistance : 0;
 }
 
-// Asks for the first `lines` cache lines of the object at `p` (may be null).
-template <int lines = 1> Q_ALWAYS_INLINE void prefetchObject(const void *p)
+// Asks for the cache line that holds the byte at `p`.
+Q_ALWAYS_INLINE void prefetchLine(const void *p)
 {
-    const char *bytes = static_cast<const char *>(p);
-    for (int i = 0; i < lines; ++i)
-        __builtin_prefetch(bytes + 64 * i);
+    __builtin_prefetch(p);
+}
+
+// Asks for the cache lines that hold `object`, which lies in two at most.
+template <typename T> Q_ALWAYS_INLINE void prefetchMember(const T &object)
+{
+    static_assert(sizeof(T) <= 64);
+    const char *bytes = reinterpret_cast<const char *>(&object);
+    prefetchLine(bytes);
+    prefetchLine(bytes + sizeof(T) - 1);
 }
 
 } // namespace kelvora::internal
