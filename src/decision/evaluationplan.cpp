@@ -137,9 +137,7 @@ bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
     return true;
 }
 
-// Leaves `kept` what an assignment of `value` gives, assigning only when it changes anything:
-// the test's data value of a value that is not trivial to copy.
-void EvaluationPlan::keepValue(QVariant &kept, const QVariant &value)
+void keepDataValue(QVariant &kept, const QVariant &value)
 {
     if (!sameVariantBytes(kept, value) && !sharesText(kept, value))
         kept = value;

@@ -20,6 +20,10 @@
 
 namespace kelvora::internal {
 
+// Leaves `kept`, an item's data value, what an assignment of `value` gives, assigning only
+// when that changes anything: for values that are not trivial to copy.
+void keepDataValue(QVariant &kept, const QVariant &value);
+
 // Tests a decision's items as their IsOk() does, without looking each item's field up by
 // name and converting its value at each test.
 //
@@ -104,13 +108,15 @@ private:
         ConditionOperand textOperand;
     };
 
+    // The pass calls these; the checker does not follow it, a template, to them.
     void begin(const MDataType::LookupBatch &batch);
     void unbindOnChange();
+    // cppcheck-suppress unusedPrivateFunction
     bool rebound(MDecisionItem *item, int position);
     bool asked(MDecisionItem *item);
     bool bind(Entry &e, MDecisionItem *item);
+    // cppcheck-suppress unusedPrivateFunction
     void convert(Operand &o);
-    static void keepValue(QVariant &kept, const QVariant &value);
 
     MBaseDecision &decision;
     // The decision's data set and its data type: the decision makes the set with itself and
@@ -209,7 +215,7 @@ private:
         if (o.plain && (sameTypeWord(kept, value) || variantIsTrivial(kept)))
             copyTrivialVariant(kept, value);
         else
-            keepValue(kept, value);
+            keepDataValue(kept, value);
         return ok;
     }
 
