@@ -199,18 +199,34 @@ QColor handWrittenMixed(const QVector<MDataFieldValue> &v, const QColor *colors)
 
 using HandWritten = QColor (*)(const QVector<MDataFieldValue> &, const QColor *);
 
+// A decision filled by `fill` with `values`, its record's values and its colors, for the
+// hand-written rules.
+struct HandWrittenSetup
+{
+    explicit HandWrittenSetup(const QVariant (&values)[fieldCount])
+    {
+        fill(decision, values);
+        for (int i = 0; i < itemCount; ++i)
+            colors[i] = QColor(colorName(i));
+    }
+
+    const QVector<MDataFieldValue> &values()
+    {
+        return decision.GetData()->DataAt(0)->GetFieldList();
+    }
+
+    MColorDecision decision;
+    QColor colors[itemCount];
+};
+
 void runHandWritten(benchmark::State &state, const QVariant (&values)[fieldCount],
                     HandWritten rules)
 {
-    MColorDecision d;
-    fill(d, values);
-    QColor colors[itemCount];
-    for (int i = 0; i < itemCount; ++i)
-        colors[i] = QColor(colorName(i));
-    const QVector<MDataFieldValue> &v = d.GetData()->DataAt(0)->GetFieldList();
+    HandWrittenSetup setup(values);
+    const QVector<MDataFieldValue> &v = setup.values();
     for (auto _ : state)
-        benchmark::DoNotOptimize(rules(v, colors));
-    if (rules(v, colors) != colors[holdingItem])
+        benchmark::DoNotOptimize(rules(v, setup.colors));
+    if (rules(v, setup.colors) != setup.colors[holdingItem])
         state.SkipWithError("wrong color");
 }
 
@@ -262,16 +278,14 @@ void runRatio(benchmark::State &state, Library library, HandWrittenLookup handWr
 
 void runRatio(benchmark::State &state, const QVariant (&values)[fieldCount], HandWritten rules)
 {
-    MColorDecision d;
-    fill(d, values);
-    QColor colors[itemCount];
-    for (int i = 0; i < itemCount; ++i)
-        colors[i] = QColor(colorName(i));
-    const QVector<MDataFieldValue> &v = d.GetData()->DataAt(0)->GetFieldList();
+    HandWrittenSetup setup(values);
+    MColorDecision &d = setup.decision;
+    const QVector<MDataFieldValue> &v = setup.values();
+    const QColor *colors = setup.colors;
     if (d.GetColor() != colors[holdingItem] || rules(v, colors) != colors[holdingItem])
         state.SkipWithError("wrong color");
     runRatio(
-        state, [&d] { return d.GetColor(); }, [&v, &colors, rules] { return rules(v, colors); });
+        state, [&d] { return d.GetColor(); }, [&v, colors, rules] { return rules(v, colors); });
 }
 
 void BM_RatioToHandWritten(benchmark::State &state)
