@@ -158,11 +158,12 @@ TEST(Evaluation, AnItemMayShortenTheListFromItsTest)
         for (int i = 0; i < 400; ++i)
             addItem(d, QStringLiteral("Level"), MDecisionItem::OptGreater, i,
                     QStringLiteral("lime"));
-        setValue(d, QStringLiteral("Level"), QVariant(1));
-        EXPECT_EQ(d.GetColor(), QColor(Qt::green));
-        EXPECT_EQ(d.DecisionNum(), before + 2);
+        // Nothing holds: the selection walks on to where the list ended before the test.
         setValue(d, QStringLiteral("Level"), QVariant(0));
         EXPECT_FALSE(d.GetColor().isValid());
+        EXPECT_EQ(d.DecisionNum(), before + 2);
+        setValue(d, QStringLiteral("Level"), QVariant(1));
+        EXPECT_EQ(d.GetColor(), QColor(Qt::green));
     }
 }
 
