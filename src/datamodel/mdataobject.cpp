@@ -89,8 +89,7 @@ void MDataObject::ReadData(int, QDataStream *stream)
     Clear();
     objId = readVariant(s);
     const int n = readUInt16(s);
-    valueList.reserve(n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && moreToRead(s); ++i)
         valueList.append(MDataFieldValue(readVariant(s)));
 }
 

@@ -91,6 +91,14 @@ inline int countThatFits(int n, int max)
 constexpr int maxInt16Count = 32767;
 constexpr int maxUInt16Count = 65535;
 
+// Whether a reader of the elements a count announced goes on: not once the stream ran past
+// its end, where every further element would be made of nothing. A count read from a few
+// damaged bytes may announce tens of thousands.
+inline bool moreToRead(const QDataStream &s)
+{
+    return s.status() != QDataStream::ReadPastEnd;
+}
+
 // Writes a list of owned objects: the number of its non-null entries that a count field of
 // the given maximum can describe, as 16 bits, then the WriteData form of exactly those.
 template <class List>

@@ -73,22 +73,26 @@ TEST_P(DamagedStream, EveryPrefixOfEveryRecordReadsSafely)
     EXPECT_EQ(record.GetFieldList().size(), 5);
 }
 
+// A count says more than the bytes hold: the reader stops where they end, with the one
+// element the end cut, and the stream says it ran past its end.
 TEST_P(DamagedStream, HugeCountsWithNothingBehindThemStayBounded)
 {
     const int version = GetParam();
     StreamBytes typeBytes(version);
     samples::tankHeaderBytes(typeBytes).i16(0).i16(32767);
     MDataType type;
-    testsupport::readBytes(typeBytes.bytes(), version,
-                           [&](QDataStream *s) { type.ReadData(0, s, true); });
-    EXPECT_EQ(type.FieldNum(), 32767);
+    EXPECT_EQ(testsupport::readBytes(typeBytes.bytes(), version,
+                                     [&](QDataStream *s) { type.ReadData(0, s, true); }),
+              QDataStream::ReadPastEnd);
+    EXPECT_EQ(type.FieldNum(), 1);
 
     StreamBytes recordBytes(version);
     recordBytes.varInt(1).i16(0xffff);
     MDataObject record(nullptr);
-    testsupport::readBytes(recordBytes.bytes(), version,
-                           [&](QDataStream *s) { record.ReadData(0, s); });
-    EXPECT_EQ(record.GetFieldList().size(), 65535);
+    EXPECT_EQ(testsupport::readBytes(recordBytes.bytes(), version,
+                                     [&](QDataStream *s) { record.ReadData(0, s); }),
+              QDataStream::ReadPastEnd);
+    EXPECT_EQ(record.GetFieldList().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DamagedStream, ::testing::ValuesIn(testsupport::streamVersions));

@@ -218,6 +218,18 @@ TEST_P(Persistence, ItemCountIsClampedToItsWidth)
     EXPECT_EQ(back.GetData()->DataType().typeName, QStringLiteral("After"));
 }
 
+// A count of 65,535 items with nothing behind it makes one item, the one the end cut.
+TEST_P(Persistence, ItemCountWithNothingBehindItReadsOneItem)
+{
+    StreamBytes b(version());
+    b.i16(0).nullStr().i16(0xffff);
+    MColorDecision d;
+    EXPECT_EQ(
+        testsupport::readBytes(b.bytes(), version(), [&](QDataStream *s) { d.ReadData(0, s); }),
+        QDataStream::ReadPastEnd);
+    EXPECT_EQ(d.DecisionNum(), 1);
+}
+
 TEST_P(Persistence, NullStreamChangesNothing)
 {
     MColorDecision d;
