@@ -97,7 +97,7 @@ void MDataFieldType::ReadData(int, QDataStream *stream)
     size = readInt16(s);
     const int n = readInt16(s);
     enumList.clear();
-    for (int i = 0; i < n && moreToRead(s); ++i) {
+    for (int i = 0; i < n && moreToRead(s, i); ++i) {
         QString text;
         s >> text;
         enumList.append(text);

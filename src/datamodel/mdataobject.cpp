@@ -89,7 +89,7 @@ void MDataObject::ReadData(int, QDataStream *stream)
     Clear();
     objId = readVariant(s);
     const int n = readUInt16(s);
-    for (int i = 0; i < n && moreToRead(s); ++i)
+    for (int i = 0; i < n && moreToRead(s, i); ++i)
         valueList.append(MDataFieldValue(readVariant(s)));
 }
 

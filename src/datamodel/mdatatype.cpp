@@ -362,7 +362,7 @@ void MDataType::ReadData(int version, QDataStream *stream, bool deep)
     ClearFields();
     objSize = readInt16(s);
     const int n = readInt16(s);
-    for (int i = 0; i < n && moreToRead(s); ++i) {
+    for (int i = 0; i < n && moreToRead(s, i); ++i) {
         auto *f = new MDataFieldType;
         f->ReadData(version, stream);
         adopt(f);

@@ -367,7 +367,7 @@ void MBaseDecision::ReadData(int version, QDataStream *stream)
     s >> name;
     Clear();
     const int n = readUInt16(s);
-    for (int i = 0; i < n && moreToRead(s); ++i)
+    for (int i = 0; i < n && moreToRead(s, i); ++i)
         NewItem()->ReadData(version, stream);
     RebuildDataSet();
     data->DataType().ReadData(version, stream, false);

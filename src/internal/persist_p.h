@@ -91,12 +91,17 @@ inline int countThatFits(int n, int max)
 constexpr int maxInt16Count = 32767;
 constexpr int maxUInt16Count = 65535;
 
-// Whether a reader of the elements a count announced goes on: not once the stream ran past
-// its end, where every further element would be made of nothing. A count read from a few
-// damaged bytes may announce tens of thousands.
-inline bool moreToRead(const QDataStream &s)
+// Whether a reader of the elements a count announced reads element `i`: the first always
+// (the one the end may cut), the others while bytes are left. Every further element would be
+// made of nothing, and a count read from a few damaged bytes may announce tens of thousands.
+// On stopping, the stream says it ran past its end, as reading the missing elements would;
+// its status alone does not tell, since a stream that reported damage reports nothing else.
+inline bool moreToRead(QDataStream &s, int i)
 {
-    return s.status() != QDataStream::ReadPastEnd;
+    if (i == 0 || !s.atEnd())
+        return true;
+    s.setStatus(QDataStream::ReadPastEnd);
+    return false;
 }
 
 // Writes a list of owned objects: the number of its non-null entries that a count field of

@@ -218,7 +218,7 @@ TEST_P(Persistence, ItemCountIsClampedToItsWidth)
     EXPECT_EQ(back.GetData()->DataType().typeName, QStringLiteral("After"));
 }
 
-// A count of 65,535 items with nothing behind it makes one item, the one the end cut.
+// A count of 65,535 items with nothing behind it makes one, the one the end cut.
 TEST_P(Persistence, ItemCountWithNothingBehindItReadsOneItem)
 {
     StreamBytes b(version());
