@@ -52,8 +52,9 @@ void EvaluationPlan::itemsChanged()
 
 // A new evaluation as far as values go: record 0 read again and every field's value converted
 // again at its next test. The entries are made anew when the item list changed, so that there
-// is one for each position a test may ask for, and unbound when the revision moved or there is no
-// record 0, so that every test goes through rebound(), which fails at once.
+// is one for each position a test may ask for, and unbound when the revision or the count of
+// item binding changes moved, or when there is no record 0, so that every test goes through
+// rebound(), which fails at once.
 void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
 {
     batch = &openBatch;
@@ -67,7 +68,7 @@ void EvaluationPlan::begin(const MDataType::LookupBatch &openBatch)
     ++evaluation;
     hasRecord = data.DataNum() > 0;
     if (!hasRecord)
-        entries.fill(Entry());
+        unbindAll();
     MDataObject *record = data.DataAt(0);
     const QVector<MDataFieldValue> *list = record ? &record->GetFieldList() : nullptr;
     values = list ? list->constData() : nullptr;
@@ -82,6 +83,12 @@ inline void EvaluationPlan::unbindOnChange()
         return;
     revision = currentRevision;
     bindings = currentBindings;
+    unbindAll();
+}
+
+// Every entry binds again at its next test.
+inline void EvaluationPlan::unbindAll()
+{
     entries.fill(Entry());
 }
 
@@ -123,7 +130,7 @@ bool EvaluationPlan::bind(Entry &e, MDecisionItem *item)
     if (operands.size() < type.FieldNum()) {
         // The operands move: the entries that point to them are unbound, and the values
         // read into them are read again.
-        entries.fill(Entry());
+        unbindAll();
         operands.resize(type.FieldNum());
         stores.resize(type.FieldNum());
         for (int i = 0; i < operands.size(); ++i)

@@ -111,6 +111,7 @@ private:
     // The pass calls these; the checker does not follow it, a template, to them.
     void begin(const MDataType::LookupBatch &batch);
     void unbindOnChange();
+    void unbindAll();
     // cppcheck-suppress unusedPrivateFunction
     bool rebound(MDecisionItem *item, int position);
     bool asked(MDecisionItem *item);
@@ -178,7 +179,6 @@ public:
 
 private:
     friend class EvaluationPlan;
-    template <bool> friend class Pass;
 
     // Takes the copy of an evaluation begun before.
     explicit Pass(EvaluationPlan &plan) : plan(plan) { load(); }
