@@ -1,5 +1,6 @@
 #include "modbus/mmodbusagent.h"
 
+#include "modbusclient_p.h"
 #include "modbuscodec_p.h"
 #include "modbusreadplan_p.h"
 
@@ -7,13 +8,9 @@
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
 
-#include <QDataStream>
-#include <QModbusDataUnit>
-#include <QModbusPdu>
-#include <QModbusReply>
-#include <QModbusTcpClient>
+#include <QHash>
+#include <QHostAddress>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -28,76 +25,101 @@ enum class Link
     Down,
 };
 
-QModbusDataUnit::RegisterType registerType(MModbusTag::Table table)
+constexpr int maxHostLength = 253;
+constexpr int shownLength = 60;
+
+// `text` as messages show it: control characters escaped, and a long text cut short.
+QString shownText(const QString &text)
 {
-    switch (table) {
-    case MModbusTag::Coil:
-        return QModbusDataUnit::Coils;
-    case MModbusTag::DiscreteInput:
-        return QModbusDataUnit::DiscreteInputs;
-    case MModbusTag::InputRegister:
-        return QModbusDataUnit::InputRegisters;
-    case MModbusTag::HoldingRegister:
-        break;
+    QString out;
+    for (int i = 0; i < text.size() && i < shownLength; ++i) {
+        const QChar c = text.at(i);
+        out += c.isPrint() ? QString(c)
+                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
-    return QModbusDataUnit::HoldingRegisters;
+    if (text.size() > shownLength)
+        out += QStringLiteral("... (%1 characters)").arg(text.size());
+    return out;
 }
 
-QString exceptionText(QModbusPdu::ExceptionCode code)
+bool isHostNameChar(QChar c)
 {
-    switch (code) {
-    case QModbusPdu::IllegalFunction:
-        return QStringLiteral("illegal function");
-    case QModbusPdu::IllegalDataAddress:
-        return QStringLiteral("illegal data address");
-    case QModbusPdu::IllegalDataValue:
-        return QStringLiteral("illegal data value");
-    case QModbusPdu::ServerDeviceFailure:
-        return QStringLiteral("server device failure");
-    case QModbusPdu::Acknowledge:
-        return QStringLiteral("acknowledge");
-    case QModbusPdu::ServerDeviceBusy:
-        return QStringLiteral("server device busy");
-    case QModbusPdu::NegativeAcknowledge:
-        return QStringLiteral("negative acknowledge");
-    case QModbusPdu::MemoryParityError:
-        return QStringLiteral("memory parity error");
-    case QModbusPdu::GatewayPathUnavailable:
-        return QStringLiteral("gateway path unavailable");
-    case QModbusPdu::GatewayTargetDeviceFailedToRespond:
-        return QStringLiteral("gateway target device failed to respond");
-    case QModbusPdu::ExtendedException:
-        break;
-    }
-    return QStringLiteral("unknown exception");
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+           u == '.' || u == '_';
 }
 
-// The exception code of `response`, or -1 when it is no exception response. The function code
-// is read from the PDU's serialised form: the client keeps a received exception's function
-// code in a form outside the range of QModbusPdu::FunctionCode, which the inline accessors
-// (isException, exceptionCode) would have to load as that type.
-int exceptionCodeOf(const QModbusResponse &response)
+// Why `host`, written without brackets, is no host name or IPv4 address; empty when it is one.
+QString hostNameProblem(const QString &host)
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << static_cast<const QModbusPdu &>(response);
-    const QByteArray data = response.data();
-    if (bytes.isEmpty() || !(quint8(bytes.at(0)) & QModbusPdu::ExceptionByte) || data.isEmpty())
-        return -1;
-    return quint8(data.at(0));
+    if (host.isEmpty())
+        return QStringLiteral("the host is empty");
+    if (host.size() > maxHostLength) {
+        return QStringLiteral("a host of %1 characters is longer than %2")
+            .arg(host.size())
+            .arg(maxHostLength);
+    }
+    if (host.contains(QLatin1Char(':')))
+        return QStringLiteral("an IPv6 address must be written in brackets");
+    for (const QChar c : host) {
+        if (!isHostNameChar(c))
+            return QStringLiteral("character U+%1 is not allowed in a host")
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return QString();
 }
 
-// The reason a reply failed, for people; `exception` says whether the device refused.
-QString replyError(const QModbusReply *reply, bool *exception)
+// Why `address` is no IPv6 address without a zone; empty when it is one.
+QString ipv6Problem(const QString &address)
 {
-    const int code =
-        reply->error() == QModbusDevice::ProtocolError ? exceptionCodeOf(reply->rawResult()) : -1;
-    *exception = code >= 0;
-    if (*exception) {
-        return QStringLiteral("exception %1 (%2)")
-            .arg(QString::number(code), exceptionText(QModbusPdu::ExceptionCode(code)));
+    QHostAddress parsed;
+    if (address.contains(QLatin1Char('%')) || !parsed.setAddress(address) ||
+        parsed.protocol() != QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("'%1' in brackets is no IPv6 address").arg(shownText(address));
+    return QString();
+}
+
+// Why `text` is no port of 1 to 65535; empty when it is one.
+QString portProblem(const QString &text, quint16 *port)
+{
+    bool digits = !text.isEmpty() && text.size() <= 5;
+    for (const QChar c : text)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int value = digits ? text.toInt() : 0;
+    if (value < 1 || value > 65535)
+        return QStringLiteral("the port is not a number of 1 to 65535");
+    *port = quint16(value);
+    return QString();
+}
+
+// The host and port of "host:port" or "[v6]:port"; false, with `error` naming the text and
+// what is wrong with it, for any other text.
+bool parseEndpoint(const QString &text, QString *host, quint16 *port, QString *error)
+{
+    QString problem;
+    int colon = -1;
+    if (text.startsWith(QLatin1Char('['))) {
+        const int close = int(text.indexOf(QLatin1Char(']')));
+        colon = close + 1;
+        if (close < 0)
+            problem = QStringLiteral("the bracket is not closed");
+        else if (colon >= text.size() || text.at(colon) != QLatin1Char(':'))
+            problem = QStringLiteral("no ':' and port after the brackets");
+        else
+            problem = ipv6Problem(text.mid(1, close - 1));
+        *host = text.mid(1, close - 1);
+    } else {
+        colon = int(text.lastIndexOf(QLatin1Char(':')));
+        *host = text.left(colon);
+        problem = colon < 0 ? QStringLiteral("there is no port") : hostNameProblem(*host);
     }
-    return reply->errorString().isEmpty() ? QStringLiteral("request failed") : reply->errorString();
+    if (problem.isEmpty())
+        problem = portProblem(text.mid(colon + 1), port);
+    if (problem.isEmpty())
+        return true;
+    *error = QStringLiteral("'%1' is not of the form host:port with a port of 1 to 65535: %2")
+                 .arg(shownText(text), problem);
+    return false;
 }
 
 QString metaTypeName(int id)
@@ -154,21 +176,28 @@ bool isEdit(const MDataFieldValue &v)
 struct MModbusAgent::Private
 {
     MModbusMap map;
+    // The position of each tag by name, built once: hosts look names up per field.
+    QHash<QString, int> index;
     QVector<ReadRequest> plan;
     QVector<MModbusTagStatus> status;
-    QModbusTcpClient client;
+    Client client;
     QTimer pollTimer;
     QTimer reconnectTimer;
     QString lastError;
-    // Replies of the current poll still outstanding, and the poll they belong to: replies of
-    // an older poll (one sent before the link was lost) count for nothing.
-    int pending = 0;
-    quint64 generation = 0;
+    QString host;
+    quint16 port = 0;
+    // The read requests of the current poll still unanswered, by the client's id and with
+    // their place in the plan; the client drops them all when the link goes down.
+    QHash<qint64, int> reads;
+    // The writes still unanswered, by the client's id, with their tag's name.
+    QHash<qint64, QString> writes;
     bool wanted = false;
     Link link = Link::Unknown;
     int firstDelay = 500;
     int maxDelay = 30000;
     int delay = 500;
+
+    int indexOf(const QString &name) const { return index.value(name, -1); }
 };
 
 MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent) : QObject(parent), d(new Private)
@@ -177,39 +206,41 @@ MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent) : QObject(par
         d->map = map;
         d->plan = buildReadPlan(map.tags);
         d->status.resize(map.tags.size());
+        d->index.reserve(int(map.tags.size()));
+        for (int i = 0; i < map.tags.size(); ++i)
+            d->index.insert(map.tags.at(i).name, i);
     }
     d->client.setTimeout(1000);
-    d->client.setNumberOfRetries(0);
     d->pollTimer.setInterval(1000);
     d->reconnectTimer.setSingleShot(true);
     d->reconnectTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->pollTimer, &QTimer::timeout, this, &MModbusAgent::poll);
     connect(&d->reconnectTimer, &QTimer::timeout, this, &MModbusAgent::reconnect);
-    connect(&d->client, &QModbusDevice::stateChanged, this,
-            [this](QModbusDevice::State state) { stateChanged(int(state)); });
+    connect(&d->client, &Client::linkUp, this, &MModbusAgent::linkUp);
+    connect(&d->client, &Client::linkDown, this, &MModbusAgent::linkDown);
+    connect(&d->client, &Client::replied, this, &MModbusAgent::replied);
 }
 
+// The host may be tearing down the objects its handlers use: nothing is emitted from here on.
 MModbusAgent::~MModbusAgent()
 {
     QObject::disconnect(&d->client, nullptr, this, nullptr);
-    d->client.disconnectDevice();
+    blockSignals(true);
+    d->pollTimer.stop();
+    d->reconnectTimer.stop();
 }
 
 bool MModbusAgent::Connect(const QString &sConnection)
 {
-    const int colon = int(sConnection.lastIndexOf(QLatin1Char(':')));
-    bool ok = false;
-    const int port = colon > 0 ? sConnection.mid(colon + 1).toInt(&ok) : 0;
-    if (!ok || port < 1 || port > 65535) {
-        return fail(QStringLiteral("'%1' is not of the form host:port with a port of 1 to 65535")
-                        .arg(sConnection));
-    }
+    QString host;
+    quint16 port = 0;
+    QString error;
+    if (!parseEndpoint(sConnection, &host, &port, &error))
+        return fail(error);
     DisConnect(QString());
     sourceName = sConnection;
-    // An IPv6 address keeps its brackets: the client joins host and port into a URL.
-    d->client.setConnectionParameter(QModbusDevice::NetworkAddressParameter,
-                                     sConnection.left(colon));
-    d->client.setConnectionParameter(QModbusDevice::NetworkPortParameter, port);
+    d->host = host;
+    d->port = port;
     d->wanted = true;
     d->link = Link::Unknown;
     d->delay = d->firstDelay;
@@ -223,7 +254,7 @@ bool MModbusAgent::DisConnect(const QString &)
     d->wanted = false;
     d->pollTimer.stop();
     d->reconnectTimer.stop();
-    d->client.disconnectDevice();
+    d->client.close(QStringLiteral("disconnected"));
     markAll(MModbusTagStatus::Stale, QStringLiteral("disconnected"));
     return true;
 }
@@ -285,7 +316,7 @@ bool MModbusAgent::UpdateData(MDataSet &set)
     const QVector<MDataFieldValue> &values = record->GetFieldList();
     for (int f = 0; f < values.size(); ++f) {
         const MDataFieldType *field = set.DataType().FieldAt(f);
-        const int tag = field ? d->map.IndexOf(field->name) : -1;
+        const int tag = field ? d->indexOf(field->name) : -1;
         if (tag >= 0 && values.at(f).changed && isEdit(values.at(f)))
             writes.append(qMakePair(tag, values.at(f).value));
     }
@@ -312,7 +343,7 @@ bool MModbusAgent::UpdateField(MDataSet &set, int nFieldIndex, int nObjIndex)
 
 bool MModbusAgent::WriteValue(const QString &tag, const QVariant &value)
 {
-    const int i = d->map.IndexOf(tag);
+    const int i = d->indexOf(tag);
     if (i < 0)
         return fail(QStringLiteral("no tag named '%1'").arg(tag));
     QVector<quint16> words;
@@ -341,6 +372,11 @@ void MModbusAgent::SetTimeout(int msec)
     d->client.setTimeout(msec);
 }
 
+int MModbusAgent::Timeout() const
+{
+    return d->client.timeout();
+}
+
 const MModbusMap &MModbusAgent::Map() const
 {
     return d->map;
@@ -348,13 +384,13 @@ const MModbusMap &MModbusAgent::Map() const
 
 MModbusTagStatus MModbusAgent::Status(const QString &tag) const
 {
-    const int i = d->map.IndexOf(tag);
+    const int i = d->indexOf(tag);
     return i >= 0 ? d->status.at(i) : MModbusTagStatus();
 }
 
 bool MModbusAgent::IsLinked() const
 {
-    return d->client.state() == QModbusDevice::ConnectedState;
+    return d->client.isOpen();
 }
 
 int MModbusAgent::RequestsPerPoll() const
@@ -369,53 +405,47 @@ QString MModbusAgent::LastError() const
 
 void MModbusAgent::poll()
 {
-    if (d->pending > 0 || d->client.state() != QModbusDevice::ConnectedState || d->plan.isEmpty())
+    if (!d->reads.isEmpty() || !d->client.isOpen() || d->plan.isEmpty())
         return;
-    d->pending = int(d->plan.size());
-    const quint64 generation = ++d->generation;
     for (int r = 0; r < d->plan.size(); ++r) {
         const ReadRequest &request = d->plan.at(r);
-        QModbusReply *reply = d->client.sendReadRequest(
-            QModbusDataUnit(registerType(request.table), request.start, quint16(request.count)),
-            request.unitId);
-        if (!reply) {
-            for (int tag : request.tags)
-                mark(tag, MModbusTagStatus::Stale, d->client.errorString());
-            --d->pending;
-            continue;
+        const qint64 id =
+            d->client.read(request.unitId, request.table, request.start, request.count);
+        if (id < 0) {
+            d->reads.clear();
+            return;
         }
-        auto done = [this, r, reply, generation] {
-            reply->deleteLater();
-            if (generation == d->generation) {
-                readFinished(r, reply);
-                if (--d->pending == 0)
-                    emit polled();
-            }
-        };
-        if (reply->isFinished())
-            done();
-        else
-            connect(reply, &QModbusReply::finished, this, done);
+        d->reads.insert(id, r);
     }
-    if (d->pending == 0 && generation == d->generation)
+}
+
+void MModbusAgent::replied(qint64 id, const Reply &reply)
+{
+    const auto write = d->writes.find(id);
+    if (write != d->writes.end()) {
+        const QString tag = write.value();
+        d->writes.erase(write);
+        emit written(tag, reply.ok, reply.reason);
+        return;
+    }
+    const auto read = d->reads.find(id);
+    if (read == d->reads.end())
+        return;
+    const int request = read.value();
+    d->reads.erase(read);
+    readFinished(request, reply);
+    if (d->reads.isEmpty())
         emit polled();
 }
 
-void MModbusAgent::readFinished(int request, QModbusReply *reply)
+void MModbusAgent::readFinished(int request, const Reply &reply)
 {
     const ReadRequest &r = d->plan.at(request);
-    if (reply->error() != QModbusDevice::NoError) {
-        bool exception = false;
-        const QString reason = replyError(reply, &exception);
+    if (!reply.ok || reply.values.size() != r.count) {
+        const auto quality =
+            reply.exceptionCode >= 0 ? MModbusTagStatus::Bad : MModbusTagStatus::Stale;
         for (int tag : r.tags)
-            mark(tag, exception ? MModbusTagStatus::Bad : MModbusTagStatus::Stale, reason);
-        return;
-    }
-    const QModbusDataUnit unit = reply->result();
-    const QVector<quint16> values = unit.values();
-    if (unit.startAddress() != r.start || values.size() < r.count) {
-        for (int tag : r.tags)
-            mark(tag, MModbusTagStatus::Stale, QStringLiteral("reply does not match request"));
+            mark(tag, quality, reply.reason);
         return;
     }
     // Only a device that answers ends the backoff: one that takes the connection and drops
@@ -425,45 +455,39 @@ void MModbusAgent::readFinished(int request, QModbusReply *reply)
     for (int i : r.tags) {
         const MModbusTag &tag = d->map.tags.at(i);
         MModbusTagStatus &s = d->status[i];
-        s.value = decodeValue(tag, values.constData() + (tag.address - r.start));
+        s.value = decodeValue(tag, reply.values.constData() + (tag.address - r.start));
         s.quality = MModbusTagStatus::Good;
         s.lastGood = now;
         s.reason.clear();
     }
 }
 
-void MModbusAgent::writeFinished(const QString &tag, QModbusReply *reply)
+void MModbusAgent::linkUp()
 {
-    reply->deleteLater();
-    bool exception = false;
-    const bool ok = reply->error() == QModbusDevice::NoError;
-    emit written(tag, ok, ok ? QString() : replyError(reply, &exception));
+    if (d->link != Link::Up) {
+        d->link = Link::Up;
+        emit linkChanged(true, QStringLiteral("connected to %1").arg(sourceName));
+    }
+    poll();
 }
 
-void MModbusAgent::stateChanged(int state)
+// Every request still unanswered is gone with the link: reads leave their tags Stale, writes
+// are reported failed.
+void MModbusAgent::linkDown(const QString &reason)
 {
-    if (state == QModbusDevice::ConnectedState) {
-        d->pending = 0;
-        ++d->generation;
-        if (d->link != Link::Up) {
-            d->link = Link::Up;
-            emit linkChanged(true, QStringLiteral("connected to %1").arg(sourceName));
-        }
-        poll();
-        return;
-    }
-    if (state != QModbusDevice::UnconnectedState)
-        return;
-    d->pending = 0;
-    ++d->generation;
-    const QString reason = d->client.error() != QModbusDevice::NoError
-                               ? d->client.errorString()
-                               : QStringLiteral("connection closed");
+    const bool polling = !d->reads.isEmpty();
+    d->reads.clear();
+    const QHash<qint64, QString> writes = d->writes;
+    d->writes.clear();
     markAll(MModbusTagStatus::Stale, QStringLiteral("link lost: %1").arg(reason));
+    for (const QString &tag : writes)
+        emit written(tag, false, QStringLiteral("link lost: %1").arg(reason));
     if (d->link != Link::Down) {
         d->link = Link::Down;
         emit linkChanged(false, reason);
     }
+    if (polling)
+        emit polled();
     if (d->wanted) {
         d->reconnectTimer.start(d->delay);
         d->delay = std::min(d->delay * 2, d->maxDelay);
@@ -472,11 +496,8 @@ void MModbusAgent::stateChanged(int state)
 
 void MModbusAgent::reconnect()
 {
-    if (d->wanted && d->client.state() == QModbusDevice::UnconnectedState &&
-        !d->client.connectDevice()) {
-        d->reconnectTimer.start(d->delay);
-        d->delay = std::min(d->delay * 2, d->maxDelay);
-    }
+    if (d->wanted && !d->client.isOpen())
+        d->client.open(d->host, d->port);
 }
 
 void MModbusAgent::markAll(MModbusTagStatus::Quality quality, const QString &reason)
@@ -486,13 +507,12 @@ void MModbusAgent::markAll(MModbusTagStatus::Quality quality, const QString &rea
 }
 
 // A tag that was never read stays Bad when its source cannot be reached: it has no old value
-// to be Stale.
+// to be Stale. Its reason still says why it is not read.
 void MModbusAgent::mark(int tag, MModbusTagStatus::Quality quality, const QString &reason)
 {
     MModbusTagStatus &s = d->status[tag];
-    if (quality == MModbusTagStatus::Stale && !s.lastGood.isValid())
-        return;
-    s.quality = quality;
+    s.quality = quality == MModbusTagStatus::Stale && !s.lastGood.isValid() ? MModbusTagStatus::Bad
+                                                                            : quality;
     s.reason = reason;
 }
 
@@ -510,19 +530,10 @@ bool MModbusAgent::prepareWrite(int tag, const QVariant &value, QVector<quint16>
 bool MModbusAgent::sendWrite(int tag, const QVector<quint16> &words)
 {
     const MModbusTag &t = d->map.tags.at(tag);
-    if (d->client.state() != QModbusDevice::ConnectedState)
+    const qint64 id = d->client.write(t.unitId, t.table, t.address, words);
+    if (id < 0)
         return fail(QStringLiteral("tag '%1' not written: the link is down").arg(t.name));
-    QModbusReply *reply = d->client.sendWriteRequest(
-        QModbusDataUnit(registerType(t.table), t.address, words), t.unitId);
-    if (!reply)
-        return fail(
-            QStringLiteral("tag '%1' not written: %2").arg(t.name, d->client.errorString()));
-    const QString name = t.name;
-    if (reply->isFinished())
-        writeFinished(name, reply);
-    else
-        connect(reply, &QModbusReply::finished, this,
-                [this, name, reply] { writeFinished(name, reply); });
+    d->writes.insert(id, t.name);
     return true;
 }
 
@@ -541,7 +552,7 @@ bool MModbusAgent::selectTags(const QStringList &fields, QVector<int> *tags)
         return true;
     }
     for (const QString &name : fields) {
-        const int i = d->map.IndexOf(name);
+        const int i = d->indexOf(name);
         if (i < 0)
             return fail(QStringLiteral("no tag named '%1'").arg(name));
         tags->append(i);

@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QScopedPointer>
 
-class QModbusReply;
+namespace kelvora::modbus {
+struct Reply;
+}
 
 /// A data agent for Modbus TCP devices: polls the registers of a register map on a timer,
 /// keeps the latest value and quality of every tag, and writes coils and holding registers.
@@ -22,6 +24,14 @@ class QModbusReply;
 /// when every request of the poll is answered or failed. A lost link is opened again after
 /// a delay that doubles from SetReconnectDelay's first value up to its last; meanwhile the
 /// tags turn Stale. An exception response marks the tags of its request Bad with the reason.
+///
+/// A reply is believed only when it answers the request on the wire in every field (its
+/// transaction, protocol and unit identifiers, its length, function code and byte count).
+/// Anything else, a reply that does not come within `SetTimeout`, or bytes the device sends
+/// unasked, closes the link, since the stream can no longer be split into frames: the tags
+/// turn Stale with the reason ("link lost: timeout after 1000 ms", "link lost: malformed
+/// reply: function code 4 answers a request of function code 3") and the link is opened
+/// again as after any loss. The socket is read one frame per step of the event loop.
 ///
 /// The data set side: `QueryMeta` lists one field per tag, `QueryData` copies the latest
 /// values into record 0 of a set and sets a value's change flag only where it moved beyond
@@ -44,16 +54,20 @@ public:
     /// An agent for `map`, which must be valid (MModbusMap::Validate): an invalid map gives
     /// an agent without tags, and `LastError()` says why.
     explicit MModbusAgent(const MModbusMap &map, QObject *parent = nullptr);
-    /// Closes the link.
+    /// Closes the link. Emits nothing, not even for requests still under way: the host may
+    /// be destroying the objects its handlers use.
     ~MModbusAgent() override;
 
     using MDataAgent::QueryData;
     using MDataAgent::UpdateField;
 
     /// Opens the link to `sConnection`, "host:port" (a port of 1 to 65535; an IPv6 address in
-    /// brackets, "[::1]:502"), and polls from then on; the link itself comes up later, as
-    /// `linkChanged(true, ...)` says. False, with `LastError()`, for a text of another form.
-    /// An open link is closed first.
+    /// brackets, "[::1]:502", without a zone), and polls from then on; the link itself comes
+    /// up later, as `linkChanged(true, ...)` says, or fails with a reason such as
+    /// "connection refused", "host not found" or "timeout after 1000 ms". False, with
+    /// `LastError()` naming the text and what is wrong with it, for a text of another form:
+    /// a host of more than 253 characters, one with characters other than letters, digits,
+    /// '-', '.' and '_', or an unbracketed ':'. An open link is closed first.
     bool Connect(const QString &sConnection) override;
     /// Closes the link and stops polling and reconnecting; the tags turn Stale. The argument
     /// is ignored.
@@ -95,10 +109,15 @@ public:
     /// attempt up to `maxMsec` (500 and 30000 at first), and back to `firstMsec` once the
     /// device answers a read. Values below 1 are taken as 1.
     void SetReconnectDelay(int firstMsec, int maxMsec);
-    /// How long a request waits for its reply, in milliseconds (1000 at first).
+    /// How long a request waits for its reply, and opening the link may take, in milliseconds
+    /// (1000 at first; values below 1 are taken as 1). A request that is not answered in
+    /// time closes the link.
     void SetTimeout(int msec);
+    /// How long a request waits for its reply, in milliseconds.
+    int Timeout() const;
 
-    /// The map the agent polls.
+    /// The map the agent polls. Tag names are looked up (Status, QueryData, WriteValue) in an
+    /// index the agent builds once, in constant time.
     const MModbusMap &Map() const;
     /// The quality, last good value and its time of the tag `tag`; a default status (Bad,
     /// "not read yet") for an unknown name.
@@ -121,9 +140,10 @@ signals:
 private:
     struct Private;
     void poll();
-    void readFinished(int request, QModbusReply *reply);
-    void writeFinished(const QString &tag, QModbusReply *reply);
-    void stateChanged(int state);
+    void replied(qint64 id, const kelvora::modbus::Reply &reply);
+    void readFinished(int request, const kelvora::modbus::Reply &reply);
+    void linkUp();
+    void linkDown(const QString &reason);
     void reconnect();
     void markAll(MModbusTagStatus::Quality quality, const QString &reason);
     void mark(int tag, MModbusTagStatus::Quality quality, const QString &reason);

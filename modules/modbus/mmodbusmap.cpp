@@ -5,8 +5,11 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QLocale>
+#include <QStringList>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -38,7 +41,7 @@ QString tagProblem(const MModbusTag &tag)
                                  .arg(MModbusTag::ValueTypeName(tag.valueType),
                                       MModbusTag::TableName(tag.table)));
     }
-    if (tag.address < 0 || tag.address + tag.Width() > tableSize) {
+    if (tag.address < 0 || qint64(tag.address) + tag.Width() > tableSize) {
         return tagError(tag,
                         QStringLiteral("address %1 with %2 %3 is beyond the table's end "
                                        "(65535)")
@@ -76,12 +79,57 @@ QString overlapProblem(const QVector<MModbusTag> &tags)
         const MModbusTag &before = tags.at(writable.at(k - 1));
         const MModbusTag &t = tags.at(writable.at(k));
         if (before.unitId == t.unitId && before.table == t.table &&
-            before.address + before.Width() > t.address) {
+            qint64(before.address) + before.Width() > t.address) {
             return tagError(
                 t, QStringLiteral("writable registers overlap those of tag '%1'").arg(before.name));
         }
     }
     return QString();
+}
+
+const char *const mapAttributes[] = {"Name"};
+const char *const tagAttributes[] = {"Name",      "Unit",      "Table",     "Address",
+                                     "ValueType", "WordOrder", "ByteOrder", "Scale",
+                                     "Offset",    "Deadband",  "Writable"};
+
+// The attributes of `element` that are none of `known`, sorted and quoted; empty when there
+// are none. A misspelt attribute would otherwise leave its setting at the default unnoticed.
+template <std::size_t N>
+QString unknownAttributes(const QDomElement &element, const char *const (&known)[N])
+{
+    QStringList unknown;
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QString name = attributes.item(i).nodeName();
+        const auto isName = [&name](const char *k) { return name == QLatin1String(k); };
+        if (std::none_of(std::begin(known), std::end(known), isName))
+            unknown.append(QStringLiteral("'%1'").arg(name));
+    }
+    unknown.sort();
+    if (unknown.isEmpty())
+        return QString();
+    return QStringLiteral("unknown attribute%1 %2")
+        .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(),
+             unknown.join(QStringLiteral(", ")));
+}
+
+// The line of the root element of `bytes` (`ordinal` 0) or of its child element `ordinal`
+// counts from 1, as a reader of `bytes` sees it; 0 when there is no such element.
+qint64 elementLine(const QByteArray &bytes, int ordinal)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    int seen = -1;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (depth++ <= 1 && ++seen == ordinal)
+            return reader.lineNumber();
+    }
+    return 0;
 }
 
 QString numberText(double x)
@@ -207,21 +255,52 @@ int MModbusMap::IndexOf(const QString &tagName) const
     return -1;
 }
 
-bool MModbusMap::ReadXml(const QDomElement &element, QString *error)
+namespace {
+
+// The element or the attributes of the child `e` of a map that a map does not have; empty
+// when it has no such thing.
+QString unknownPart(const QDomElement &e)
 {
-    name.clear();
-    tags.clear();
-    if (element.tagName() != TagName()) {
-        setError(
-            error,
-            QStringLiteral("expected a %1 element, found '%2'").arg(TagName(), element.tagName()));
+    if (e.tagName() != QLatin1String("ModbusTag"))
+        return QStringLiteral("an element '%1' where only ModbusTag is allowed").arg(e.tagName());
+    const QString unknown = unknownAttributes(e, tagAttributes);
+    if (unknown.isEmpty())
+        return QString();
+    const QString name = e.attribute(QStringLiteral("Name"));
+    return name.isEmpty() ? QStringLiteral("a ModbusTag element: %1").arg(unknown)
+                          : QStringLiteral("tag '%1': %2").arg(name, unknown);
+}
+
+// MModbusMap::ReadXml into `map`. For an element or attribute a map does not have, `unknown`
+// is set to the ordinal of its element (ModbusMap 0, its child elements from 1 on), so that
+// a caller holding the bytes can name the line.
+bool readMap(const QDomElement &element, MModbusMap &map, QString *error, int *unknown)
+{
+    const QString root = MModbusMap::TagName();
+    map.name.clear();
+    map.tags.clear();
+    *unknown = -1;
+    if (element.tagName() != root) {
+        setError(error,
+                 QStringLiteral("expected a %1 element, found '%2'").arg(root, element.tagName()));
+        return false;
+    }
+    const QString rootProblem = unknownAttributes(element, mapAttributes);
+    if (!rootProblem.isEmpty()) {
+        *unknown = 0;
+        setError(error, QStringLiteral("%1: %2").arg(root, rootProblem));
         return false;
     }
     QVector<MModbusTag> read;
-    for (QDomElement e = element.firstChildElement(QStringLiteral("ModbusTag")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("ModbusTag"))) {
+    int ordinal = 0;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        ++ordinal;
         MModbusTag tag;
-        const QString problem = TagReader(e, tag).read();
+        QString problem = unknownPart(e);
+        if (!problem.isEmpty())
+            *unknown = ordinal;
+        else
+            problem = TagReader(e, tag).read();
         if (!problem.isEmpty()) {
             setError(error, problem);
             return false;
@@ -233,8 +312,16 @@ bool MModbusMap::ReadXml(const QDomElement &element, QString *error)
     candidate.tags = read;
     if (!candidate.Validate(error))
         return false;
-    *this = candidate;
+    map = candidate;
     return true;
+}
+
+} // namespace
+
+bool MModbusMap::ReadXml(const QDomElement &element, QString *error)
+{
+    int unknown = -1;
+    return readMap(element, *this, error, &unknown);
 }
 
 void MModbusMap::WriteXml(QDomElement *element) const
@@ -274,7 +361,13 @@ bool MModbusMap::Load(const QByteArray &bytes, QString *error)
         tags.clear();
         return false;
     }
-    return ReadXml(doc.documentElement(), error);
+    int unknown = -1;
+    if (readMap(doc.documentElement(), *this, error, &unknown))
+        return true;
+    const qint64 line = unknown >= 0 ? elementLine(bytes, unknown) : 0;
+    if (error && line > 0)
+        *error = QStringLiteral("line %1: %2").arg(line).arg(*error);
+    return false;
 }
 
 bool MModbusMap::Save(QByteArray *bytes, QString *error) const

@@ -15,7 +15,9 @@ class QDomElement;
 /// Saved as an element `<ModbusMap Name="...">` with one `<ModbusTag .../>` child per tag, in
 /// list order. A tag's attributes are Name, Unit, Table, Address, ValueType, WordOrder,
 /// ByteOrder, Scale, Offset, Deadband and Writable ("0" or "1"); on reading, every one but
-/// Name, Table, Address and ValueType may be left out and takes MModbusTag's default.
+/// Name, Table, Address and ValueType may be left out and takes MModbusTag's default. Any
+/// other attribute, or any child element but ModbusTag, is refused by name: a misspelt
+/// setting would otherwise silently keep its default.
 ///
 /// A map is valid when every tag has a name of its own, a unit identifier of 0 to 255, a
 /// value type that fits its table (Bool for bits, a register type for registers), all its
@@ -31,7 +33,8 @@ public:
     /// False, with `error` (when not null) naming the first offending tag and the rule it
     /// breaks, when the map is not valid (see above).
     bool Validate(QString *error) const;
-    /// Position of the tag named `name`, or -1.
+    /// Position of the tag named `name`, or -1. It searches the list, as the map may change
+    /// between calls; MModbusAgent looks names up in an index of its own.
     int IndexOf(const QString &name) const;
 
     /// Replaces the map with the one `element` holds and validates it. On failure the map is
@@ -45,7 +48,9 @@ public:
     static QString TagName();
 
     /// Replaces the map with the one saved in `bytes`, parsed with MXmlDocument::Load; false,
-    /// with `error` naming the place or the tag, for bytes that hold no valid map.
+    /// with `error` naming the place or the tag, for bytes that hold no valid map. An unknown
+    /// attribute or element is named with its line ("line 4: tag 'Level': unknown attribute
+    /// 'Scael'").
     bool Load(const QByteArray &bytes, QString *error);
     /// The saved form of the map in `bytes`, as MXmlDocument::Save writes it: the same map
     /// gives the same bytes every time. False, with `error`, when the map is not valid or a

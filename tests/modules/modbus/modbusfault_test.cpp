@@ -180,7 +180,9 @@ TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
     ASSERT_TRUE(links.wait(5000));
     EXPECT_FALSE(links.at(0).at(0).toBool());
     EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).reason, QStringLiteral("not read yet"));
+    EXPECT_EQ(agent.Status(QStringLiteral("A")).reason,
+              QStringLiteral("link lost: connection refused"));
+    EXPECT_EQ(links.at(0).at(1).toString(), QStringLiteral("connection refused"));
 }
 
 TEST(ModbusFault, ReconnectDelayGrowsWhileTheDeviceDropsTheLink)
