@@ -237,7 +237,8 @@ bool MModbusAgent::Connect(const QString &sConnection)
     QString error;
     if (!parseEndpoint(sConnection, &host, &port, &error))
         return fail(error);
-    DisConnect(QString());
+    if (d->wanted)
+        DisConnect(QString());
     sourceName = sConnection;
     d->host = host;
     d->port = port;

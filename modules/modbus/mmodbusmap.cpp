@@ -113,10 +113,23 @@ QString unknownAttributes(const QDomElement &element, const char *const (&known)
              unknown.join(QStringLiteral(", ")));
 }
 
-// The line of the root element of `bytes` (`ordinal` 0) or of its child element `ordinal`
-// counts from 1, as a reader of `bytes` sees it; 0 when there is no such element.
+// The offset in `text` of column `column` (from 0) of line `line` (from 1).
+int offsetOf(const QString &text, qint64 line, qint64 column)
+{
+    int at = 0;
+    for (qint64 l = 1; l < line && at >= 0; ++l) {
+        at = int(text.indexOf(QLatin1Char('\n'), at));
+        at = at < 0 ? -1 : at + 1;
+    }
+    return at < 0 ? int(text.size()) : at + int(column);
+}
+
+// The line the root element of `bytes` (`ordinal` 0), or its child element `ordinal` counts
+// from 1, starts on; 0 when there is no such element. The reader gives the place where the
+// start tag ends, which may span lines; no '<' can stand inside it but the first.
 qint64 elementLine(const QByteArray &bytes, int ordinal)
 {
+    const QString text = QString::fromUtf8(bytes);
     QXmlStreamReader reader(bytes);
     int depth = 0;
     int seen = -1;
@@ -124,10 +137,11 @@ qint64 elementLine(const QByteArray &bytes, int ordinal)
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement)
             --depth;
-        if (token != QXmlStreamReader::StartElement)
+        if (token != QXmlStreamReader::StartElement || depth++ > 1 || ++seen != ordinal)
             continue;
-        if (depth++ <= 1 && ++seen == ordinal)
-            return reader.lineNumber();
+        const int end = offsetOf(text, reader.lineNumber(), reader.columnNumber());
+        const int start = int(text.lastIndexOf(QLatin1Char('<'), std::max(end - 1, 0)));
+        return reader.lineNumber() - text.mid(start, end - start).count(QLatin1Char('\n'));
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QTimer>
 #include <cstdio>
 
@@ -27,7 +28,9 @@ const char usage[] =
     "    \"; flashing: RULE\" while a flashing rule holds;\n"
     "  \"stale: FIELD (REASON)\" or \"bad: FIELD (REASON)\" while a field's value is\n"
     "    old or was refused by the device (no color is shown from such values);\n"
-    "  \"link lost: REASON\" when the connection drops (it is opened again by itself).\n"
+    "  \"link lost: REASON\" when the connection drops or cannot be opened (connection\n"
+    "    refused, host not found, timeout after N ms, a malformed reply and what was\n"
+    "    wrong with it); the link is opened again by itself.\n"
     "Runs until interrupted, or until N lines were printed (--count) or MS milliseconds\n"
     "passed (--duration); then the exit code is 0. Every field of the decision must be a\n"
     "tag of the map. Bad files, an invalid map or a field without a tag exit with 1.\n";
@@ -128,10 +131,14 @@ bool readMap(const QString &path, MModbusMap &map, QString &error)
 bool decisionFields(MColorDecision &d, const MModbusMap &map, const QString &mapPath,
                     QStringList &fields, QString &error)
 {
+    QSet<QString> tags;
+    tags.reserve(int(map.tags.size()));
+    for (const MModbusTag &tag : map.tags)
+        tags.insert(tag.name);
     MDataType &type = d.GetData()->DataType();
     for (int i = 0; i < type.FieldNum(); ++i) {
         const QString name = type.FieldAt(i)->name;
-        if (map.IndexOf(name) < 0) {
+        if (!tags.contains(name)) {
             error = QStringLiteral("field '%1' of the decision is not a tag of %2")
                         .arg(shown(name), mapPath);
             return false;
@@ -210,12 +217,16 @@ int runWatch(const QStringList &args)
         !decisionFields(d, map, options.map, fields, error))
         return fail(error);
 
+    // The printer outlives the agent, whose handlers use it.
+    Printer printer(options.count);
     MModbusAgent agent(map);
     agent.SetPollInterval(options.interval);
     if (!agent.Connect(options.modbus))
         return fail(agent.LastError());
-    Printer printer(options.count);
+    // While the link is down its loss is the line to show, not each tag's copy of it.
     QObject::connect(&agent, &MModbusAgent::polled, [&] {
+        if (!agent.IsLinked())
+            return;
         agent.QueryData(QString(), fields, *d.GetData());
         printer.show(resultText(d, agent, fields));
     });

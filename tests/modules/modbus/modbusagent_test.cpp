@@ -431,3 +431,63 @@ TEST(ModbusAgent, RefusesBadConnectionTextsAndInvalidMaps)
         EXPECT_TRUE(agent.LastError().contains(QLatin1String("host:port"))) << text;
     }
 }
+
+TEST(ModbusAgent, ConnectionTextsAreCheckedBeforeAnyLookup)
+{
+    const QString prefix =
+        QStringLiteral("is not of the form host:port with a port of 1 to 65535: ");
+    struct Case
+    {
+        QString text;
+        QString message;
+    };
+    const QString longHost = QString(100000, QLatin1Char('a'));
+    const Case refused[] = {
+        {QStringLiteral("[::1"), QStringLiteral("'[::1' {P}the bracket is not closed")},
+        {QStringLiteral("[::1]502"),
+         QStringLiteral("'[::1]502' {P}no ':' and port after the brackets")},
+        {QStringLiteral("[::1%lo]:502"),
+         QStringLiteral("'[::1%lo]:502' {P}'::1%lo' in brackets is no IPv6 address")},
+        {QStringLiteral("[1.2.3.4]:502"),
+         QStringLiteral("'[1.2.3.4]:502' {P}'1.2.3.4' in brackets is no IPv6 address")},
+        {QStringLiteral("a:b:15099"),
+         QStringLiteral("'a:b:15099' {P}an IPv6 address must be written in brackets")},
+        {QStringLiteral("::1:502"),
+         QStringLiteral("'::1:502' {P}an IPv6 address must be written in brackets")},
+        {QStringLiteral("%00:502"),
+         QStringLiteral("'%00:502' {P}character U+0025 is not allowed in a host")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b:502"),
+         QStringLiteral("'a\\u0000b:502' {P}character U+0000 is not allowed in a host")},
+        {QStringLiteral("h\nx:502"),
+         QStringLiteral("'h\\u000ax:502' {P}character U+000a is not allowed in a host")},
+        {longHost + QStringLiteral(":502"),
+         QString(QStringLiteral("'%1... (100004 characters)' {P}a host of 100000 characters is "
+                                "longer than 253"))
+             .arg(QString(60, QLatin1Char('a')))},
+        {QStringLiteral(":502"), QStringLiteral("':502' {P}the host is empty")},
+        {QStringLiteral("localhost"), QStringLiteral("'localhost' {P}there is no port")},
+        {QStringLiteral("host:+502"),
+         QStringLiteral("'host:+502' {P}the port is not a number of 1 to 65535")},
+        {QStringLiteral("host: 502"),
+         QStringLiteral("'host: 502' {P}the port is not a number of 1 to 65535")},
+        {QStringLiteral("host:65536"),
+         QStringLiteral("'host:65536' {P}the port is not a number of 1 to 65535")},
+        {QStringLiteral("host:0"),
+         QStringLiteral("'host:0' {P}the port is not a number of 1 to 65535")},
+    };
+    MModbusMap map;
+    map.tags = {makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16)};
+    MModbusAgent agent(map);
+    for (const Case &c : refused) {
+        EXPECT_FALSE(agent.Connect(c.text)) << c.text.left(40).toStdString();
+        EXPECT_EQ(agent.LastError().toStdString(),
+                  QString(c.message).replace(QLatin1String("{P}"), prefix).toStdString());
+    }
+    const QString host253 = QString(253, QLatin1Char('h'));
+    for (const QString &text :
+         {QStringLiteral("127.0.0.1:1"), QStringLiteral("[::1]:65535"),
+          QStringLiteral("plc-7.site_b.example:502"), host253 + QStringLiteral(":502")}) {
+        EXPECT_TRUE(agent.Connect(text)) << agent.LastError().toStdString();
+        agent.DisConnect(QString());
+    }
+}

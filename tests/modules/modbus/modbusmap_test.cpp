@@ -198,8 +198,80 @@ INSTANTIATE_TEST_SUITE_P(
                    "Writable=\"yes\""),
                "tag 'A': Writable 'yes' is neither 0 nor 1"},
         BadMap{"NoName", TAG("Table=\"HoldingRegister\" Address=\"0\" ValueType=\"Int16\""),
-               "a ModbusTag element has no Name"}),
+               "a ModbusTag element has no Name"},
+        BadMap{"LargestIntAddress",
+               TAG("Name=\"A\" Table=\"HoldingRegister\" Address=\"2147483647\" "
+                   "ValueType=\"UInt16\""),
+               "tag 'A': address 2147483647 with 1 register(s) is beyond the table's end "
+               "(65535)"},
+        BadMap{"LargestIntAddressFloat64",
+               TAG("Name=\"A\" Table=\"InputRegister\" Address=\"2147483646\" "
+                   "ValueType=\"Float64\""),
+               "tag 'A': address 2147483646 with 4 register(s) is beyond the table's end "
+               "(65535)"},
+        BadMap{"LargestIntAddressWritable",
+               TAG("Name=\"A\" Table=\"Coil\" Address=\"2147483647\" ValueType=\"Bool\" "
+                   "Writable=\"1\""),
+               "tag 'A': address 2147483647 with 1 bit(s) is beyond the table's end (65535)"},
+        BadMap{"AddressBeyondInt",
+               TAG("Name=\"A\" Table=\"HoldingRegister\" Address=\"4294967296\" "
+                   "ValueType=\"UInt16\""),
+               "tag 'A': Address '4294967296' is not an integer"},
+        BadMap{"MisspeltAttribute",
+               TAG("Name=\"A\" Table=\"HoldingRegister\" Address=\"0\" ValueType=\"Int16\" "
+                   "Scael=\"0.1\""),
+               "line 1: tag 'A': unknown attribute 'Scael'"},
+        BadMap{"TwoUnknownAttributes",
+               TAG("Name=\"A\" Zeta=\"1\" Table=\"HoldingRegister\" Address=\"0\" "
+                   "ValueType=\"Int16\" Alpha=\"2\""),
+               "line 1: tag 'A': unknown attributes 'Alpha', 'Zeta'"},
+        BadMap{"UnknownAttributeWithoutName",
+               TAG("name=\"A\" Table=\"HoldingRegister\" Address=\"0\" ValueType=\"Int16\""),
+               "line 1: a ModbusTag element: unknown attribute 'name'"},
+        BadMap{
+            "UnknownElement",
+            TAG("Name=\"A\" Table=\"HoldingRegister\" Address=\"0\" ValueType=\"Int16\"") "<ModbusT"
+                                                                                          "g "
+                                                                                          "Name="
+                                                                                          "\"B\"/>",
+            "line 1: an element 'ModbusTg' where only ModbusTag is allowed"}),
     [](const ::testing::TestParamInfo<BadMap> &info) { return std::string(info.param.what); });
+
+TEST(ModbusMap, AnUnknownAttributeIsNamedWithItsLine)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *message;
+    };
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a\ncomment -->\n";
+    const QByteArray tag = " <ModbusTag Name=\"A\" Table=\"HoldingRegister\" Address=\"0\"\n"
+                           "   ValueType=\"Int16\"/>\n";
+    const Case cases[] = {
+        {"OnTheRoot", head + "<ModbusMap Name=\"M\" Nmae=\"N\">\n" + tag + "</ModbusMap>\n",
+         "line 4: ModbusMap: unknown attribute 'Nmae'"},
+        {"OnTheThirdTag",
+         head + "<ModbusMap Name=\"M\">\n" + tag +
+             " <ModbusTag Name=\"B\" Table=\"HoldingRegister\" Address=\"1\" "
+             "ValueType=\"Int16\"/>\n"
+             " <ModbusTag Name=\"Level\" Table=\"InputRegister\" Address=\"2\"\n"
+             "   ValueType=\"UInt16\" Scael=\"0.1\"/>\n</ModbusMap>\n",
+         "line 8: tag 'Level': unknown attribute 'Scael'"},
+        {"AfterANestedElement",
+         head + "<ModbusMap Name=\"M\">\n <ModbusTag Name=\"A\" Table=\"HoldingRegister\" "
+                "Address=\"0\" ValueType=\"Int16\"><x/><y/></ModbusTag>\n"
+                " <Tag Name=\"B\"/>\n</ModbusMap>\n",
+         "line 6: an element 'Tag' where only ModbusTag is allowed"},
+    };
+    for (const Case &c : cases) {
+        MModbusMap map;
+        QString error;
+        EXPECT_FALSE(map.Load(c.bytes, &error)) << c.what;
+        EXPECT_EQ(error.toStdString(), std::string(c.message)) << c.what;
+        EXPECT_TRUE(map.tags.isEmpty()) << c.what;
+    }
+}
 
 TEST(ModbusMap, ReadOnlyTagsMayShareRegisters)
 {

@@ -77,17 +77,18 @@ QModbusResponse LocalModbusServer::processRequest(const QModbusPdu &request)
     return QModbusTcpServer::processRequest(request);
 }
 
+ModbusPeer::ModbusPeer(const QString &script) : script(script) {}
+
 ModbusPeer::~ModbusPeer()
 {
     kill();
 }
 
-bool ModbusPeer::start(int port, QString *error)
+bool ModbusPeer::start(int port, QString *error, const QStringList &arguments)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(KELVORA_MODBUS_PEER), QStringLiteral("--port"), QString::number(port)});
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  QStringList{script, QStringLiteral("--port"), QString::number(port)} + arguments);
     QDeadlineTimer deadline(15000);
     // Only whole lines: the port may arrive in two reads.
     while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
@@ -130,6 +131,22 @@ QString ModbusPeer::command(const QString &line)
 QString ModbusPeer::address() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(listenPort);
+}
+
+bool BadModbusPeer::start(const QString &mode, int good, int bad, QString *error)
+{
+    return ModbusPeer::start(0, error,
+                             {QStringLiteral("--mode"), mode, QStringLiteral("--good"),
+                              QString::number(good), QStringLiteral("--bad"),
+                              QString::number(bad)});
+}
+
+int BadModbusPeer::connections()
+{
+    const QString answer = command(QStringLiteral("connections"));
+    bool ok = false;
+    const int n = answer.section(QLatin1Char(' '), 1).toInt(&ok);
+    return answer.startsWith(QLatin1String("connections ")) && ok ? n : -1;
 }
 
 MModbusTag makeTag(const QString &name, MModbusTag::Table table, int address,

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 /// A QModbusTcpServer on 127.0.0.1 with 2000 entries in every table, as unit 1.
@@ -42,14 +43,17 @@ private:
     int listenPort = 0;
 };
 
-/// The pymodbus server of modbuspeer.py, run with the system's Python 3.
+/// The pymodbus server of modbuspeer.py, or another peer script of the same command
+/// protocol, run with the system's Python 3.
 class ModbusPeer
 {
 public:
+    /// A peer running `script`.
+    explicit ModbusPeer(const QString &script = QStringLiteral(KELVORA_MODBUS_PEER));
     ~ModbusPeer();
-    /// Starts the peer on `port` (0: a free one) and waits until it listens; false, with
-    /// `error` holding what it printed, when it does not.
-    bool start(int port, QString *error);
+    /// Starts the peer on `port` (0: a free one), with `arguments` after the port, and waits
+    /// until it listens; false, with `error` holding what it printed, when it does not.
+    bool start(int port, QString *error, const QStringList &arguments = QStringList());
     /// Kills the process at once, as a crash or a power cut would.
     void kill();
     /// Sends one command line and gives the peer's one-line answer (empty on no answer).
@@ -60,8 +64,21 @@ public:
     QString address() const;
 
 private:
+    QString script;
     QProcess process;
     int listenPort = 0;
+};
+
+/// The misbehaving server of modbusbadpeer.py, answering the first `good` requests properly,
+/// the `bad` after them as `mode` says, and the rest properly again.
+class BadModbusPeer : public ModbusPeer
+{
+public:
+    BadModbusPeer() : ModbusPeer(QStringLiteral(KELVORA_MODBUS_BAD_PEER)) {}
+    /// Starts the peer on a free port; false, with `error`, when it does not listen.
+    bool start(const QString &mode, int good, int bad, QString *error);
+    /// The number of connections the peer accepted so far; -1 when it does not say.
+    int connections();
 };
 
 /// A tag of the given kind; the other members keep their defaults.
