@@ -25,6 +25,19 @@ QString nextLine(QProcess &tool)
     return m.captured(1);
 }
 
+// The tool's standard output and error, once it ended of itself within `msec`; its exit code
+// in `code` (-1 when it crashed or did not end).
+QString runToEnd(QProcess &tool, int msec, int *code)
+{
+    const bool ended = tool.waitForFinished(msec);
+    if (!ended) {
+        tool.kill();
+        tool.waitForFinished(5000);
+    }
+    *code = ended && tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+}
+
 QStringList watchArguments(const ModbusPeer &peer, const QString &map, int count)
 {
     return {QStringLiteral("watch"),      QStringLiteral(KELVORA_SAMPLES "/tank-level.xml"),
@@ -76,4 +89,128 @@ TEST(ModbusWatch, RefusedValuesShowNoColor)
     EXPECT_EQ(nextLine(tool), QStringLiteral("bad: Level (exception 2 (illegal data address))"));
     ASSERT_TRUE(tool.waitForFinished(10000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+namespace {
+
+struct WatchCase
+{
+    const char *mode;
+    // Requests answered properly before the device misbehaves.
+    int good;
+    // The lines the tool prints, without their time stamps; --count is their number.
+    QStringList lines;
+};
+
+void PrintTo(const WatchCase &c, std::ostream *os);
+void PrintTo(const WatchCase &c, std::ostream *os)
+{
+    *os << c.mode;
+}
+
+const QString lowLevel = QStringLiteral("#0000ff");
+
+const WatchCase watchCases[] = {
+    {"wrong-function",
+     2,
+     {lowLevel,
+      QStringLiteral("link lost: malformed reply: function code 3 answers a request of function "
+                     "code 4")}},
+    {"cut", 2, {lowLevel, QStringLiteral("link lost: timeout after 1000 ms")}},
+    {"silent", 0, {QStringLiteral("link lost: timeout after 1000 ms")}},
+    {"garbage",
+     0,
+     {QStringLiteral("link lost: malformed reply: protocol identifier 48879 instead of 0")}},
+    {"wrong-unit",
+     1,
+     {lowLevel, QStringLiteral("link lost: malformed reply: unit 2 answers a request to unit 1")}},
+    {"die", 0, {QStringLiteral("link lost: connection closed by the device")}},
+};
+
+class ModbusWatchMisbehaving : public ::testing::TestWithParam<WatchCase>
+{
+};
+
+} // namespace
+
+// The registers of the misbehaving device all hold 7: a level of 0.7 %, blue.
+TEST_P(ModbusWatchMisbehaving, ShowsWhatWentWrongAndNoColorFromIt)
+{
+    const WatchCase &c = GetParam();
+    BadModbusPeer peer;
+    QString error;
+    ASSERT_TRUE(peer.start(QLatin1String(c.mode), c.good, 1 << 30, &error)) << error.toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral(KELVORA_TOOL),
+               watchArguments(peer, QStringLiteral(KELVORA_SAMPLES "/tank-level-map.xml"),
+                              int(c.lines.size())));
+    ASSERT_TRUE(tool.waitForStarted());
+    for (const QString &line : c.lines)
+        EXPECT_EQ(nextLine(tool), line);
+    int code = 0;
+    const QString rest = runToEnd(tool, 5000, &code);
+    EXPECT_EQ(code, 0) << rest.toStdString();
+    EXPECT_TRUE(rest.isEmpty()) << rest.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModbusWatchMisbehaving, ::testing::ValuesIn(watchCases),
+                         [](const ::testing::TestParamInfo<WatchCase> &info) {
+                             std::string name = info.param.mode;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// --duration ends the tool on time while the device floods the link with frames, and while a
+// read is under way at a device that never answers (the agent then goes with requests
+// pending, which must not reach handlers already gone).
+TEST(ModbusWatch, DurationEndsItWhateverTheDeviceDoes)
+{
+    struct Case
+    {
+        const char *mode;
+        const char *duration;
+        // What the output holds: the flood's first frame answers its request, the next one
+        // answers nothing; the others have printed nothing yet.
+        const char *output;
+    };
+    const Case cases[] = {
+        {"flood", "3000",
+         "#0000ff\n.* link lost: malformed reply: bytes arrived while no request was pending\n"},
+        {"silent", "300", "^$"},
+        {"cut", "300", "^$"}};
+    for (const Case &c : cases) {
+        BadModbusPeer peer;
+        QString error;
+        ASSERT_TRUE(peer.start(QLatin1String(c.mode), 0, 1 << 30, &error)) << error.toStdString();
+        QProcess tool;
+        tool.start(QStringLiteral(KELVORA_TOOL),
+                   {QStringLiteral("watch"), QStringLiteral(KELVORA_SAMPLES "/tank-level.xml"),
+                    QStringLiteral("--modbus"), peer.address(), QStringLiteral("--map"),
+                    QStringLiteral(KELVORA_SAMPLES "/tank-level-map.xml"),
+                    QStringLiteral("--interval"), QStringLiteral("20"),
+                    QStringLiteral("--duration"), QLatin1String(c.duration)});
+        ASSERT_TRUE(tool.waitForStarted()) << c.mode;
+        int code = 0;
+        const QString output = runToEnd(tool, 8000, &code);
+        EXPECT_EQ(code, 0) << c.mode << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains(QRegularExpression(QLatin1String(c.output))))
+            << c.mode << ": " << output.toStdString();
+    }
+}
+
+TEST(ModbusWatch, AnUnclosedBracketIsNoHost)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(KELVORA_TOOL),
+               {QStringLiteral("watch"), QStringLiteral(KELVORA_SAMPLES "/tank-level.xml"),
+                QStringLiteral("--modbus"), QStringLiteral("[::1"), QStringLiteral("--map"),
+                QStringLiteral(KELVORA_SAMPLES "/tank-level-map.xml"), QStringLiteral("--count"),
+                QStringLiteral("1")});
+    ASSERT_TRUE(tool.waitForStarted());
+    int code = 0;
+    const QString output = runToEnd(tool, 5000, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(output.toStdString(),
+              "kelvora-tool watch: '[::1' is not of the form host:port with a port of 1 to "
+              "65535: the bracket is not closed\n");
 }
