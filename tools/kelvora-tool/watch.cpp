@@ -33,7 +33,8 @@ const char usage[] =
     "    wrong with it); the link is opened again by itself.\n"
     "Runs until interrupted, or until N lines were printed (--count) or MS milliseconds\n"
     "passed (--duration); then the exit code is 0. Every field of the decision must be a\n"
-    "tag of the map. Bad files, an invalid map or a field without a tag exit with 1.\n";
+    "tag of the map. Bad files, an invalid map, a field without a tag or a HOST:PORT\n"
+    "of another form exit with 1.\n";
 
 int fail(const QString &message)
 {
