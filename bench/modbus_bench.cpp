@@ -4,6 +4,11 @@
 // overstates the agent's cost; `core_percent_at_10Hz` is that time for ten polls a second.
 // AgentAt10Hz polls on the agent's own 100 ms timer for three seconds and reports the share
 // of one core the whole process used, measured by the kernel.
+// FirstResultOf100000Tags is what a host does before its first result from a large map (the
+// first line of kelvora-tool watch, without the network and the decision): an agent made for
+// 100,000 tags, then QueryData and Status for 5000 of them, against a bare baseline that builds
+// a QHash of the same names and looks the 5000 up, the two taken in turns; the counter `ratio`
+// is the time of the first over that of the second.
 #include "modbus/mmodbusagent.h"
 
 #include "datamodel/mdataset.h"
@@ -11,12 +16,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QModbusTcpClient>
 #include <QModbusTcpServer>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -176,11 +184,60 @@ void AgentAt10Hz(benchmark::State &state)
     }
 }
 
+MModbusMap largeMap()
+{
+    MModbusMap map;
+    map.tags.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        MModbusTag t;
+        t.name = QStringLiteral("T%1").arg(i);
+        t.address = i % 1000;
+        map.tags.append(t);
+    }
+    return map;
+}
+
+void FirstResultOf100000Tags(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const MModbusMap map = largeMap();
+    QStringList fields;
+    for (int k = 0; k < 5000; ++k)
+        fields.append(QStringLiteral("T%1").arg(k * 20));
+    Clock::duration agentTime{};
+    Clock::duration bareTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        {
+            MModbusAgent agent(map);
+            MDataSet set;
+            agent.QueryData(QString(), fields, set);
+            for (const QString &f : qAsConst(fields))
+                benchmark::DoNotOptimize(agent.Status(f).quality);
+        }
+        const Clock::time_point middle = Clock::now();
+        {
+            QHash<QString, int> index;
+            index.reserve(int(map.tags.size()));
+            for (int i = 0; i < map.tags.size(); ++i)
+                index.insert(map.tags.at(i).name, i);
+            QVector<QVariant> values;
+            for (const QString &f : qAsConst(fields))
+                values.append(QVariant(index.value(f, -1)));
+            benchmark::DoNotOptimize(values.data());
+        }
+        agentTime += middle - start;
+        bareTime += Clock::now() - middle;
+    }
+    state.counters["ratio"] = double(agentTime.count()) / double(bareTime.count());
+}
+
 } // namespace
 
 BENCHMARK(BareClientPoll);
 BENCHMARK(AgentPoll)->Arg(0)->Arg(1)->ArgName("query");
 BENCHMARK(AgentAt10Hz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstResultOf100000Tags)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
