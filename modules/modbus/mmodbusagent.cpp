@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -473,26 +474,31 @@ void MModbusAgent::linkUp()
 }
 
 // Every request still unanswered is gone with the link: reads leave their tags Stale, writes
-// are reported failed.
+// are reported failed. The agent's state is settled before the first signal, since a handler
+// may disconnect or connect it again.
 void MModbusAgent::linkDown(const QString &reason)
 {
     const bool polling = !d->reads.isEmpty();
     d->reads.clear();
     const QHash<qint64, QString> writes = d->writes;
     d->writes.clear();
-    markAll(MModbusTagStatus::Stale, QStringLiteral("link lost: %1").arg(reason));
-    for (const QString &tag : writes)
-        emit written(tag, false, QStringLiteral("link lost: %1").arg(reason));
-    if (d->link != Link::Down) {
-        d->link = Link::Down;
-        emit linkChanged(false, reason);
-    }
-    if (polling)
-        emit polled();
+    const QString lost = QStringLiteral("link lost: %1").arg(reason);
+    markAll(MModbusTagStatus::Stale, lost);
+    const bool changed = d->link != Link::Down;
+    d->link = Link::Down;
     if (d->wanted) {
         d->reconnectTimer.start(d->delay);
         d->delay = std::min(d->delay * 2, d->maxDelay);
     }
+    const QPointer<MModbusAgent> alive(this);
+    for (const QString &tag : writes) {
+        if (alive)
+            emit written(tag, false, lost);
+    }
+    if (changed && alive)
+        emit linkChanged(false, reason);
+    if (polling && alive)
+        emit polled();
 }
 
 void MModbusAgent::reconnect()

@@ -1,5 +1,6 @@
 #include "modbusclient_p.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <algorithm>
@@ -260,7 +261,8 @@ void Client::readStep()
                 return;
             continue;
         }
-        takeFrame();
+        if (!takeFrame())
+            return;
         break;
     }
     scheduleRead();
@@ -302,22 +304,28 @@ bool Client::takeHeader()
     return true;
 }
 
-void Client::takeFrame()
+// Hands a whole frame on; false when the client is gone by then, its owner having deleted it
+// from a handler.
+bool Client::takeFrame()
 {
     const QByteArray pdu = frame.mid(headerSize);
     frame.clear();
     frameLength = 0;
     const QString problem = frameProblem(pdu);
+    const QPointer<Client> alive(this);
     if (!problem.isEmpty()) {
         drop(QStringLiteral("malformed reply: ") + problem);
-        return;
+        return !alive.isNull();
     }
     const Reply reply = replyOf(pdu);
     const qint64 id = current.id;
     waiting = false;
     deadline.stop();
     emit replied(id, reply);
+    if (!alive)
+        return false;
     sendNext();
+    return true;
 }
 
 // What makes `pdu` no answer to the request on the wire; empty when it is one.

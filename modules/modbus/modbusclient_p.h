@@ -100,7 +100,7 @@ private:
     void readStep();
     void scheduleRead();
     bool takeHeader();
-    void takeFrame();
+    bool takeFrame();
     QString frameProblem(const QByteArray &pdu) const;
     Reply replyOf(const QByteArray &pdu) const;
     void socketError(QAbstractSocket::SocketError error);
