@@ -492,12 +492,12 @@ void MModbusAgent::linkDown(const QString &reason)
     }
     const QPointer<MModbusAgent> alive(this);
     for (const QString &tag : writes) {
-        if (alive)
+        if (!alive.isNull())
             emit written(tag, false, lost);
     }
-    if (changed && alive)
+    if (changed && !alive.isNull())
         emit linkChanged(false, reason);
-    if (polling && alive)
+    if (polling && !alive.isNull())
         emit polled();
 }
 

@@ -322,7 +322,7 @@ bool Client::takeFrame()
     waiting = false;
     deadline.stop();
     emit replied(id, reply);
-    if (!alive)
+    if (alive.isNull())
         return false;
     sendNext();
     return true;
