@@ -96,8 +96,10 @@ namespace {
 struct WatchCase
 {
     const char *mode;
-    // Requests answered properly before the device misbehaves.
+    // Requests answered properly before the device misbehaves, and those it misbehaves on
+    // before it answers properly again.
     int good;
+    int bad;
     // The lines the tool prints, without their time stamps; --count is their number.
     QStringList lines;
 };
@@ -113,18 +115,29 @@ const QString lowLevel = QStringLiteral("#0000ff");
 const WatchCase watchCases[] = {
     {"wrong-function",
      2,
+     1 << 30,
      {lowLevel,
       QStringLiteral("link lost: malformed reply: function code 3 answers a request of function "
                      "code 4")}},
-    {"cut", 2, {lowLevel, QStringLiteral("link lost: timeout after 1000 ms")}},
-    {"silent", 0, {QStringLiteral("link lost: timeout after 1000 ms")}},
+    {"cut", 2, 1 << 30, {lowLevel, QStringLiteral("link lost: timeout after 1000 ms")}},
+    {"silent", 0, 1 << 30, {QStringLiteral("link lost: timeout after 1000 ms")}},
     {"garbage",
      0,
+     1 << 30,
      {QStringLiteral("link lost: malformed reply: protocol identifier 48879 instead of 0")}},
     {"wrong-unit",
      1,
+     1 << 30,
      {lowLevel, QStringLiteral("link lost: malformed reply: unit 2 answers a request to unit 1")}},
-    {"die", 0, {QStringLiteral("link lost: connection closed by the device")}},
+    {"die", 0, 1 << 30, {QStringLiteral("link lost: connection closed by the device")}},
+    // Once the device answers properly again, the new connection reads it.
+    {"garbage-once",
+     1,
+     1,
+     {lowLevel,
+      QStringLiteral("link lost: malformed reply: protocol identifier 48879 instead of 0"),
+      lowLevel}},
+    {"cut-once", 1, 1, {lowLevel, QStringLiteral("link lost: timeout after 1000 ms"), lowLevel}},
 };
 
 class ModbusWatchMisbehaving : public ::testing::TestWithParam<WatchCase>
@@ -139,7 +152,8 @@ TEST_P(ModbusWatchMisbehaving, ShowsWhatWentWrongAndNoColorFromIt)
     const WatchCase &c = GetParam();
     BadModbusPeer peer;
     QString error;
-    ASSERT_TRUE(peer.start(QLatin1String(c.mode), c.good, 1 << 30, &error)) << error.toStdString();
+    const QString mode = QString::fromLatin1(c.mode).remove(QLatin1String("-once"));
+    ASSERT_TRUE(peer.start(mode, c.good, c.bad, &error)) << error.toStdString();
     QProcess tool;
     tool.start(QStringLiteral(KELVORA_TOOL),
                watchArguments(peer, QStringLiteral(KELVORA_SAMPLES "/tank-level-map.xml"),
