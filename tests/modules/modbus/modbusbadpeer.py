@@ -15,7 +15,8 @@ those --bad requests get what --mode says instead:
   bad-length         a header whose length field says 300 bytes follow
   cut                the right reply but its last byte, then silence
   garbage            twelve bytes that are no frame
-  flood              the right reply, again and again, as fast as the link takes it
+  flood              valid replies under the transaction identifiers after the request's,
+                     without end, as fast as the link takes them
   silent             nothing at all
   die                half the reply, then the connection closed
   exception          an exception reply with code 4 (server device failure)
@@ -112,8 +113,14 @@ def misbehave(mode, conn, transaction, unit, function, data):
     elif mode == "garbage":
         conn.sendall(b"\xde\xad\xbe\xef" * 3)
     elif mode == "flood":
+        pdu = proper_pdu(function, data)
+        following = transaction
         while True:
-            conn.sendall(proper * 64)
+            burst = b""
+            for _ in range(64):
+                following = (following + 1) % 65536
+                burst += frame(following, unit, pdu)
+            conn.sendall(burst)
     elif mode == "die":
         conn.sendall(proper[:len(proper) // 2])
         return False

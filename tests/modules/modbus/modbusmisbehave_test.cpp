@@ -52,7 +52,7 @@ const Misbehaviour misbehaviours[] = {
     {"bad-length", "malformed reply: length 300 outside 2 to 254"},
     {"cut", "timeout after 200 ms"},
     {"garbage", "malformed reply: protocol identifier 48879 instead of 0"},
-    {"flood", "malformed reply: "},
+    {"flood", "malformed reply: transaction "},
     {"silent", "timeout after 200 ms"},
     {"die", "connection closed by the device"},
 };

@@ -183,13 +183,14 @@ TEST(ModbusWatch, DurationEndsItWhateverTheDeviceDoes)
     {
         const char *mode;
         const char *duration;
-        // What the output holds: the flood's first frame answers its request, the next one
-        // answers nothing; the others have printed nothing yet.
+        // What the output holds: the flood's first frame answers no request; the others have
+        // printed nothing yet.
         const char *output;
     };
     const Case cases[] = {
         {"flood", "3000",
-         "#0000ff\n.* link lost: malformed reply: bytes arrived while no request was pending\n"},
+         "^[^#]* link lost: malformed reply: transaction \\d+ answers no request \\(\\d+ is "
+         "pending\\)\n[^#]*$"},
         {"silent", "300", "^$"},
         {"cut", "300", "^$"}};
     for (const Case &c : cases) {
