@@ -72,7 +72,7 @@ check_tree() {
     for s in datamodel dataaccess decision curve util; do
         [ -n "$(ls "$prefix/include/$name/$s/"*.h 2>/dev/null)" ] || fail "no headers in include/$name/$s"
     done
-    # The Modbus module: Qt SerialBus is among the dependencies, so every build has it.
+    # The Modbus module: it needs only Qt Network, so every build has it.
     [ -n "$(find "$prefix/lib" -name "libkelvora-modbus$(kelvora_suffix "$qt").so.*.*.*" -type f)" ] ||
         fail "no libkelvora-modbus$(kelvora_suffix "$qt") under $prefix/lib"
     for h in mmodbusagent.h mmodbusmap.h mmodbustag.h mmodbustagstatus.h kelvora_modbus_export.h; do
