@@ -3,14 +3,20 @@
 // - one second of operation: 100,000 points arriving in total, drawn at the widget's frame
 //   rate; the time per iteration is the share of one core it takes (the "core" counter);
 // - one frame of the million buffered points;
-// - the bare baseline: the same points drawn as one polyline a curve, without reduction.
+// - the bare baseline: the same points drawn as one polyline a curve, without reduction;
+// - a panel's start: a short history set for each of 1,000 to 200,000 curves, in turns with
+//   the bare baseline of copying the same points into a vector a curve; the counter `ratio`
+//   is the first time over the second, and stays the same for any number of curves when
+//   setting a history costs the same however many curves there are.
 #include "widgets/mtrendwidget.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -116,6 +122,47 @@ void BM_BarePolylines(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * curves * trend.widget.capacity());
 }
 BENCHMARK(BM_BarePolylines)->Unit(benchmark::kMillisecond);
+
+// A history of `historyPoints` points for each of `state.range(0)` curves, set on a widget in
+// turns with copies of the same points into bare vectors.
+void BM_HistoriesOfManyCurves(benchmark::State &state)
+{
+    constexpr int historyPoints = 8;
+    const int n = int(state.range(0));
+    MTrendWidget widget;
+    for (int c = 0; c < n; ++c)
+        widget.group().AddCurve();
+    widget.updateFromGroup();
+    QVector<QVector<QPointF>> histories(n);
+    for (int c = 0; c < n; ++c) {
+        for (int i = 0; i < historyPoints; ++i)
+            histories[c].append({1.7e12 + 1000.0 * (i + c % 50), value(c, i)});
+    }
+    std::vector<std::vector<QPointF>> bare(static_cast<std::size_t>(n));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration widgetTime{};
+    Clock::duration bareTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int c = 0; c < n; ++c)
+            benchmark::DoNotOptimize(widget.setPoints(c, histories.at(c)));
+        const Clock::time_point middle = Clock::now();
+        for (int c = 0; c < n; ++c) {
+            const QVector<QPointF> &h = histories.at(c);
+            bare[std::size_t(c)].assign(h.cbegin(), h.cend());
+            benchmark::DoNotOptimize(bare[std::size_t(c)].data());
+        }
+        widgetTime += middle - start;
+        bareTime += Clock::now() - middle;
+    }
+    state.counters["ratio"] = double(widgetTime.count()) / double(bareTime.count());
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_HistoriesOfManyCurves)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

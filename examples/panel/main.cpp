@@ -19,6 +19,7 @@ namespace {
 const char usageText[] =
     "usage: kelvora-panel [--decision FILE] [--tanks N | --sql CONNECTION [--table NAME]]\n"
     "                     [--quit-after MS] [--screenshot FILE]\n"
+    "       kelvora-panel --help | --version\n"
     "Shows a table of tank records, their level cells colored by a color decision, beside a\n"
     "live trend of the levels. The tanks are simulated, or read from a database with --sql.\n"
     "Closing the window ends the program.\n"
@@ -33,7 +34,9 @@ const char usageText[] =
     "                     of the tank's name\n"
     "  --table NAME       the table of tanks for --sql (default tanks)\n"
     "  --quit-after MS    closes the window and exits with 0 after MS milliseconds\n"
-    "  --screenshot FILE  once the window shows, saves a picture of it as FILE (PNG) and exits\n";
+    "  --screenshot FILE  once the window shows, saves a picture of it as FILE (PNG) and exits\n"
+    "The arguments are read before the window system starts: --help, --version and a bad\n"
+    "argument need no display. Qt's platform is chosen with QT_QPA_PLATFORM.\n";
 
 struct Options
 {
@@ -138,14 +141,27 @@ std::unique_ptr<PlantSource> openSource(const Options &o, QString &error)
 #endif
 }
 
+// The command line as QCoreApplication::arguments() gives it, read before there is an
+// application, so that no window system is needed to answer it.
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = argumentsOf(argc, argv);
     if (args.contains(QLatin1String("--help"))) {
         std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (args.contains(QLatin1String("--version"))) {
+        std::printf("kelvora-panel %s (Qt %s)\n", KELVORA_PANEL_VERSION, qVersion());
         return 0;
     }
     Options o;
@@ -154,6 +170,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kelvora-panel: %s\n%s", qPrintable(problem), usageText);
         return 2;
     }
+    QApplication app(argc, argv);
     MColorDecision decision;
     QString error;
     if (!readDecision(o.decision, decision, error)) {

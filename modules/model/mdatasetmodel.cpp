@@ -189,16 +189,30 @@ bool MDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         set->DataAt(row) == records.at(row) ? row : int(set->DataList().indexOf(records.at(row)));
     if (at < 0 || !records.at(row))
         return false;
-    MDataFieldValue stored = set->GetFieldValueByIndex(column, at);
-    if (stored.value == converted && stored.value.userType() == converted.userType())
+    if (!storeValue(at, column, converted))
         return true;
-    MDataFieldValue v(converted);
-    set->SetFieldValueByIndex(v, column, at);
     values[row * int(fields.size()) + column] = converted;
     QVector<bool> changed(fields.size(), false);
     changed[column] = true;
     reportCells(row, changed);
     return true;
+}
+
+// Stores `value` in field `column` of the set's record `at` and says whether the set found it
+// different from the stored value. The set decides what is equal; a value it finds equal
+// (an int 14 for a double 14, say) leaves the record as it was, change flag included, so
+// that an earlier edit still reaches UpdateData.
+bool MDataSetModel::storeValue(int at, int column, const QVariant &value)
+{
+    const MDataFieldValue before = set->GetFieldValueByIndex(column, at);
+    MDataFieldValue v(before); // the second value travels on; only the value is edited
+    v.value = value;
+    set->SetFieldValueByIndex(v, column, at);
+    QVector<MDataFieldValue> &stored = set->DataAt(at)->GetFieldList();
+    if (column >= stored.size() || stored.at(column).changed)
+        return column < stored.size();
+    stored[column] = before;
+    return false;
 }
 
 QHash<int, QByteArray> MDataSetModel::roleNames() const

@@ -99,8 +99,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     /// Stores `value`, converted to the field's value type, for Qt::EditRole; false, with the
     /// record and its change flag untouched, when the value does not convert, for another
-    /// role, or for an index of another model. A value equal to the stored one is accepted
-    /// and changes nothing.
+    /// role, or for an index of another model. A value the data set finds equal to the stored
+    /// one, whatever the two types, is accepted and changes nothing: the stored value and its
+    /// change flag stay. The stored second value is kept.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     /// Qt's role names and "flash", "flashColor" and "fieldName" for the model's own.
     QHash<int, QByteArray> roleNames() const override;
@@ -123,6 +124,7 @@ private:
     };
 
     bool inTable(const QModelIndex &index) const;
+    bool storeValue(int at, int column, const QVariant &value);
     QVector<Field> currentFields() const;
     QVector<MDataObject *> currentRecords() const;
     QVariant cellValue(int row, int column) const;

@@ -514,10 +514,12 @@ void MTrendRender::layOut()
     const double bottom = tickLength + labelGap + 2 * timeMetrics.height() + labelGap + padding;
     double left = padding;
     double right = padding + timeMetrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2;
-    QVector<double> widths;
-    for (const ValueAxisPlace &a : qAsConst(axes)) {
-        widths.append(axisWidth(*a.axis, size.height() - top - bottom));
-        (a.left ? left : right) += widths.last();
+    // Once the axes fill the picture's width there is no room for a plot, and nothing of the
+    // axes is drawn: those beyond are not measured.
+    QVector<double> widths(axes.size(), 0.0);
+    for (int i = 0; i < axes.size() && left + right < size.width(); ++i) {
+        widths[i] = axisWidth(*axes.at(i).axis, size.height() - top - bottom);
+        (axes.at(i).left ? left : right) += widths.at(i);
     }
     plot = QRectF(QPointF(left, top), QPointF(size.width() - right, size.height() - bottom));
     placeAxes(widths);
@@ -538,7 +540,7 @@ void MTrendRender::paint(QPainter &p) const
 {
     p.save();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    QVector<const MTrendCurve *> ranged;
+    QSet<const MTrendCurve *> ranged;
     if (plot.isValid()) {
         paintTimeAxis(p);
         for (const ValueAxisPlace &a : axes) {
@@ -548,7 +550,7 @@ void MTrendRender::paint(QPainter &p) const
         for (int i = 0; i < group.CurveNum(); ++i) {
             const MTrendCurve *c = group.TrendCurveAt(i);
             if (c && !paintCurve(p, i, *c))
-                ranged.append(c);
+                ranged.insert(c);
         }
     }
     paintTitle(p);
@@ -575,42 +577,46 @@ void MTrendRender::paintTitle(QPainter &p) const
     p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, group.name);
 }
 
-void MTrendRender::paintLegend(QPainter &p, const QVector<const MTrendCurve *> &ranged) const
+// The axes were placed in curve order, so each curve's axis is found at the next place. The
+// entries that would start beyond the picture's right edge are left out.
+void MTrendRender::paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const
 {
     const QFontMetricsF fm(legendFont());
     p.setFont(legendFont());
     p.setRenderHint(QPainter::Antialiasing);
     const double y = padding + QFontMetricsF(titleFont()).height() + padding + fm.height() / 2;
     double x = padding;
-    for (int i = 0; i < group.CurveNum(); ++i) {
+    int nextAxis = 0;
+    for (int i = 0; i < group.CurveNum() && x < size.width(); ++i) {
         const MTrendCurve *c = group.TrendCurveAt(i);
         if (!c)
             continue;
+        const ValueAxisPlace *place = nullptr;
+        if (nextAxis < axes.size() && axes.at(nextAxis).axis == c->valueAxis.get())
+            place = &axes.at(nextAxis++);
         p.setPen(QPen(c->lineColor, 2));
         p.drawLine(QPointF(x, y), QPointF(x + legendSwatch, y));
         paintMarker(p, QPointF(x + legendSwatch / 2, y), *c);
         x += legendSwatch + labelGap;
-        const QString text = legendText(*c, ranged.contains(c));
+        const QString text = legendText(*c, place, ranged.contains(c));
         p.setPen(textColor);
         p.drawText(QPointF(x, y + fm.ascent() / 2 - fm.descent() / 2), text);
         x += fm.horizontalAdvance(text) + legendSpacing;
     }
 }
 
-QString MTrendRender::legendText(const MTrendCurve &curve, bool ranged) const
+QString MTrendRender::legendText(const MTrendCurve &curve, const ValueAxisPlace *place,
+                                 bool ranged) const
 {
     const QString drawn =
         ranged ? QStringLiteral(", drawn as its range per pixel column") : QString();
-    for (const ValueAxisPlace &a : axes) {
-        if (a.axis != curve.valueAxis.get())
-            continue;
-        const QString unit =
-            a.axis->unitName.isEmpty() ? QString() : a.axis->unitName + QStringLiteral(", ");
-        return QStringLiteral("%1 (%2%3 axis%4)")
-            .arg(curve.name, unit, a.left ? QStringLiteral("left") : QStringLiteral("right"),
-                 drawn);
-    }
-    return curve.name + QStringLiteral(" (no value axis%1)").arg(drawn);
+    if (!place)
+        return curve.name + QStringLiteral(" (no value axis%1)").arg(drawn);
+    const QString unit =
+        place->axis->unitName.isEmpty() ? QString() : place->axis->unitName + QStringLiteral(", ");
+    return QStringLiteral("%1 (%2%3 axis%4)")
+        .arg(curve.name, unit, place->left ? QStringLiteral("left") : QStringLiteral("right"),
+             drawn);
 }
 
 void MTrendRender::paintTimeAxis(QPainter &p) const
@@ -624,19 +630,21 @@ void MTrendRender::paintTimeAxis(QPainter &p) const
     const bool hasRange = span > 0.0;
     p.setFont(pixelFont(t.font));
     if (hasRange) {
-        const int gaps = gapCount(t.gapNum, plot.width());
-        for (int i = 0; i <= gaps; ++i) {
-            const qint64 offset = qRound64(span * i / gaps);
-            const double x = columnOf(double(offset));
+        const QVector<TimeTick> ticks = timeTicks(fm);
+        double labelsEnd = -std::numeric_limits<double>::infinity();
+        for (int i = 0; i < ticks.size(); ++i) {
+            const TimeTick &tick = ticks.at(i);
             p.setPen(gridColor);
-            if (i > 0 && i < gaps)
-                p.drawLine(QPointF(x, plot.top() + 1), QPointF(x, plot.bottom() - 1));
+            if (i > 0 && i + 1 < ticks.size())
+                p.drawLine(QPointF(tick.x, plot.top() + 1), QPointF(tick.x, plot.bottom() - 1));
             p.setPen(t.color);
-            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tickLength));
-            const QRectF label(x - plot.width() / 2, plot.bottom() + tickLength + labelGap,
-                               plot.width(), fm.height());
-            if (usableTimeFormat(t))
-                p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, timeLabel(t, offset));
+            p.drawLine(QPointF(tick.x, plot.bottom()), QPointF(tick.x, plot.bottom() + tickLength));
+            // Where even two labels do not fit, those that would run into the one before are
+            // left out.
+            if (!tick.label.isNull() && tick.labelRect.left() >= labelsEnd) {
+                p.drawText(tick.labelRect, Qt::AlignLeft | Qt::AlignTop, tick.label);
+                labelsEnd = tick.labelRect.right() + labelSpacing(fm);
+            }
         }
     }
     p.setPen(QPen(t.color, 2));
@@ -645,6 +653,67 @@ void MTrendRender::paintTimeAxis(QPainter &p) const
     const QRectF caption(plot.left(), plot.bottom() + tickLength + labelGap + fm.height(),
                          plot.width(), fm.height() + labelGap);
     p.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom, timeCaption(t, hasRange));
+}
+
+// The ticks of GapNum gaps across the range, or of fewer gaps where the labels of that many
+// would run into each other: the most gaps, up to GapNum, whose labels all stand apart. The
+// widest label of a try bounds the next, so that few tries are made.
+QVector<MTrendRender::TimeTick> MTrendRender::timeTicks(const QFontMetricsF &fm) const
+{
+    const int most = gapCount(group.timeAxis.gapNum, plot.width());
+    QVector<TimeTick> ticks = timeTicksOf(most, fm);
+    if (!usableTimeFormat(group.timeAxis) || labelsApart(ticks, fm))
+        return ticks;
+    double widest = 0.0;
+    for (const TimeTick &tick : qAsConst(ticks))
+        widest = qMax(widest, tick.labelRect.width());
+    int gaps = qBound(1, int(plot.width() / (widest + labelSpacing(fm))), most - 1);
+    for (ticks = timeTicksOf(gaps, fm); gaps > 1 && !labelsApart(ticks, fm);)
+        ticks = timeTicksOf(--gaps, fm);
+    return ticks;
+}
+
+// The ticks of `gaps` gaps across the range, each label's rectangle centered under its tick
+// and moved inside the picture where it would stick out.
+QVector<MTrendRender::TimeTick> MTrendRender::timeTicksOf(int gaps, const QFontMetricsF &fm) const
+{
+    const MTimeAxis &t = group.timeAxis;
+    const double span = timeSpan();
+    QVector<TimeTick> ticks;
+    ticks.reserve(gaps + 1);
+    for (int i = 0; i <= gaps; ++i) {
+        const qint64 offset = qRound64(span * i / gaps);
+        TimeTick tick;
+        tick.x = columnOf(double(offset));
+        if (usableTimeFormat(t)) {
+            tick.label = timeLabel(t, offset);
+            const double width = fm.horizontalAdvance(tick.label);
+            tick.labelRect = QRectF(tick.x - width / 2, plot.bottom() + tickLength + labelGap,
+                                    width, fm.height());
+            if (tick.labelRect.right() > size.width())
+                tick.labelRect.moveRight(size.width());
+            if (tick.labelRect.left() < 0)
+                tick.labelRect.moveLeft(0);
+        }
+        ticks.append(tick);
+    }
+    return ticks;
+}
+
+// Whether each label ends a space before the next begins.
+bool MTrendRender::labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm)
+{
+    for (int i = 1; i < ticks.size(); ++i) {
+        if (ticks.at(i).labelRect.left() < ticks.at(i - 1).labelRect.right() + labelSpacing(fm))
+            return false;
+    }
+    return true;
+}
+
+// The least room between two time labels.
+double MTrendRender::labelSpacing(const QFontMetricsF &fm)
+{
+    return fm.horizontalAdvance(QLatin1Char(' '));
 }
 
 void MTrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const

@@ -10,10 +10,13 @@
 // - A saved point's X is the number of seconds after the start of the time range (MinTime to
 //   MaxTime); its Y is a value on the scale of its curve's value axis. Points given with
 //   setCurvePoints() instead have the time in milliseconds since the epoch as X.
-// - Time axis: GapNum gaps between ticks across the range. UnitName is the tick labels'
-//   format: clock times of a date-time format, or, in relative time mode, the time elapsed
-//   since the start as a duration (MTimeConvert's relative-time format, e.g. "h:mm" or
-//   "dddd-hh:mm:ss"); an empty format selects "hh:mm:ss" or the duration default. Axis line,
+// - Time axis: GapNum gaps between ticks across the range, or as many fewer as it takes for
+//   the tick labels, measured in the axis font, to stand a space apart; a label that would
+//   stick out of the picture is moved inside it, and where not even two fit, a label that
+//   would run into the one before is left out. UnitName is the tick labels' format: clock
+//   times of a date-time format, or, in relative time mode, the time elapsed since the start
+//   as a duration (MTimeConvert's relative-time format, e.g. "h:mm" or "dddd-hh:mm:ss"); an
+//   empty format selects "hh:mm:ss" or the duration default. Axis line,
 //   ticks and labels are in the axis color and font; the caption below gives the range and
 //   says when the trend follows the present (real-time mode). A format longer than
 //   longestTimeFormat characters draws no tick labels, and the caption says so.
@@ -27,7 +30,9 @@
 //   invalid (for points given with setCurvePoints(), where the value is NaN); PointStyle selects
 //   the marker at each valid point (MarkerStyle) and PointSize its width in pixels. A curve without
 //   a value axis is drawn on a scale fitted to its own valid points, and the legend says that it
-//   has none.
+//   has none. Legend entries that would start beyond the right edge are left out.
+// - Value axes that no longer fit beside each other leave no room for a plot: then only the
+//   title and the legend are drawn, and the axes beyond the picture's width are not measured.
 // - Dense curves: of the consecutive points of a run that fall in one pixel column, only the
 //   first, the lowest, the highest and the last are drawn, with their markers, so that spikes
 //   and gaps show as with every point; dots of single valid points are drawn once per pixel.
@@ -42,11 +47,13 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVector>
 
 class MFloatAxis;
+class QFontMetricsF;
 class QPainter;
 class MTrendCurve;
 class MTrendGroup;
@@ -106,6 +113,12 @@ private:
         double x;
         bool left;
     };
+    struct TimeTick
+    {
+        double x = 0.0;
+        QString label; // null when the format draws no labels
+        QRectF labelRect;
+    };
     struct PointSpan
     {
         const QPointF *first = nullptr;
@@ -123,9 +136,13 @@ private:
     void layOut();
     void placeAxes(const QVector<double> &widths);
     void paintTitle(QPainter &p) const;
-    void paintLegend(QPainter &p, const QVector<const MTrendCurve *> &ranged) const;
-    QString legendText(const MTrendCurve &curve, bool ranged) const;
+    void paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const;
+    QString legendText(const MTrendCurve &curve, const ValueAxisPlace *place, bool ranged) const;
     void paintTimeAxis(QPainter &p) const;
+    QVector<TimeTick> timeTicks(const QFontMetricsF &fm) const;
+    QVector<TimeTick> timeTicksOf(int gaps, const QFontMetricsF &fm) const;
+    static bool labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm);
+    static double labelSpacing(const QFontMetricsF &fm);
     void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
     void paintLimitLines(QPainter &p, const ValueAxisPlace &place) const;
     bool paintCurve(QPainter &p, int index, const MTrendCurve &curve) const;

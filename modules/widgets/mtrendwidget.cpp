@@ -3,14 +3,18 @@
 #include "widgets/mtrendrender.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,18 +32,146 @@ QString cursorValueText(double v)
 
 } // namespace
 
-MTrendWidget::MTrendWidget(QWidget *parent) : QWidget(parent)
+namespace kelvora::widgets {
+
+// A curve's points: the live ones from `head` on; the dropped ones before it are removed once
+// they are as many as the capacity, so appends cost constant time.
+struct TrendBuffer
 {
-    m_start = double(QDateTime::currentMSecsSinceEpoch()) - m_span;
+    std::vector<QPointF> points;
+    std::size_t head = 0;
+    const QPointF *begin() const { return points.data() + head; }
+    const QPointF *end() const { return points.data() + points.size(); }
+    std::size_t size() const { return points.size() - head; }
+    // The time of the newest point; NaN when there is none.
+    double newest() const { return size() > 0 ? points.back().x() : notANumber; }
+};
+
+// The widget's state: the group, the buffers and the shown range.
+class TrendWidgetPrivate
+{
+public:
+    TrendBuffer *bufferOf(int curve);
+    const TrendBuffer *bufferOf(int curve) const;
+    int append(TrendBuffer &buffer, const QPointF *first, const QPointF *last);
+    int replace(TrendBuffer &buffer, const QVector<QPointF> &points);
+    void trim(TrendBuffer &buffer) const;
+    void takeNewest(double timeMs);
+    void findNewest();
+
+    MTrendGroup group;
+    QVector<TrendBuffer> buffers; // by curve index
+    // The newest time of all buffers of the group's curves, kept as points arrive, so that
+    // following it costs the same for any number of curves; NaN without points.
+    double newest = notANumber;
+    int capacity = MTrendWidget::defaultCapacity;
+    int frameRate = MTrendWidget::defaultFrameRate;
+    bool realTime = true;
+    double start = 0.0;
+    double span = 60000.0;
+    double cursorX = -1.0;
+    double panFromX = -1.0;
+    double panFromStart = 0.0;
+    QTimer frameTimer;
+    bool frameAsked = false; // an update is asked for and not painted yet
+    QElapsedTimer sinceFrame;
+};
+
+TrendBuffer *TrendWidgetPrivate::bufferOf(int curve)
+{
+    if (curve < 0 || curve >= group.CurveNum())
+        return nullptr;
+    if (buffers.size() < group.CurveNum())
+        buffers.resize(group.CurveNum());
+    return &buffers[curve];
+}
+
+const TrendBuffer *TrendWidgetPrivate::bufferOf(int curve) const
+{
+    return curve >= 0 && curve < buffers.size() && curve < group.CurveNum() ? &buffers[curve]
+                                                                            : nullptr;
+}
+
+// Takes the points that are in time order after the buffer's newest, then drops the oldest
+// beyond the capacity.
+int TrendWidgetPrivate::append(TrendBuffer &buffer, const QPointF *first, const QPointF *last)
+{
+    double newestHere =
+        buffer.size() > 0 ? buffer.points.back().x() : -std::numeric_limits<double>::infinity();
+    int taken = 0;
+    for (const QPointF *p = first; p != last; ++p) {
+        if (std::isnan(p->x()) || p->x() < newestHere)
+            continue;
+        newestHere = p->x();
+        buffer.points.push_back(*p);
+        ++taken;
+        if (buffer.size() > std::size_t(capacity))
+            ++buffer.head;
+    }
+    trim(buffer);
+    if (taken > 0)
+        takeNewest(newestHere);
+    return taken;
+}
+
+// Replaces the buffer's points; when the buffer held the newest time and now ends earlier,
+// the newest time is looked for again.
+int TrendWidgetPrivate::replace(TrendBuffer &buffer, const QVector<QPointF> &points)
+{
+    const double before = buffer.newest();
+    buffer.points.clear();
+    buffer.head = 0;
+    const int taken = append(buffer, points.constData(), points.constData() + points.size());
+    if (before == newest && !(buffer.newest() >= before))
+        findNewest();
+    return taken;
+}
+
+// Removes the dropped points once they are as many as the capacity.
+void TrendWidgetPrivate::trim(TrendBuffer &buffer) const
+{
+    if (buffer.size() > std::size_t(capacity))
+        buffer.head = buffer.points.size() - std::size_t(capacity);
+    if (buffer.head >= std::size_t(capacity) || buffer.head == buffer.points.size()) {
+        buffer.points.erase(buffer.points.begin(),
+                            buffer.points.begin() + std::ptrdiff_t(buffer.head));
+        buffer.head = 0;
+    }
+}
+
+void TrendWidgetPrivate::takeNewest(double timeMs)
+{
+    if (!(timeMs <= newest))
+        newest = timeMs;
+}
+
+// The newest time of all buffers of the group's curves, looked for in each.
+void TrendWidgetPrivate::findNewest()
+{
+    newest = notANumber;
+    for (int i = 0; i < buffers.size() && i < group.CurveNum(); ++i) {
+        if (buffers.at(i).size() > 0)
+            takeNewest(buffers.at(i).points.back().x());
+    }
+}
+
+} // namespace kelvora::widgets
+
+using kelvora::widgets::TrendBuffer;
+
+MTrendWidget::MTrendWidget(QWidget *parent)
+    : QWidget(parent), d(std::make_unique<kelvora::widgets::TrendWidgetPrivate>())
+{
+    d->start = double(QDateTime::currentMSecsSinceEpoch()) - d->span;
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this]() {
-        m_frameAsked = true;
+    d->frameTimer.setSingleShot(true);
+    d->frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&d->frameTimer, &QTimer::timeout, this, [this]() {
+        d->frameAsked = true;
         update();
     });
-    MTimeAxis &t = m_group.timeAxis;
+    MTimeAxis &t = d->group.timeAxis;
     t.unitName = QStringLiteral("hh:mm:ss");
     t.color = Qt::black;
     t.relativeTimeMode = false;
@@ -51,53 +183,39 @@ MTrendWidget::~MTrendWidget() = default;
 
 MTrendGroup &MTrendWidget::group()
 {
-    return m_group;
+    return d->group;
 }
 
 const MTrendGroup &MTrendWidget::group() const
 {
-    return m_group;
+    return d->group;
 }
 
 void MTrendWidget::updateFromGroup()
 {
-    const MTimeAxis &t = m_group.timeAxis;
+    const MTimeAxis &t = d->group.timeAxis;
     const bool realTime = t.realTimeMode;
-    const bool modeChanged = realTime != m_realTime;
-    m_realTime = realTime;
-    m_buffers.resize(m_group.CurveNum());
+    const bool modeChanged = realTime != d->realTime;
+    d->realTime = realTime;
+    d->buffers.resize(d->group.CurveNum());
+    d->findNewest();
     if (t.minTime.isValid() && t.maxTime.isValid() && t.minTime < t.maxTime) {
         const double start = double(t.minTime.toMSecsSinceEpoch());
         showRange(start, double(t.maxTime.toMSecsSinceEpoch()) - start);
     }
     if (modeChanged)
-        emit realTimeChanged(m_realTime);
+        emit realTimeChanged(d->realTime);
     followNewest();
     syncAxis();
     scheduleFrame();
 }
 
-MTrendWidget::Buffer *MTrendWidget::bufferOf(int curve)
-{
-    if (curve < 0 || curve >= m_group.CurveNum())
-        return nullptr;
-    if (m_buffers.size() < m_group.CurveNum())
-        m_buffers.resize(m_group.CurveNum());
-    return &m_buffers[curve];
-}
-
-const MTrendWidget::Buffer *MTrendWidget::bufferOf(int curve) const
-{
-    return curve >= 0 && curve < m_buffers.size() && curve < m_group.CurveNum() ? &m_buffers[curve]
-                                                                                : nullptr;
-}
-
 int MTrendWidget::appendPoints(int curve, const QVector<QPointF> &points)
 {
-    Buffer *b = bufferOf(curve);
+    TrendBuffer *b = d->bufferOf(curve);
     if (!b || points.isEmpty())
         return 0;
-    const int taken = append(*b, points.constData(), points.constData() + points.size());
+    const int taken = d->append(*b, points.constData(), points.constData() + points.size());
     if (taken > 0) {
         followNewest();
         scheduleFrame();
@@ -107,9 +225,9 @@ int MTrendWidget::appendPoints(int curve, const QVector<QPointF> &points)
 
 bool MTrendWidget::appendPoint(int curve, double timeMs, double value)
 {
-    Buffer *b = bufferOf(curve);
+    TrendBuffer *b = d->bufferOf(curve);
     const QPointF point(timeMs, value);
-    if (!b || append(*b, &point, &point + 1) == 0)
+    if (!b || d->append(*b, &point, &point + 1) == 0)
         return false;
     followNewest();
     scheduleFrame();
@@ -118,69 +236,36 @@ bool MTrendWidget::appendPoint(int curve, double timeMs, double value)
 
 int MTrendWidget::setPoints(int curve, const QVector<QPointF> &points)
 {
-    Buffer *b = bufferOf(curve);
+    TrendBuffer *b = d->bufferOf(curve);
     if (!b)
         return 0;
-    b->points.clear();
-    b->head = 0;
-    const int taken = append(*b, points.constData(), points.constData() + points.size());
+    const int taken = d->replace(*b, points);
     followNewest();
     scheduleFrame();
     return taken;
 }
 
-// Takes the points that are in time order after the buffer's newest, then drops the oldest
-// beyond the capacity.
-int MTrendWidget::append(Buffer &buffer, const QPointF *first, const QPointF *last)
-{
-    double newest =
-        buffer.size() > 0 ? buffer.points.back().x() : -std::numeric_limits<double>::infinity();
-    int taken = 0;
-    for (const QPointF *p = first; p != last; ++p) {
-        if (std::isnan(p->x()) || p->x() < newest)
-            continue;
-        newest = p->x();
-        buffer.points.push_back(*p);
-        ++taken;
-        if (buffer.size() > std::size_t(m_capacity))
-            ++buffer.head;
-    }
-    trim(buffer);
-    return taken;
-}
-
-// Removes the dropped points once they are as many as the capacity.
-void MTrendWidget::trim(Buffer &buffer) const
-{
-    if (buffer.size() > std::size_t(m_capacity))
-        buffer.head = buffer.points.size() - std::size_t(m_capacity);
-    if (buffer.head >= std::size_t(m_capacity) || buffer.head == buffer.points.size()) {
-        buffer.points.erase(buffer.points.begin(),
-                            buffer.points.begin() + std::ptrdiff_t(buffer.head));
-        buffer.head = 0;
-    }
-}
-
 void MTrendWidget::clearPoints()
 {
-    for (Buffer &b : m_buffers) {
+    for (TrendBuffer &b : d->buffers) {
         b.points.clear();
         b.head = 0;
     }
+    d->newest = notANumber;
     scheduleFrame();
 }
 
 int MTrendWidget::pointCount(int curve) const
 {
-    const Buffer *b = bufferOf(curve);
+    const TrendBuffer *b = d->bufferOf(curve);
     return b ? int(b->size()) : 0;
 }
 
 QVector<double> MTrendWidget::valuesAt(double timeMs) const
 {
     QVector<double> values;
-    for (int i = 0; i < m_group.CurveNum(); ++i) {
-        const Buffer *b = bufferOf(i);
+    for (int i = 0; i < d->group.CurveNum(); ++i) {
+        const TrendBuffer *b = std::as_const(*d).bufferOf(i);
         const QPointF *after =
             b ? std::upper_bound(b->begin(), b->end(), timeMs,
                                  [](double t, const QPointF &p) { return t < p.x(); })
@@ -192,38 +277,38 @@ QVector<double> MTrendWidget::valuesAt(double timeMs) const
 
 int MTrendWidget::capacity() const
 {
-    return m_capacity;
+    return d->capacity;
 }
 
 void MTrendWidget::setCapacity(int points)
 {
-    m_capacity = qMax(2, points);
-    for (Buffer &b : m_buffers)
-        trim(b);
+    d->capacity = qMax(2, points);
+    for (TrendBuffer &b : d->buffers)
+        d->trim(b);
     scheduleFrame();
 }
 
 int MTrendWidget::frameRate() const
 {
-    return m_frameRate;
+    return d->frameRate;
 }
 
 void MTrendWidget::setFrameRate(int framesPerSecond)
 {
-    m_frameRate = qBound(1, framesPerSecond, 100);
+    d->frameRate = qBound(1, framesPerSecond, 100);
 }
 
 bool MTrendWidget::isRealTime() const
 {
-    return m_realTime;
+    return d->realTime;
 }
 
 void MTrendWidget::setRealTime(bool on)
 {
-    if (on == m_realTime)
+    if (on == d->realTime)
         return;
-    m_realTime = on;
-    m_group.timeAxis.realTimeMode = on;
+    d->realTime = on;
+    d->group.timeAxis.realTimeMode = on;
     followNewest();
     syncAxis();
     scheduleFrame();
@@ -232,12 +317,12 @@ void MTrendWidget::setRealTime(bool on)
 
 double MTrendWidget::timeRangeStart() const
 {
-    return m_start;
+    return d->start;
 }
 
 double MTrendWidget::timeRangeEnd() const
 {
-    return m_start + m_span;
+    return d->start + d->span;
 }
 
 void MTrendWidget::setTimeRange(double startMs, double endMs)
@@ -253,9 +338,9 @@ void MTrendWidget::setTimeRange(double startMs, double endMs)
 double MTrendWidget::cursorTime() const
 {
     const QRectF plot = plotRect();
-    if (m_cursorX < plot.left() || m_cursorX > plot.right())
+    if (d->cursorX < plot.left() || d->cursorX > plot.right())
         return notANumber;
-    return timeAtColumn(plot, m_cursorX);
+    return timeAtColumn(plot, d->cursorX);
 }
 
 QSize MTrendWidget::sizeHint() const
@@ -263,28 +348,17 @@ QSize MTrendWidget::sizeHint() const
     return {640, 360};
 }
 
-double MTrendWidget::newestTime() const
-{
-    double newest = notANumber;
-    for (int i = 0; i < m_buffers.size() && i < m_group.CurveNum(); ++i) {
-        const Buffer &b = m_buffers.at(i);
-        if (b.size() > 0 && !(b.points.back().x() <= newest))
-            newest = b.points.back().x();
-    }
-    return newest;
-}
-
 void MTrendWidget::followNewest()
 {
-    const double newest = newestTime();
-    if (m_realTime && !std::isnan(newest))
-        m_start = newest - m_span;
+    const double newest = d->newest;
+    if (d->realTime && !std::isnan(newest))
+        d->start = newest - d->span;
 }
 
 void MTrendWidget::showRange(double startMs, double spanMs)
 {
-    m_span = qBound(shortestRange, spanMs, longestRange);
-    m_start = startMs;
+    d->span = qBound(shortestRange, spanMs, longestRange);
+    d->start = startMs;
     followNewest();
     syncAxis();
     scheduleFrame();
@@ -293,42 +367,42 @@ void MTrendWidget::showRange(double startMs, double spanMs)
 // The group's time axis shows the range: the renderer reads it from there.
 void MTrendWidget::syncAxis()
 {
-    MTimeAxis &t = m_group.timeAxis;
-    t.minTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(m_start)));
-    t.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(m_start + m_span)));
-    t.realTimeMode = m_realTime;
+    MTimeAxis &t = d->group.timeAxis;
+    t.minTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(d->start)));
+    t.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(d->start + d->span)));
+    t.realTimeMode = d->realTime;
 }
 
 // Asks for a frame no sooner than a frame interval after the last one, so that any number of
 // appends in between cost one frame.
 void MTrendWidget::scheduleFrame()
 {
-    if (m_frameTimer.isActive() || m_frameAsked || !isVisible())
+    if (d->frameTimer.isActive() || d->frameAsked || !isVisible())
         return;
-    const qint64 interval = 1000 / m_frameRate;
-    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : interval;
-    m_frameTimer.start(int(qMax<qint64>(0, interval - since)));
+    const qint64 interval = 1000 / d->frameRate;
+    const qint64 since = d->sinceFrame.isValid() ? d->sinceFrame.elapsed() : interval;
+    d->frameTimer.start(int(qMax<qint64>(0, interval - since)));
 }
 
 QRectF MTrendWidget::plotRect() const
 {
-    return MTrendRender(m_group, size()).plotRect();
+    return MTrendRender(d->group, size()).plotRect();
 }
 
 double MTrendWidget::timeAtColumn(const QRectF &plot, double x) const
 {
-    return m_start + (x - plot.left()) / plot.width() * m_span;
+    return d->start + (x - plot.left()) / plot.width() * d->span;
 }
 
 void MTrendWidget::paintEvent(QPaintEvent *)
 {
-    m_sinceFrame.start();
-    m_frameAsked = false;
+    d->sinceFrame.start();
+    d->frameAsked = false;
     followNewest();
     syncAxis();
-    MTrendRender render(m_group, size());
-    for (int i = 0; i < m_buffers.size() && i < m_group.CurveNum(); ++i) {
-        const Buffer &b = m_buffers.at(i);
+    MTrendRender render(d->group, size());
+    for (int i = 0; i < d->buffers.size() && i < d->group.CurveNum(); ++i) {
+        const TrendBuffer &b = d->buffers.at(i);
         render.setCurvePoints(i, b.begin(), qsizetype(b.size()));
     }
     QPainter p(this);
@@ -341,19 +415,19 @@ void MTrendWidget::paintEvent(QPaintEvent *)
 void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
 {
     const QRectF plot = render.plotRect();
-    if (!plot.isValid() || m_cursorX < plot.left() || m_cursorX > plot.right())
+    if (!plot.isValid() || d->cursorX < plot.left() || d->cursorX > plot.right())
         return;
-    const double x = std::floor(m_cursorX);
+    const double x = std::floor(d->cursorX);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(cursorColor, 1));
     p.drawLine(QLineF(x, plot.top() + 1, x, plot.bottom() - 1));
 
-    const double time = timeAtColumn(plot, m_cursorX);
+    const double time = timeAtColumn(plot, d->cursorX);
     QStringList lines{QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(time)),
                                             QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))};
     const QVector<double> values = valuesAt(time);
     for (int i = 0; i < values.size(); ++i) {
-        const MTrendCurve *c = m_group.TrendCurveAt(i);
+        const MTrendCurve *c = d->group.TrendCurveAt(i);
         lines << QStringLiteral("%1: %2").arg(c ? c->name : QString(),
                                               cursorValueText(values.at(i)));
     }
@@ -369,7 +443,7 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
     p.fillRect(box, cursorBackground);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < lines.size(); ++i) {
-        const MTrendCurve *c = i > 0 ? m_group.TrendCurveAt(i - 1) : nullptr;
+        const MTrendCurve *c = i > 0 ? d->group.TrendCurveAt(i - 1) : nullptr;
         p.setPen(c ? c->lineColor : cursorColor);
         p.drawText(QPointF(box.left() + pad, box.top() + pad + fm.ascent() + i * fm.height()),
                    lines.at(i));
@@ -387,11 +461,11 @@ void MTrendWidget::wheelEvent(QWheelEvent *event)
     const double x = event->position().x();
     // In real-time mode the range keeps ending at the newest point; else the pointed time
     // stays under the mouse.
-    const double anchor = !m_realTime && x >= plot.left() && x <= plot.right()
+    const double anchor = !d->realTime && x >= plot.left() && x <= plot.right()
                               ? (x - plot.left()) / plot.width()
                               : 1.0;
-    const double anchorTime = m_start + anchor * m_span;
-    const double span = qBound(shortestRange, m_span * std::pow(zoomPerStep, steps), longestRange);
+    const double anchorTime = d->start + anchor * d->span;
+    const double span = qBound(shortestRange, d->span * std::pow(zoomPerStep, steps), longestRange);
     showRange(anchorTime - anchor * span, span);
     emit timeRangeChanged(timeRangeStart(), timeRangeEnd());
     event->accept();
@@ -404,20 +478,20 @@ void MTrendWidget::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_panFromX = event->pos().x();
-    m_panFromStart = m_start;
+    d->panFromX = event->pos().x();
+    d->panFromStart = d->start;
     event->accept();
 }
 
 void MTrendWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    m_cursorX = event->pos().x();
-    if (m_panFromX >= 0 && (event->buttons() & Qt::LeftButton)) {
+    d->cursorX = event->pos().x();
+    if (d->panFromX >= 0 && (event->buttons() & Qt::LeftButton)) {
         const QRectF plot = plotRect();
-        const double shift = (m_panFromX - m_cursorX) / plot.width() * m_span;
+        const double shift = (d->panFromX - d->cursorX) / plot.width() * d->span;
         if (shift != 0.0) {
             setRealTime(false);
-            showRange(m_panFromStart + shift, m_span);
+            showRange(d->panFromStart + shift, d->span);
             emit timeRangeChanged(timeRangeStart(), timeRangeEnd());
         }
     }
@@ -427,7 +501,7 @@ void MTrendWidget::mouseMoveEvent(QMouseEvent *event)
 void MTrendWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        m_panFromX = -1.0;
+        d->panFromX = -1.0;
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -435,13 +509,13 @@ void MTrendWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         setRealTime(true);
-    m_panFromX = -1.0;
+    d->panFromX = -1.0;
     event->accept();
 }
 
 void MTrendWidget::leaveEvent(QEvent *event)
 {
-    m_cursorX = -1.0;
+    d->cursorX = -1.0;
     scheduleFrame();
     QWidget::leaveEvent(event);
 }

@@ -5,14 +5,16 @@
 
 #include "widgets/mtrendgroup.h"
 
-#include <QElapsedTimer>
 #include <QPointF>
-#include <QTimer>
 #include <QVector>
 #include <QWidget>
-#include <vector>
+#include <memory>
 
 class MTrendRender;
+
+namespace kelvora::widgets {
+class TrendWidgetPrivate;
+}
 
 /// A live trend: draws a curve group as MTrendRender does and keeps drawing as points arrive.
 ///
@@ -130,22 +132,6 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    // A curve's points: the live ones from `head` on; the dropped ones before it are
-    // removed once they are as many as the capacity, so appends cost constant time.
-    struct Buffer
-    {
-        std::vector<QPointF> points;
-        std::size_t head = 0;
-        const QPointF *begin() const { return points.data() + head; }
-        const QPointF *end() const { return points.data() + points.size(); }
-        std::size_t size() const { return points.size() - head; }
-    };
-
-    Buffer *bufferOf(int curve);
-    const Buffer *bufferOf(int curve) const;
-    int append(Buffer &buffer, const QPointF *first, const QPointF *last);
-    void trim(Buffer &buffer) const;
-    double newestTime() const;
     void followNewest();
     void showRange(double startMs, double spanMs);
     void syncAxis();
@@ -154,19 +140,7 @@ private:
     double timeAtColumn(const QRectF &plot, double x) const;
     void paintCursor(QPainter &p, const MTrendRender &render) const;
 
-    MTrendGroup m_group;
-    QVector<Buffer> m_buffers; // by curve index
-    int m_capacity = defaultCapacity;
-    int m_frameRate = defaultFrameRate;
-    bool m_realTime = true;
-    double m_start = 0.0;
-    double m_span = 60000.0;
-    double m_cursorX = -1.0;
-    double m_panFromX = -1.0;
-    double m_panFromStart = 0.0;
-    QTimer m_frameTimer;
-    bool m_frameAsked = false; // an update is asked for and not painted yet
-    QElapsedTimer m_sinceFrame;
+    std::unique_ptr<kelvora::widgets::TrendWidgetPrivate> d;
 };
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace modeltesting;
 
@@ -118,6 +119,66 @@ TEST_F(DataSetModelTest, AnEditFlagsExactlyThatCellAndAnEqualValueKeepsTheFlag)
     ASSERT_TRUE(model.setData(model.index(1, Pressure), 9));
     EXPECT_TRUE(set.DataAt(1)->GetFieldList().at(Pressure).changed);
     EXPECT_EQ(set.DataAt(1)->GetFieldList().at(Pressure).value, QVariant(9));
+}
+
+struct EqualEditCase
+{
+    const char *what;
+    int column;
+    QVariant held; // what the record holds before the edit
+    bool heldChanged;
+    QVariant input;
+    QVariant stored; // what the record holds afterwards
+    bool changed;
+    bool reported; // as dataChanged of the cell
+};
+
+// A value the set finds equal to the stored one leaves the record as it was, whatever the
+// types, so that an earlier edit still reaches UpdateData; one it finds different is stored
+// exactly and flagged.
+TEST_F(DataSetModelTest, AnEqualValueOfAnotherTypeKeepsTheStoredValueAndItsFlag)
+{
+    const double nearOne = 1.0 + 4 * std::numeric_limits<double>::epsilon();
+    const EqualEditCase cases[] = {
+        // what, column, held, flagged, input, stored, flagged, reported
+        {"text on a double field holding an int", Volume, 14, true, QStringLiteral("14"), 14, true,
+         false},
+        {"double on a double field holding an int", Volume, 14, true, 14.0, 14, true, false},
+        {"int on a double field holding an int", Volume, 14, true, 14, 14, true, false},
+        {"unflagged int stays an int", Volume, 14, false, QStringLiteral("14"), 14, false, false},
+        {"text on an int field", Level, 14, true, QStringLiteral("14"), 14, true, false},
+        {"double on an int field", Level, 14, true, 14.0, 14, true, false},
+        {"long long on an int field", Level, 14, true, qlonglong(14), 14, true, false},
+        {"int field holding a long long", Level, qlonglong(14), true, 14, qlonglong(14), true,
+         false},
+        {"int on a string field", Name, QStringLiteral("14"), true, 14, QStringLiteral("14"), true,
+         false},
+        {"another value is stored", Volume, 14, false, QStringLiteral("15"), 15.0, true, true},
+        {"a double a little apart is stored exactly", Volume, 1.0, false, nearOne, nearOne, true,
+         true},
+    };
+    for (const EqualEditCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        MDataSet fresh;
+        makeTankType(fresh);
+        addTank(fresh, QStringLiteral("T1"), 40, 3);
+        MDataFieldValue held(c.held);
+        held.secondValue = QStringLiteral("kept");
+        fresh.SetFieldValueByIndex(held, c.column, 0);
+        fresh.DataAt(0)->GetFieldList()[c.column].changed = c.heldChanged;
+        MDataSetModel model(&fresh);
+        Tester tester(&model);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        EXPECT_TRUE(model.setData(model.index(0, c.column), c.input));
+        const MDataFieldValue &v = fresh.DataAt(0)->GetFieldList().at(c.column);
+        EXPECT_EQ(v.value, c.stored);
+        EXPECT_EQ(v.value.userType(), c.stored.userType());
+        EXPECT_EQ(v.secondValue, QVariant(QStringLiteral("kept")));
+        EXPECT_EQ(v.changed, c.changed);
+        EXPECT_EQ(changed.count(), c.reported ? 1 : 0);
+        EXPECT_EQ(model.data(model.index(0, c.column), Qt::EditRole), c.stored);
+        EXPECT_EQ(tester.problems(), QStringList());
+    }
 }
 
 TEST_F(DataSetModelTest, RefusesOtherRolesForeignIndexesAndRecordsTheSetDropped)

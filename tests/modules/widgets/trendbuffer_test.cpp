@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,90 @@ TEST_F(TrendBufferTest, AHistoryReplacesTheBufferAndTheRangeFollowsTheNewestPoin
     widget.clearPoints();
     EXPECT_EQ(widget.pointCount(0), 0);
     EXPECT_EQ(widget.pointCount(1), 0);
+}
+
+// One change to the buffers: a history for a curve, an appended point, all points cleared, or
+// the last curve taken from the group.
+struct BufferStep
+{
+    enum Kind
+    {
+        History,
+        Append,
+        Clear,
+        DropLastCurve
+    } kind;
+    int curve = 0;
+    double from = 0; // the first time of a history (a point a second), or the appended time
+    int count = 0;   // the points of a history
+};
+
+struct NewestCase
+{
+    const char *what;
+    std::vector<BufferStep> steps;
+    double end; // the shown range's end afterwards, in real-time mode
+};
+
+// In real-time mode the range ends at the newest point of all curves, however the newest
+// came and went: a curve's history replaced by an older one, a curve dropped, points cleared.
+TEST(TrendNewestTest, TheRangeEndsAtTheNewestPointOfAllCurves)
+{
+    using S = BufferStep;
+    const NewestCase cases[] = {
+        {"histories",
+         {{S::History, 0, 0, 5}, {S::History, 1, 2000, 5}, {S::History, 2, 0, 2}},
+         6000},
+        {"the newest curve's history replaced by an older one",
+         {{S::History, 0, 0, 5}, {S::History, 1, 9000, 5}, {S::History, 1, 0, 2}},
+         4000},
+        {"the newest curve's history replaced by none",
+         {{S::History, 0, 0, 5}, {S::History, 1, 9000, 5}, {S::History, 1, 0, 0}},
+         4000},
+        {"another curve's history replaced by an older one",
+         {{S::History, 0, 0, 5}, {S::History, 1, 9000, 5}, {S::History, 0, 0, 2}},
+         13000},
+        {"two curves end together, one goes back",
+         {{S::History, 0, 0, 5}, {S::History, 1, 0, 5}, {S::History, 0, 0, 1}},
+         4000},
+        {"an append on another curve", {{S::History, 0, 0, 5}, {S::Append, 2, 20000}}, 20000},
+        {"an older append on another curve", {{S::History, 0, 0, 5}, {S::Append, 2, 1000}}, 4000},
+        {"the curve with the newest point dropped",
+         {{S::History, 0, 0, 5}, {S::History, 2, 9000, 5}, {S::DropLastCurve}},
+         4000},
+        {"points cleared, then one appended",
+         {{S::History, 0, 50000, 5}, {S::Clear}, {S::Append, 1, 7000}},
+         7000},
+    };
+    for (const NewestCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        MTrendWidget widget;
+        for (int i = 0; i < 3; ++i)
+            widget.group().AddCurve();
+        widget.updateFromGroup();
+        for (const BufferStep &step : c.steps) {
+            QVector<QPointF> history;
+            for (int i = 0; i < step.count; ++i)
+                history.append({step.from + 1000.0 * i, double(i)});
+            switch (step.kind) {
+            case S::History:
+                EXPECT_EQ(widget.setPoints(step.curve, history), step.count);
+                break;
+            case S::Append:
+                EXPECT_TRUE(widget.appendPoint(step.curve, step.from, 1));
+                break;
+            case S::Clear:
+                widget.clearPoints();
+                break;
+            case S::DropLastCurve:
+                delete widget.group().curveList.takeLast();
+                widget.updateFromGroup();
+                break;
+            }
+        }
+        ASSERT_TRUE(widget.isRealTime());
+        EXPECT_EQ(widget.timeRangeEnd(), c.end);
+    }
 }
 
 } // namespace

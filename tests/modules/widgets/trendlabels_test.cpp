@@ -1,0 +1,164 @@
+// The texts of a trend where they are painted, with the fonts of the running Qt: time labels
+// that stand apart inside the widget at any width, and a legend naming each curve's axis.
+#include "support/textrecorder.h"
+#include "widgets/mtrendrender.h"
+#include "widgets/mtrendwidget.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr double t0 = 1.7e12; // milliseconds since the epoch
+constexpr int height = 400;
+
+void addCurve(MTrendGroup &group, const QString &name, const QString &unit)
+{
+    auto *c = static_cast<MTrendCurve *>(group.AddCurve());
+    c->name = name;
+    if (unit.isNull())
+        return;
+    c->valueAxis = std::make_unique<MFloatAxis>(c);
+    c->valueAxis->unitName = unit;
+    c->valueAxis->minScale = 0;
+    c->valueAxis->maxScale = 100;
+}
+
+// The texts painted below the plot in the first row there: the time labels, left to right.
+QVector<TextRecorder::Text> timeLabels(const TextRecorder &recorder, const QRectF &plot)
+{
+    QVector<TextRecorder::Text> below;
+    for (const TextRecorder::Text &t : recorder.texts()) {
+        if (t.rect.top() > plot.bottom())
+            below.append(t);
+    }
+    if (below.isEmpty())
+        return below;
+    const double row =
+        std::min_element(below.cbegin(), below.cend(), [](const auto &a, const auto &b) {
+            return a.rect.top() < b.rect.top();
+        })->rect.top();
+    QVector<TextRecorder::Text> labels;
+    std::copy_if(below.cbegin(), below.cend(), std::back_inserter(labels),
+                 [row](const TextRecorder::Text &t) { return t.rect.top() == row; });
+    std::sort(labels.begin(), labels.end(),
+              [](const auto &a, const auto &b) { return a.rect.left() < b.rect.left(); });
+    return labels;
+}
+
+struct LabelFormat
+{
+    const char *format;
+    int keptFrom; // the least width at which all 11 labels of the 10 divisions are drawn
+};
+
+const LabelFormat formats[] = {{"hh:mm:ss", 1280}, {"hh:mm", 1024}, {"yyyy-MM-dd hh:mm:ss", 0}};
+const double spans[] = {10e3, 90e3, 3600e3, 3 * 86400e3}; // milliseconds
+
+// The texts of each label, in order.
+QStringList textsOf(const QVector<TextRecorder::Text> &labels)
+{
+    QStringList texts;
+    for (const TextRecorder::Text &t : labels)
+        texts.append(t.text);
+    return texts;
+}
+
+// The live trend as the panel sets it up, two curves on axes of their own, at the default 10
+// divisions of the time axis, at a width of GetParam() pixels: for each format and span the
+// labels stand apart, stay inside the widget, and where there is room all are drawn.
+class TimeLabels : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(TimeLabels, StandApartInsideTheWidgetAndKeepTheDivisionsWhereThereIsRoom)
+{
+    const int width = GetParam();
+    for (const LabelFormat &f : formats) {
+        for (double span : spans) {
+            SCOPED_TRACE(std::string(f.format) + ", " + std::to_string(span / 1000) + " s");
+            MTrendWidget widget;
+            addCurve(widget.group(), QStringLiteral("Level"), QStringLiteral("%"));
+            addCurve(widget.group(), QStringLiteral("Pressure"), QStringLiteral("bar"));
+            widget.group().timeAxis.unitName = QLatin1String(f.format);
+            ASSERT_EQ(widget.group().timeAxis.gapNum, 10);
+            widget.updateFromGroup();
+            widget.setTimeRange(t0, t0 + span);
+            widget.resize(width, height);
+            TextRecorder recorder(widget.size());
+            widget.render(&recorder);
+
+            const QRectF plot = MTrendRender(widget.group(), widget.size()).plotRect();
+            ASSERT_TRUE(plot.isValid());
+            const QVector<TextRecorder::Text> labels = timeLabels(recorder, plot);
+            ASSERT_FALSE(labels.isEmpty());
+            EXPECT_EQ(labels.first().text,
+                      QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(t0)),
+                                            QLatin1String(f.format)));
+            for (int i = 0; i < labels.size(); ++i) {
+                const QRectF &r = labels.at(i).rect;
+                EXPECT_GE(r.left(), 0.0) << qPrintable(labels.at(i).text);
+                EXPECT_LE(r.right(), double(width)) << qPrintable(labels.at(i).text);
+                EXPECT_LE(r.bottom(), double(height));
+                if (i > 0) {
+                    EXPECT_GT(r.left(), labels.at(i - 1).rect.right())
+                        << qPrintable(textsOf(labels).join(QLatin1Char('|')));
+                }
+            }
+            if (f.keptFrom > 0 && width >= f.keptFrom) {
+                EXPECT_EQ(labels.size(), 11) << qPrintable(textsOf(labels).join(QLatin1Char('|')));
+            }
+            if (width >= 2000) {
+                EXPECT_GE(labels.size(), 6);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TimeLabels,
+                         ::testing::Values(200, 250, 300, 400, 500, 640, 800, 900, 1024, 1280, 1600,
+                                           2000));
+
+// The legend: each curve's name with its axis's unit and side, or that it has none; entries
+// that would start beyond the right edge are left out.
+TEST(TrendLegend, NamesEachCurvesAxisAndStaysInThePicture)
+{
+    MTrendGroup group;
+    group.timeAxis.minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
+    group.timeAxis.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + 60000));
+    addCurve(group, QStringLiteral("A"), QStringLiteral("m"));
+    addCurve(group, QStringLiteral("B"), QString());
+    addCurve(group, QStringLiteral("C"), QStringLiteral("bar"));
+    addCurve(group, QStringLiteral("D"), QString());
+    addCurve(group, QStringLiteral("E"), QStringLiteral("%"));
+    for (int i = 0; i < 400; ++i)
+        addCurve(group, QStringLiteral("N%1").arg(i), i % 3 ? QStringLiteral("u") : QString());
+    const QSize size(900, height);
+    TextRecorder recorder(size);
+    {
+        QPainter p(&recorder);
+        MTrendRender(group, size).paint(p);
+    }
+    QStringList legend;
+    const QRegularExpression entry(QStringLiteral("^[A-Z][0-9]* \\("));
+    for (const TextRecorder::Text &t : recorder.texts()) {
+        if (entry.match(t.text).hasMatch()) {
+            legend.append(t.text);
+            EXPECT_LT(t.rect.left(), double(size.width())) << qPrintable(t.text);
+        }
+    }
+    ASSERT_GE(legend.size(), 5);
+    EXPECT_EQ(
+        legend.mid(0, 5),
+        QStringList({QStringLiteral("A (m, left axis)"), QStringLiteral("B (no value axis)"),
+                     QStringLiteral("C (bar, right axis)"), QStringLiteral("D (no value axis)"),
+                     QStringLiteral("E (%, left axis)")}));
+    EXPECT_LT(legend.size(), 100);
+}
+
+} // namespace
