@@ -76,7 +76,7 @@ TEST_P(SqlAgentTest, QueryMetaMapsDeclaredTypesSizesAndKey)
     };
     // SQLite keeps 64 bits in every integer column.
     const int idType = GetParam() == Backend::SQLite ? 4 : 2;
-    const Expected expected[] = {{"id", idType, 0},      {"name", 10, 40}, {"level", 6, 0},
+    const Expected expected[] = {{"id", idType, 0}, {"name", 10, 40}, {"level", 6, 0},
                                  {"counter", 4, 0}, {"active", 1, 0}, {"note", 10, 0},
                                  {"raw", 12, 0},    {"stamp", 16, 0}};
     ASSERT_EQ(type.FieldNum(), 8);
@@ -296,8 +296,8 @@ TEST_P(SqlAgentTest, ColumnOfUnsupportedTypeIsNamed)
 {
     // SQLite gives POINT integer affinity (its name holds "INT"); a name of none of its
     // affinity words has NUMERIC affinity, which holds integers, reals and text alike.
-    const QString typeName = GetParam() == Backend::SQLite ? QStringLiteral("geometry")
-                                                           : QStringLiteral("point");
+    const QString typeName =
+        GetParam() == Backend::SQLite ? QStringLiteral("geometry") : QStringLiteral("point");
     run(QStringLiteral("CREATE TABLE places (id INTEGER PRIMARY KEY, pos %1)").arg(typeName));
     MDataType type;
     EXPECT_FALSE(agent.QueryMeta(QStringLiteral("places"), type, {}));
