@@ -161,8 +161,7 @@ struct ResultColumn
 {
     int column;
     int field;
-    int valueType;
-    // The running Qt's type id of `valueType`.
+    // The running Qt's type id of the field's value type.
     int typeId;
 };
 
@@ -542,8 +541,8 @@ bool MSqlDataAgent::startRead(Read &read, const QStringList &fields, MDataType &
         const int field = type.FieldIndex(column.name);
         if (field < 0)
             continue;
-        const int valueType = type.FieldAt(field)->valueTypeId;
-        read.bound.append({i, field, valueType, KelvoraCompat::typeIdFromQt5Number(valueType)});
+        read.bound.append(
+            {i, field, KelvoraCompat::typeIdFromQt5Number(type.FieldAt(field)->valueTypeId)});
         if (column.primaryKey)
             read.keyColumn = static_cast<int>(read.bound.size()) - 1;
     }

@@ -210,21 +210,5 @@ bool convertToType(QVariant &value, int typeId, QString &why)
     return true;
 }
 
-bool parsePostgresFloat(const QString &text, double &value)
-{
-    if (text == QLatin1String("NaN")) {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    if (text == QLatin1String("Infinity") || text == QLatin1String("-Infinity")) {
-        value = text.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity()
-                                                  : std::numeric_limits<double>::infinity();
-        return true;
-    }
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok;
-}
-
 } // namespace sql
 } // namespace kelvora

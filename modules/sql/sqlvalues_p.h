@@ -15,10 +15,6 @@ namespace sql {
 // ("'abc' does not convert to int") otherwise, the value then unchanged.
 bool convertToType(QVariant &value, int typeId, QString &why);
 
-// The value `text` stands for as a PostgreSQL floating-point text: "NaN", "Infinity",
-// "-Infinity" or a number; false for anything else.
-bool parsePostgresFloat(const QString &text, double &value);
-
 } // namespace sql
 } // namespace kelvora
 
