@@ -19,6 +19,7 @@ first failing case ends the run with exit code 1. The cluster's password reaches
 through PGPASSWORD only and is never printed.
 """
 
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -311,10 +312,17 @@ def group_silent():
                  f"&password={SECRET}"),
     ]
     limit = r"connect time limit 3 s\): .*timeout expired"
+    cases = []
     for name, text in texts:
-        run(f"color.silent.{name}", color(text, "SELECT 1"), 1, err=limit, forbidden=[SECRET])
-        run(f"history.silent.{name}", history(text), 1, err=limit, forbidden=[SECRET])
-        run(f"panel.silent.{name}", panel(text, "tanks"), 1, err=limit, forbidden=[SECRET])
+        cases += [(f"color.silent.{name}", color(text, "SELECT 1")),
+                  (f"history.silent.{name}", history(text)),
+                  (f"panel.silent.{name}", panel(text, "tanks"))]
+    # Side by side: each waits out its own time limit.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
+        runs = [pool.submit(run, name, command, 1, err=limit, forbidden=[SECRET])
+                for name, command in cases]
+        for done in runs:
+            done.result()
 
 
 # Memory ---------------------------------------------------------------------------------
@@ -366,6 +374,8 @@ def group_memory(backend):
                       f"{hidden(p.stderr.decode(errors='replace'))}")
     check_memory_output(f"memory.{backend}", out)
     os.remove(out)
+    if backend == "sqlite":
+        os.remove(connection)
     print(f"ok memory.{backend}: {MEMORY_ROWS} rows of {WIDE} bytes ({took:.2f} s)")
 
 
