@@ -328,6 +328,8 @@ TEST_P(SqlSafetyTest, DeclaredTypesWithPrecisionAndWideIntegers)
          nullptr},
         {"NUMERIC(10,2)", "12.25", 6, QVariant(12.25), nullptr},
         {"VARCHAR(40)", "'text'", 10, QVariant(QStringLiteral("text")), nullptr},
+        {"DATE", "'2024-03-01'", 14, QVariant(QDate(2024, 3, 1)), nullptr},
+        {"DATETIME", "'2024-03-01 08:00:00.125'", 16, QVariant(), "SQLite"},
         {"TIMESTAMP(3)", "'2024-03-01 08:00:00.125'", 16, QVariant(), "PostgreSQL"},
         {"TIME(3)", "'08:00:00.125'", 15, QVariant(QTime(8, 0, 0, 125)), "PostgreSQL"},
         {"TIMESTAMPTZ(3)", "'2024-03-01 08:00:00.125+00'", 16, QVariant(), "PostgreSQL"},
