@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -239,8 +238,8 @@ int MSqlDataAgent::statementTimeout() const
 
 namespace {
 
-// The driver's connection options for `settings`: the text's own, then the time limits and
-// the read-only mode unless the text set them.
+// The driver's connection options for `settings`: the text's own, then the time limits
+// (PostgreSQL's connect limit unless the text gives one) and SQLite's read-only mode.
 QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int connectMs,
                        int statementMs)
 {
