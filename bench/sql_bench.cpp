@@ -1,5 +1,7 @@
 // The SQL agent against bare Qt SQL on the same rows, in the same run: QueryData of 100,000
-// rows of 8 columns against a forward-only QSqlQuery loop into QVariants, UpdateData of 10,000
+// rows of 8 columns against a forward-only QSqlQuery loop into QVariants, readRows of the same
+// rows (one at a time, converted to their fields) against a forward-only loop that keeps only
+// the current row, UpdateData of 10,000
 // changed records against a prepared statement in one transaction, and a history read of
 // 1,000,000 samples for a 1,000-pixel trend against reading every sample. The samples are
 // written by SQL and summarized with MSqlHistory::summarize, as append would keep them.
@@ -141,6 +143,46 @@ void BareQueryLoop(benchmark::State &state, MSqlDataAgent &(*backend)())
     state.SetItemsProcessed(state.iterations() * queryRows);
 }
 
+void ReadRows(benchmark::State &state, MSqlDataAgent &(*backend)())
+{
+    MSqlDataAgent &agent = backend();
+    for (auto _ : state) {
+        MDataSet set;
+        int rows = 0;
+        const bool read = agent.readRows(QStringLiteral("bench_rows"), set, [&rows](int row) {
+            rows = row;
+            return true;
+        });
+        if (!read || rows != queryRows)
+            state.SkipWithError(qPrintable(agent.errorText()));
+        benchmark::DoNotOptimize(set.DataList().data());
+    }
+    state.SetItemsProcessed(state.iterations() * queryRows);
+}
+
+void BareRowStream(benchmark::State &state, MSqlDataAgent &(*backend)())
+{
+    const MSqlDataAgent &agent = backend();
+    for (auto _ : state) {
+        QVector<QVariant> row(8);
+        int rows = 0;
+        QSqlQuery query(agent.database());
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT id, name, level, counter, active, note, x, y "
+                                       "FROM bench_rows ORDER BY id")))
+            state.SkipWithError("query failed");
+        while (query.next()) {
+            for (int c = 0; c < 8; ++c)
+                row[c] = query.value(c);
+            ++rows;
+        }
+        if (rows != queryRows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetItemsProcessed(state.iterations() * queryRows);
+}
+
 void UpdateData(benchmark::State &state, MSqlDataAgent &(*backend)())
 {
     MSqlDataAgent &agent = backend();
@@ -234,6 +276,10 @@ void registerBackend(const char *name, MSqlDataAgent &(*backend)())
     benchmark::RegisterBenchmark(("QueryData" + suffix).c_str(), QueryData, backend)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BareQueryLoop" + suffix).c_str(), BareQueryLoop, backend)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ReadRows" + suffix).c_str(), ReadRows, backend)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BareRowStream" + suffix).c_str(), BareRowStream, backend)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("UpdateData" + suffix).c_str(), UpdateData, backend)
         ->Unit(benchmark::kMillisecond);

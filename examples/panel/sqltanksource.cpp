@@ -18,6 +18,8 @@ SqlTankSource::SqlTankSource(QObject *parent) : PlantSource(parent)
 
 bool SqlTankSource::open(const QString &connection, const QString &table, QString &error)
 {
+    // The panel only shows the plant: the database is never written, nor made when missing.
+    agent.setReadOnly(true);
     if (!agent.Connect(connection) || !agent.QueryData(table, set)) {
         error = agent.errorText();
         return false;

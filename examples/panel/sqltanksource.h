@@ -18,8 +18,10 @@ class SqlTankSource : public PlantSource
 public:
     explicit SqlTankSource(QObject *parent = nullptr);
 
-    // Connects to `connection` (the SQL agent's connection text) and reads `table`; false,
-    // with `error` saying why, when that fails or the table has no Name or Level column.
+    // Connects to `connection` (the SQL agent's connection text) as an agent that only reads
+    // and reads `table` (a table name or one SELECT); false, with `error` saying why, when
+    // that fails (a missing SQLite file, a statement that would write) or the table has no
+    // Name or Level column.
     bool open(const QString &connection, const QString &table, QString &error);
     // A tank's curve is empty when the database keeps no history of it; a failed read is
     // reported through failed().

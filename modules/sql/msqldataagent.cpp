@@ -2,6 +2,9 @@
 
 #include "sqlcolumns_p.h"
 #include "sqlconnection_p.h"
+#include "sqlrows_p.h"
+#include "sqlstatement_p.h"
+#include "sqlvalues_p.h"
 
 #include "qtcompat.h"
 
@@ -11,6 +14,7 @@
 #include <datamodel/mdatatype.h>
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,7 +24,7 @@
 #include <QVector>
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,38 +50,48 @@ bool isSelect(const QString &query)
            start.startsWith(QLatin1String("values"));
 }
 
-// Converts `value` in place to the running Qt's type `typeId` (none for 0); a NULL becomes an
-// invalid value. The drivers give integers as 64 bits: one that does not fit a 32-bit field
-// is refused rather than cut, and the common integer and boolean cases skip QVariant's
-// conversion.
-bool toTypeId(QVariant &value, int typeId)
-{
-    if (value.isNull()) {
-        value = QVariant();
-        return true;
-    }
-    if (typeId == 0 || value.userType() == typeId)
-        return true;
-    if (value.userType() == QMetaType::LongLong) {
-        const qlonglong n = value.toLongLong();
-        if (typeId == QMetaType::Int) {
-            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                return false;
-            value = QVariant(static_cast<int>(n));
-            return true;
-        }
-        if (typeId == QMetaType::Bool) {
-            value = QVariant(n != 0);
-            return true;
-        }
-    }
-    return KelvoraCompat::convert(value, typeId);
-}
-
-// toTypeId for a value-type code as stored files carry it.
+// Converts `value` in place to the value-type code `valueType` as stored files carry it.
 bool toValueType(QVariant &value, int valueType)
 {
-    return toTypeId(value, KelvoraCompat::typeIdFromQt5Number(valueType));
+    QString why;
+    return kelvora::sql::convertToType(value, KelvoraCompat::typeIdFromQt5Number(valueType), why);
+}
+
+// A time limit in milliseconds for messages.
+QString limitText(int milliseconds)
+{
+    if (milliseconds % 1000 == 0)
+        return QStringLiteral("%1 s").arg(milliseconds / 1000);
+    return QStringLiteral("%1 ms").arg(milliseconds);
+}
+
+// PostgreSQL's connect_timeout: whole seconds, at least 2 (libpq takes less as 2).
+int postgresConnectSeconds(int milliseconds)
+{
+    return std::max(2, (milliseconds + 999) / 1000);
+}
+
+// The value to bind for `value` on the backend, or false with `why` for one the backend
+// would not store as it is: SQLite keeps NaN as NULL and -0.0 as 0, and Qt's PostgreSQL
+// driver sends -0.0 as 0, which a text "-0" avoids.
+bool storableValue(const QVariant &value, bool sqlite, QVariant &bound, QString &why)
+{
+    bound = value;
+    if (value.userType() != QMetaType::Double && value.userType() != QMetaType::Float)
+        return true;
+    const double x = value.toDouble();
+    const bool negativeZero = x == 0.0 && std::signbit(x);
+    if (sqlite && std::isnan(x)) {
+        why = QStringLiteral("NaN, which SQLite would read back as NULL");
+        return false;
+    }
+    if (sqlite && negativeZero) {
+        why = QStringLiteral("-0.0, which SQLite would read back as 0");
+        return false;
+    }
+    if (negativeZero)
+        bound = QStringLiteral("-0");
+    return true;
 }
 
 MDataFieldType *newField(const SqlColumn &column)
@@ -90,6 +104,17 @@ MDataFieldType *newField(const SqlColumn &column)
     field->size = column.size;
     field->isKey = column.primaryKey;
     return field;
+}
+
+// The names of the fields of `type`, for messages.
+QString fieldNames(MDataType &type)
+{
+    QStringList names;
+    for (int i = 0; i < type.FieldNum(); ++i) {
+        if (const MDataFieldType *field = type.FieldAt(i))
+            names.append(field->name);
+    }
+    return names.join(QLatin1String(", "));
 }
 
 QString unsupportedType(const SqlColumn &column, const QString &table)
@@ -109,6 +134,11 @@ struct MSqlDataAgent::Private
     SqlConnectionSettings settings;
     QString error;
     bool suspect = false;
+    bool readOnly = false;
+    int connectTimeoutMs = 3000;
+    int statementTimeoutMs = 30000;
+
+    bool isSqlite() const { return settings.driver == QLatin1String("QSQLITE"); }
 
     QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
 
@@ -130,9 +160,21 @@ struct ResultColumn
 {
     int column;
     int field;
-    int valueType;
-    // The running Qt's type id of `valueType`.
+    // The running Qt's type id of the field's value type.
     int typeId;
+};
+
+// What a read runs and how its result's columns bind to the set's fields.
+struct MSqlDataAgent::Read
+{
+    QString statement;
+    QString tableName;
+    SqlTable table;
+    std::unique_ptr<kelvora::sql::RowStream> rows;
+    QSqlRecord record;
+    QVector<ResultColumn> bound;
+    // The position in `bound` of the primary key, or -1.
+    int keyColumn = -1;
 };
 
 MSqlDataAgent::MSqlDataAgent(QObject *parent) : QObject(parent), d(new Private) {}
@@ -164,6 +206,63 @@ bool MSqlDataAgent::isPostgres() const
     return !d->connectionName.isEmpty() && d->settings.driver == QLatin1String("QPSQL");
 }
 
+void MSqlDataAgent::setReadOnly(bool readOnly)
+{
+    d->readOnly = readOnly;
+}
+
+bool MSqlDataAgent::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+void MSqlDataAgent::setConnectTimeout(int milliseconds)
+{
+    d->connectTimeoutMs = std::max(1, milliseconds);
+}
+
+int MSqlDataAgent::connectTimeout() const
+{
+    return d->connectTimeoutMs;
+}
+
+void MSqlDataAgent::setStatementTimeout(int milliseconds)
+{
+    d->statementTimeoutMs = std::max(1, milliseconds);
+}
+
+int MSqlDataAgent::statementTimeout() const
+{
+    return d->statementTimeoutMs;
+}
+
+namespace {
+
+// The driver's connection options for `settings`: the text's own, then the time limits
+// (PostgreSQL's connect limit unless the text gives one) and SQLite's read-only mode.
+QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int connectMs,
+                       int statementMs)
+{
+    QStringList options;
+    if (!settings.options.isEmpty())
+        options.append(settings.options);
+    if (settings.driver == QLatin1String("QSQLITE")) {
+        options.append(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs));
+        if (readOnly)
+            options.append(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    } else if (!settings.options.contains(QLatin1String("connect_timeout="))) {
+        options.append(QStringLiteral("connect_timeout=%1").arg(postgresConnectSeconds(connectMs)));
+    }
+    return options.join(QLatin1Char(';'));
+}
+
+bool isMemoryDatabase(const QString &name)
+{
+    return name == QLatin1String(":memory:");
+}
+
+} // namespace
+
 bool MSqlDataAgent::Connect(const QString &sConnection)
 {
     closeConnection();
@@ -175,6 +274,11 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
         return fail(QStringLiteral("cannot open %1: the Qt SQL driver %2 is not installed")
                         .arg(settings.displayText, settings.driver));
     }
+    // An agent that only reads never makes the file it was given.
+    if (d->readOnly && settings.driver == QLatin1String("QSQLITE") &&
+        !isMemoryDatabase(settings.databaseName) && !QFileInfo(settings.databaseName).isFile()) {
+        return fail(QStringLiteral("no SQLite database file '%1'").arg(settings.databaseName));
+    }
     d->settings = settings;
     d->connectionText = sConnection;
     d->connectionName = nextConnectionName();
@@ -185,7 +289,8 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
         db.setPort(settings.port);
         db.setUserName(settings.user);
         db.setPassword(settings.password);
-        db.setConnectOptions(settings.options);
+        db.setConnectOptions(
+            connectOptions(settings, d->readOnly, d->connectTimeoutMs, d->statementTimeoutMs));
     }
     if (!openConnection()) {
         const QString why = d->error;
@@ -201,8 +306,12 @@ bool MSqlDataAgent::openConnection()
 {
     QSqlDatabase db = d->db();
     if (!db.open()) {
-        return fail(QStringLiteral("cannot connect to %1: %2")
-                        .arg(d->settings.displayText, db.lastError().text().trimmed()));
+        const QString limit =
+            d->isSqlite() ? QString()
+                          : QStringLiteral(" (connect time limit %1)")
+                                .arg(limitText(1000 * postgresConnectSeconds(d->connectTimeoutMs)));
+        return fail(QStringLiteral("cannot connect to %1%2: %3")
+                        .arg(d->settings.displayText, limit, db.lastError().text().trimmed()));
     }
     if (db.driverName() != QLatin1String("QPSQL"))
         return true;
@@ -218,6 +327,30 @@ bool MSqlDataAgent::openConnection()
             if (source == QSqlDriver::OtherSource)
                 emit tableChanged(payload.toString());
         });
+    return configureSession();
+}
+
+// The statement time limit and, for an agent that only reads, a session whose transactions
+// are read-only, checked with the server.
+bool MSqlDataAgent::configureSession()
+{
+    QSqlQuery query(d->db());
+    QStringList statements{QStringLiteral("SET statement_timeout = %1").arg(d->statementTimeoutMs)};
+    if (d->readOnly)
+        statements.append(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    for (const QString &statement : qAsConst(statements)) {
+        if (!query.exec(statement)) {
+            return fail(QStringLiteral("cannot set up the session on %1: %2")
+                            .arg(d->settings.displayText, query.lastError().text().trimmed()));
+        }
+    }
+    if (!d->readOnly)
+        return true;
+    if (!query.exec(QStringLiteral("SHOW default_transaction_read_only")) || !query.next() ||
+        query.value(0).toString() != QLatin1String("on")) {
+        return fail(QStringLiteral("the session on %1 did not become read-only")
+                        .arg(d->settings.displayText));
+    }
     return true;
 }
 
@@ -287,7 +420,7 @@ bool MSqlDataAgent::QueryMeta(const QString &sTable, MDataType &type, const QStr
     for (const SqlColumn &column : table.columns) {
         if (!fields.isEmpty() && !fields.contains(column.name))
             continue;
-        if (column.valueType == 0)
+        if (column.valueType == 0 && !column.untyped)
             return fail(unsupportedType(column, sTable));
         chosen.append(&column);
     }
@@ -309,66 +442,95 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, MDataSet &set)
     return QueryData(sQuery, QStringList(), set);
 }
 
-bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, MDataSet &set)
+bool MSqlDataAgent::failedRead(const QString &what, const QString &why, const QString &code)
 {
-    if (!ensureConnected())
-        return false;
+    // PostgreSQL's code for a statement it cancelled, as the statement time limit does.
+    const QString limit =
+        code == QLatin1String("57014")
+            ? QStringLiteral(" (statement time limit %1)").arg(limitText(d->statementTimeoutMs))
+            : QString();
+    return fail(QStringLiteral("%1%2: %3").arg(what, limit, why));
+}
+
+// The statement of a read and the table whose declared types apply: the table `sQuery`, or
+// the host's statement and the data type's table.
+bool MSqlDataAgent::prepareRead(const QString &sQuery, const QStringList &fields,
+                                const MDataType &type, Read &read)
+{
     QSqlDatabase db = d->db();
-    MDataType &type = set.DataType();
     const bool tableQuery = !isSelect(sQuery);
-    const QString tableName = tableQuery ? sQuery : type.typeName;
-    SqlTable table;
+    read.tableName = tableQuery ? sQuery : type.typeName;
     QString error;
-    if (!tableName.isEmpty() && !readTable(db, tableName, table, error))
+    if (!read.tableName.isEmpty() && !readTable(db, read.tableName, read.table, error))
         return fail(error);
-
-    QString statement = sQuery;
-    if (tableQuery) {
-        QStringList columns;
-        for (const QString &name : fields) {
-            if (table.indexOf(name) < 0) {
-                return fail(
-                    QStringLiteral("'%1' is not a column of table '%2'").arg(name, tableName));
-            }
-        }
-        for (const SqlColumn &column : table.columns) {
-            if (fields.isEmpty() || fields.contains(column.name))
-                columns.append(d->quoted(column.name, QSqlDriver::FieldName));
-        }
-        statement = QStringLiteral("SELECT %1 FROM %2")
-                        .arg(columns.join(QLatin1String(", ")),
-                             d->quoted(tableName, QSqlDriver::TableName));
-        if (const SqlColumn *key = table.keyColumn())
-            statement += QStringLiteral(" ORDER BY ") + d->quoted(key->name, QSqlDriver::FieldName);
+    if (!tableQuery) {
+        const auto dialect =
+            d->isSqlite() ? kelvora::sql::Dialect::SQLite : kelvora::sql::Dialect::PostgreSQL;
+        if (!kelvora::sql::singleStatement(sQuery, dialect, read.statement, error))
+            return fail(QStringLiteral("the query is refused: %1").arg(error));
+        return true;
     }
+    QStringList columns;
+    for (const QString &name : fields) {
+        if (read.table.indexOf(name) < 0) {
+            return fail(
+                QStringLiteral("'%1' is not a column of table '%2'").arg(name, read.tableName));
+        }
+    }
+    for (const SqlColumn &column : read.table.columns) {
+        if (fields.isEmpty() || fields.contains(column.name))
+            columns.append(d->quoted(column.name, QSqlDriver::FieldName));
+    }
+    read.statement = QStringLiteral("SELECT %1 FROM %2")
+                         .arg(columns.join(QLatin1String(", ")),
+                              d->quoted(read.tableName, QSqlDriver::TableName));
+    if (const SqlColumn *key = read.table.keyColumn())
+        read.statement +=
+            QStringLiteral(" ORDER BY ") + d->quoted(key->name, QSqlDriver::FieldName);
+    return true;
+}
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(statement))
-        return fail(QStringLiteral("the query failed: %1").arg(query.lastError().text()));
+// Runs the read's statement and binds the result's columns to fields: new ones for an empty
+// data type, else by name. Streaming reads go through a cursor on PostgreSQL, and want a
+// field for every column.
+bool MSqlDataAgent::startRead(Read &read, const QStringList &fields, MDataType &type,
+                              bool streaming)
+{
+    kelvora::sql::RowStreamOptions options;
+    options.readOnlyTransaction = d->readOnly && !d->isSqlite();
+    options.cursor = streaming && !d->isSqlite();
+    read.rows = std::make_unique<kelvora::sql::RowStream>(d->db(), options);
+    QString error;
+    if (!read.rows->start(read.statement, error))
+        return failedRead(QStringLiteral("the query failed"), error, read.rows->nativeErrorCode());
 
-    // The result's columns as fields: new ones for an empty data type, else by name.
-    const QSqlRecord record = query.record();
+    read.record = read.rows->record();
+    const QSqlRecord &record = read.record;
     const bool newType = type.FieldNum() == 0;
     QVector<SqlColumn> resultColumns;
     for (int i = 0; i < record.count(); ++i) {
         if (!fields.isEmpty() && !fields.contains(record.fieldName(i)))
             continue;
-        const int inTable = table.indexOf(record.fieldName(i));
+        const int inTable = read.table.indexOf(record.fieldName(i));
         SqlColumn column;
         if (inTable >= 0) {
-            column = table.columns.at(inTable);
+            column = read.table.columns.at(inTable);
         } else {
             column.name = record.fieldName(i);
-            column.valueType = valueTypeOfDriverType(record.field(i).value().userType());
+            column.valueType =
+                valueTypeOfDriverType(record.field(i).value().userType(), d->isSqlite());
             column.declaredType = QString::fromLatin1(record.field(i).value().typeName());
         }
-        if (newType && column.valueType == 0)
-            return fail(unsupportedType(column, tableName.isEmpty() ? sQuery : tableName));
+        if (newType && column.valueType == 0 && !column.untyped) {
+            return fail(unsupportedType(column, read.tableName.isEmpty() ? read.statement
+                                                                         : read.tableName));
+        }
+        if (!newType && streaming && type.FieldIndex(column.name) < 0) {
+            return fail(QStringLiteral("column '%1' of the query names no field (the fields: %2)")
+                            .arg(column.name, fieldNames(type)));
+        }
         resultColumns.append(column);
     }
-    QVector<ResultColumn> bound;
-    int keyColumn = -1;
     for (int i = 0, c = 0; i < record.count(); ++i) {
         if (!fields.isEmpty() && !fields.contains(record.fieldName(i)))
             continue;
@@ -378,37 +540,62 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
         const int field = type.FieldIndex(column.name);
         if (field < 0)
             continue;
-        const int valueType = type.FieldAt(field)->valueTypeId;
-        bound.append({i, field, valueType, KelvoraCompat::typeIdFromQt5Number(valueType)});
+        read.bound.append(
+            {i, field, KelvoraCompat::typeIdFromQt5Number(type.FieldAt(field)->valueTypeId)});
         if (column.primaryKey)
-            keyColumn = static_cast<int>(bound.size()) - 1;
+            read.keyColumn = static_cast<int>(read.bound.size()) - 1;
     }
     if (newType)
-        type.typeName = tableName;
+        type.typeName = read.tableName;
+    return true;
+}
 
-    const int fieldNum = type.FieldNum();
-    std::vector<std::unique_ptr<MDataObject>> rows;
-    while (query.next()) {
-        auto object = std::make_unique<MDataObject>(&type);
-        QVector<MDataFieldValue> &values = object->GetFieldList();
-        values.resize(fieldNum);
-        for (const ResultColumn &b : bound) {
-            QVariant value = query.value(b.column);
-            if (!toTypeId(value, b.typeId)) {
-                return fail(QStringLiteral("row %1: the value of column '%2' does not convert "
-                                           "to its field's value type %3")
-                                .arg(rows.size() + 1)
-                                .arg(record.fieldName(b.column))
-                                .arg(b.valueType));
-            }
-            values[b.field].value = std::move(value);
+// Converts the current row's values into `object`, row `row` counted from 1, their change
+// flags set; false naming the row and column of a value that does not convert.
+bool MSqlDataAgent::storeRow(const Read &read, MDataSet &set, MDataObject &object, int row)
+{
+    QVector<MDataFieldValue> &values = object.GetFieldList();
+    if (values.size() < set.DataType().FieldNum())
+        values.resize(set.DataType().FieldNum());
+    for (const ResultColumn &b : read.bound) {
+        QVariant value = read.rows->value(b.column);
+        QString why;
+        if (!kelvora::sql::convertToType(value, b.typeId, why)) {
+            return fail(QStringLiteral("row %1, column '%2': %3")
+                            .arg(QString::number(row), read.record.fieldName(b.column), why));
         }
-        if (keyColumn >= 0)
-            object->objId = values.at(bound.at(keyColumn).field).value;
+        MDataFieldValue &stored = values[b.field];
+        stored.value = std::move(value);
+        stored.changed = true;
+    }
+    if (read.keyColumn >= 0)
+        object.objId = values.at(read.bound.at(read.keyColumn).field).value;
+    return true;
+}
+
+bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, MDataSet &set)
+{
+    if (!ensureConnected())
+        return false;
+    MDataType &type = set.DataType();
+    Read read;
+    if (!prepareRead(sQuery, fields, type, read) || !startRead(read, fields, type, false))
+        return false;
+
+    std::vector<std::unique_ptr<MDataObject>> rows;
+    QString error;
+    while (read.rows->next(error)) {
+        auto object = std::make_unique<MDataObject>(&type);
+        if (!storeRow(read, set, *object, static_cast<int>(rows.size()) + 1))
+            return false;
+        for (MDataFieldValue &value : object->GetFieldList())
+            value.changed = false;
         rows.push_back(std::move(object));
     }
-    if (query.lastError().isValid())
-        return fail(QStringLiteral("reading the rows failed: %1").arg(query.lastError().text()));
+    if (!error.isEmpty() || !read.rows->finish(error)) {
+        return failedRead(QStringLiteral("reading the rows failed"), error,
+                          read.rows->nativeErrorCode());
+    }
 
     set.Clear();
     QVector<MDataObject *> &list = set.DataList();
@@ -417,6 +604,33 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
         list.append(row.release());
     set.setProperty(queryProperty, sQuery);
     set.setProperty(fieldsProperty, fields);
+    return true;
+}
+
+bool MSqlDataAgent::readRows(const QString &sQuery, MDataSet &set, const RowHandler &onRow)
+{
+    if (!ensureConnected())
+        return false;
+    MDataType &type = set.DataType();
+    Read read;
+    if (!prepareRead(sQuery, QStringList(), type, read) ||
+        !startRead(read, QStringList(), type, true))
+        return false;
+    if (set.DataNum() == 0)
+        set.DataList().append(new MDataObject(&type));
+    MDataObject &object = *set.DataAt(0);
+    QString error;
+    int row = 0;
+    while (read.rows->next(error)) {
+        if (!storeRow(read, set, object, ++row))
+            return false;
+        if (!onRow(row))
+            return true;
+    }
+    if (!error.isEmpty() || !read.rows->finish(error)) {
+        return failedRead(QStringLiteral("reading row %1 failed").arg(row + 1), error,
+                          read.rows->nativeErrorCode());
+    }
     return true;
 }
 
@@ -430,6 +644,10 @@ bool MSqlDataAgent::RegetData(MDataSet &set)
 
 bool MSqlDataAgent::begin(const QString &table)
 {
+    if (d->readOnly) {
+        return fail(
+            QStringLiteral("the agent only reads: it does not write to table '%1'").arg(table));
+    }
     QSqlDatabase db = d->db();
     if (!db.transaction()) {
         return fail(QStringLiteral("cannot start a transaction on table '%1': %2")
@@ -674,8 +892,18 @@ bool MSqlDataAgent::writeValues(MDataSet &set, int onlyField, int onlyRecord)
             }
             QSqlQuery &query = found->query;
             MDataObject *object = set.DataAt(p.record);
-            for (int f : p.fields)
-                query.addBindValue(object->GetFieldList().at(f).value);
+            for (int f : p.fields) {
+                QVariant bound;
+                QString why;
+                if (!storableValue(object->GetFieldList().at(f).value, d->isSqlite(), bound, why)) {
+                    failure = QStringLiteral("record %1, field '%2': the value is %3")
+                                  .arg(QString::number(p.record), type.FieldAt(f)->name, why);
+                    break;
+                }
+                query.addBindValue(bound);
+            }
+            if (!failure.isEmpty())
+                break;
             if (!p.insert)
                 query.addBindValue(object->objId);
             if (!query.exec()) {

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QScopedPointer>
 
+#include <functional>
+
 class QSqlDatabase;
+class MDataObject;
 
 /// A data agent over a Qt SQL database: an embedded SQLite file by default, or a shared
 /// PostgreSQL database.
@@ -26,6 +29,19 @@ class QSqlDatabase;
 /// rolled back, the change flags stay as they were, and the call returns false with
 /// errorText() saying why. Table and column names are checked against the database's real
 /// table before they reach SQL, quoted by the driver; values are always bound.
+///
+/// A statement the host gives is one statement: a text with a second one after a `;` (outside
+/// quotes and comments) is refused. Values that do not convert to their field's value type
+/// (a text "abc" in an integer field, a real 1.5 there, an integer beyond the field's range)
+/// are errors naming the row and the column, never a value made up. SQLite keeps every
+/// integer in 64 bits. SQLite stores neither NaN nor -0.0 (they read back as NULL and +0.0),
+/// so a write of either there is refused; PostgreSQL stores both as they are.
+///
+/// A read-only agent (setReadOnly, for programs that only read) opens an SQLite file
+/// read-only and never creates it, and on PostgreSQL runs its session and each of its reads
+/// in read-only transactions; its writes are refused. Connecting waits at most
+/// connectTimeout() and a statement runs at most statementTimeout(); an error of either
+/// names its limit.
 ///
 /// After a failed call, the next call first checks the connection and opens it again when it
 /// was lost (a server restart). On PostgreSQL every write notifies the other stations, whose
@@ -92,6 +108,38 @@ public:
     /// on success its change flag is cleared.
     bool UpdateField(MDataSet &set, int nFieldIndex, int nObjIndex) override;
 
+    /// The host's handler of one row in readRows: `row` counts from 1. Returning false stops
+    /// the reading.
+    using RowHandler = std::function<bool(int row)>;
+
+    /// Reads the rows of the table `sQuery`, or of the SELECT (or VALUES) the host gives, one
+    /// at a time into record 0 of `set` (made when missing; the values read have their change
+    /// flag set, the fields without a column keep theirs), calling `onRow` after each, so
+    /// that memory does not grow with the number of rows. An empty data type first receives
+    /// the columns as fields (as QueryData); with a filled one, each result column must name
+    /// a field, and its values are converted to that field's value type. False with
+    /// errorText() for a query that fails, a column that names no field, and a value that does
+    /// not convert (naming its row and column); rows before it were handed on already.
+    /// Stopped by `onRow`, it returns true.
+    bool readRows(const QString &sQuery, MDataSet &set, const RowHandler &onRow);
+
+    /// Makes the agent one that only reads (see the class); takes effect at the next Connect.
+    void setReadOnly(bool readOnly);
+    /// True for an agent that only reads. False by default.
+    bool isReadOnly() const;
+    /// The longest wait for a connection, in milliseconds (3000 by default); PostgreSQL counts
+    /// it in whole seconds, at least 2. Takes effect at the next Connect. A value below 1 is
+    /// taken as 1.
+    void setConnectTimeout(int milliseconds);
+    /// The longest wait for a connection, in milliseconds.
+    int connectTimeout() const;
+    /// The longest time a statement may run, in milliseconds (30000 by default); on SQLite,
+    /// the longest wait for a locked database. Takes effect at the next Connect. A value below
+    /// 1 is taken as 1.
+    void setStatementTimeout(int milliseconds);
+    /// The longest time a statement may run, in milliseconds.
+    int statementTimeout() const;
+
     /// What the last call that returned false found wrong.
     QString errorText() const;
     /// The connection, for helpers on the same database such as MSqlHistory; invalid when
@@ -113,7 +161,14 @@ private:
     struct Private;
 
     bool openConnection();
+    bool configureSession();
     void closeConnection();
+    struct Read;
+    bool prepareRead(const QString &sQuery, const QStringList &fields, const MDataType &type,
+                     Read &read);
+    bool startRead(Read &read, const QStringList &fields, MDataType &type, bool streaming);
+    bool storeRow(const Read &read, MDataSet &set, MDataObject &object, int row);
+    bool failedRead(const QString &what, const QString &why, const QString &code);
     bool writeValues(MDataSet &set, int onlyField, int onlyRecord);
     bool begin(const QString &table);
     bool commit(const QString &table);

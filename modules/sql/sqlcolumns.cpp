@@ -36,6 +36,7 @@ const TypeName typeNames[] = {
     {"float8", 6},
     {"double", 6},
     {"double precision", 6},
+    {"unsigned big int", 4},
     {"numeric", 6},
     {"decimal", 6},
     {"text", 10},
@@ -89,7 +90,7 @@ bool readDeclaredTypes(QSqlDatabase &db, const QString &escapedName, QVector<Sql
         SqlColumn column;
         column.name = query.value(nameColumn).toString();
         column.declaredType = query.value(typeColumn).toString();
-        mapDeclaredType(column.declaredType, column.valueType, column.size);
+        mapDeclaredType(column.declaredType, !isPostgres(db), column);
         columns.append(column);
     }
     return true;
@@ -119,29 +120,67 @@ const SqlColumn *SqlTable::keyColumn() const
     return key;
 }
 
-void mapDeclaredType(const QString &declaredType, int &valueType, int &size)
+namespace {
+
+// A declared SQLite type outside the names above, by SQLite's rules of column affinity
+// (https://www.sqlite.org/datatype3.html, 3.1) in their order: INTEGER affinity keeps 64
+// bits, an empty type keeps each value as stored (code 0, no conversion), and NUMERIC
+// affinity (anything else) gets no value type, since it holds integers, reals and text alike.
+int sqliteAffinityType(const QString &name)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^\\s*([a-z][a-z0-9 ]*?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*\\d+\\s*)?\\))?"
-                       "\\s*(?:unsigned\\s*)?$"));
-    valueType = 0;
-    size = 0;
-    const QRegularExpressionMatch match = shape.match(declaredType.toLower());
-    if (!match.hasMatch())
-        return;
-    const QString name = match.captured(1);
-    for (const TypeName &t : typeNames) {
-        if (name == QLatin1String(t.name)) {
-            valueType = t.valueType;
-            break;
-        }
-    }
-    if (valueType == 10 && !match.captured(2).isEmpty())
-        size = match.captured(2).toInt();
+    if (name.contains(QLatin1String("int")))
+        return 4;
+    if (name.contains(QLatin1String("char")) || name.contains(QLatin1String("clob")) ||
+        name.contains(QLatin1String("text")))
+        return 10;
+    if (name.contains(QLatin1String("blob")))
+        return 12;
+    if (name.contains(QLatin1String("real")) || name.contains(QLatin1String("floa")) ||
+        name.contains(QLatin1String("doub")))
+        return 6;
+    return 0;
 }
 
-int valueTypeOfDriverType(int typeId)
+int namedType(const QString &name)
 {
+    for (const TypeName &t : typeNames) {
+        if (name == QLatin1String(t.name))
+            return t.valueType;
+    }
+    return 0;
+}
+
+} // namespace
+
+void mapDeclaredType(const QString &declaredType, bool sqlite, SqlColumn &column)
+{
+    // A precision or size may stand anywhere: "timestamp(3) with time zone", "numeric(10,2)".
+    static const QRegularExpression precision(
+        QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*[-+]?\\d+\\s*)?\\)"));
+    column.valueType = 0;
+    column.size = 0;
+    column.untyped = false;
+    QString name = declaredType.toLower();
+    const QRegularExpressionMatch match = precision.match(name);
+    name.remove(precision);
+    name = name.simplified();
+    if (sqlite && name.isEmpty()) {
+        column.untyped = true;
+        return;
+    }
+    column.valueType = namedType(name);
+    // SQLite keeps every integer in 64 bits, whatever the declared name.
+    if (sqlite && (column.valueType == 0 || column.valueType == 2))
+        column.valueType = sqliteAffinityType(name);
+    if (column.valueType == 10 && match.hasMatch())
+        column.size = match.captured(1).toInt();
+}
+
+int valueTypeOfDriverType(int typeId, bool sqlite)
+{
+    // Qt's SQLite driver names INTEGER columns int, but SQLite keeps 64 bits in them.
+    if (sqlite && typeId == QMetaType::Int)
+        return QMetaType::LongLong;
     switch (typeId) {
     case QMetaType::Bool:
     case QMetaType::Int:

@@ -20,6 +20,8 @@ struct SqlColumn
     int valueType = 0;
     int size = 0;
     bool primaryKey = false;
+    // An SQLite column declared without a type: its values stay as stored.
+    bool untyped = false;
 };
 
 struct SqlTable
@@ -34,12 +36,13 @@ struct SqlTable
     const SqlColumn *keyColumn() const;
 };
 
-// The value-type code and size of a declared column type ("VARCHAR(40)", "double precision",
-// "bigint", ...); code 0 for a type outside the supported set.
-void mapDeclaredType(const QString &declaredType, int &valueType, int &size);
+// Sets the value-type code, size and `untyped` of `column` for a declared column type
+// ("VARCHAR(40)", "double precision", "timestamp(3) with time zone", ...) of SQLite (by its
+// affinity rules) or PostgreSQL; code 0 for a type outside the supported set.
+void mapDeclaredType(const QString &declaredType, bool sqlite, SqlColumn &column);
 
 // The value-type code for a value type the driver reports for a result column; 0 when none.
-int valueTypeOfDriverType(int typeId);
+int valueTypeOfDriverType(int typeId, bool sqlite);
 
 // Prepares `statement` on `query`, binds `values` in order and runs it; false with the
 // query's error when either step fails.

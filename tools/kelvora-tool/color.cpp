@@ -33,9 +33,13 @@ const char usage[] =
     "skipped.\n"
     "With --sql, each row that the SELECT gives on the database CONNECTION is evaluated\n"
     "in turn and printed as \"ROW: COLOR\", rows counted from 1; a result column that\n"
-    "names no field of the decision is an error. CONNECTION is an SQLite file, or\n"
-    "postgresql://USER@HOST:PORT/DATABASE (?host=SOCKETDIR for a local socket); the\n"
-    "password comes from the text, PGPASSWORD or the password file and is never shown.\n"
+    "names no field of the decision is an error, and so is a value that does not\n"
+    "convert to its field (naming its row and column). CONNECTION is an SQLite file\n"
+    "(which must exist; it is opened read-only), or\n"
+    "postgresql://USER@HOST:PORT/DATABASE (?host=SOCKETDIR for a local socket), read in\n"
+    "read-only transactions; the password comes from the text, PGPASSWORD or the\n"
+    "password file and is never shown. The query is one SELECT or VALUES statement.\n"
+    "Connecting waits at most 3 s (connect_timeout=SECONDS in the text to change it).\n"
     "A rule that holds but has an empty or invalid color is an error (exit code 1).\n";
 
 int fail(const QString &message)
@@ -218,36 +222,44 @@ int runRows(MColorDecision &d, const QString &csv)
     return complete && rowsWithoutColor == 0 ? 0 : 1;
 }
 
-// Evaluates the decision for every row the query gives, one output line per row.
+// Evaluates the decision for every row the query gives, one output line per row as the row
+// arrives.
 int runSqlRows(MColorDecision &d, const QString &connection, const QString &query)
 {
-    MDataSet rows;
-    QString error;
-    if (!readSqlRows(connection, query, rows, error))
-        return fail(error);
+    // The rows arrive in fields of the decision's names and value types; the decision's own
+    // table name is not the database's.
     MDataSet *record = d.GetData();
+    MDataSet rows;
     MDataType &columns = rows.DataType();
-    for (int c = 0; c < columns.FieldNum(); ++c) {
-        if (record->DataType().FieldIndex(columns.FieldAt(c)->name) < 0) {
-            return fail(QStringLiteral("column '%1' of the query names no field of the decision "
-                                       "(the decision tests: %2)")
-                            .arg(columns.FieldAt(c)->name, fieldNameList(record->DataType())));
-        }
+    for (int f = 0; f < record->DataType().FieldNum(); ++f) {
+        auto *field = new MDataFieldType;
+        field->name = record->DataType().FieldAt(f)->name;
+        field->valueTypeId = record->DataType().FieldAt(f)->valueTypeId;
+        columns.AddField(field);
     }
     int rowsWithoutColor = 0;
-    for (int r = 0; r < rows.DataNum(); ++r) {
-        for (int c = 0; c < columns.FieldNum(); ++c) {
-            MDataFieldValue value = rows.GetFieldValueByIndex(c, r);
-            record->SetFieldValue(value, columns.FieldAt(c)->name, 0);
-        }
-        QString text;
-        if (resultText(d, QStringLiteral("; "), text, error)) {
-            std::printf("%d: %s\n", r + 1, qPrintable(text));
-        } else {
-            ++rowsWithoutColor;
-            std::fprintf(stderr, "kelvora-tool color: row %d: %s\n", r + 1, qPrintable(error));
-        }
-    }
+    QString error;
+    const bool read = readSqlRows(
+        connection, query, rows,
+        [&](int row) {
+            for (int f = 0; f < columns.FieldNum(); ++f) {
+                MDataFieldValue value = rows.GetFieldValueByIndex(f, 0);
+                if (value.changed)
+                    record->SetFieldValueByIndex(value, f, 0);
+            }
+            QString text;
+            QString why;
+            if (resultText(d, QStringLiteral("; "), text, why)) {
+                std::printf("%d: %s\n", row, qPrintable(text));
+            } else {
+                ++rowsWithoutColor;
+                std::fprintf(stderr, "kelvora-tool color: row %d: %s\n", row, qPrintable(why));
+            }
+        },
+        error);
+    std::fflush(stdout);
+    if (!read)
+        return fail(error);
     return rowsWithoutColor == 0 ? 0 : 1;
 }
 

@@ -10,19 +10,13 @@
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>
 
-#include <QFileInfo>
-
 namespace {
 
-// Connects `agent`; an SQLite file must exist already, since the tool only reads.
+// Connects `agent` as one that only reads: an SQLite file must exist already and is opened
+// read-only, a PostgreSQL session runs read-only transactions.
 bool connect(MSqlDataAgent &agent, const QString &connection, QString &error)
 {
-    const bool isFile = !connection.startsWith(QLatin1String("postgres")) &&
-                        connection != QLatin1String(":memory:");
-    if (isFile && !QFileInfo(connection).isFile()) {
-        error = QStringLiteral("no SQLite database file '%1'").arg(connection);
-        return false;
-    }
+    agent.setReadOnly(true);
     if (agent.Connect(connection))
         return true;
     error = agent.errorText();
@@ -31,12 +25,17 @@ bool connect(MSqlDataAgent &agent, const QString &connection, QString &error)
 
 } // namespace
 
-bool readSqlRows(const QString &connection, const QString &query, MDataSet &rows, QString &error)
+bool readSqlRows(const QString &connection, const QString &query, MDataSet &record,
+                 const std::function<void(int row)> &onRow, QString &error)
 {
     MSqlDataAgent agent;
     if (!connect(agent, connection, error))
         return false;
-    if (agent.QueryData(query, rows))
+    const bool read = agent.readRows(query, record, [&onRow](int row) {
+        onRow(row);
+        return true;
+    });
+    if (read)
         return true;
     error = agent.errorText();
     return false;

@@ -11,7 +11,8 @@ QString notBuilt()
 
 } // namespace
 
-bool readSqlRows(const QString &, const QString &, MDataSet &, QString &error)
+bool readSqlRows(const QString &, const QString &, MDataSet &, const std::function<void(int)> &,
+                 QString &error)
 {
     error = notBuilt();
     return false;

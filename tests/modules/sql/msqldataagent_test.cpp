@@ -74,7 +74,9 @@ TEST_P(SqlAgentTest, QueryMetaMapsDeclaredTypesSizesAndKey)
         int valueType;
         int size;
     };
-    const Expected expected[] = {{"id", 2, 0},      {"name", 10, 40}, {"level", 6, 0},
+    // SQLite keeps 64 bits in every integer column.
+    const int idType = GetParam() == Backend::SQLite ? 4 : 2;
+    const Expected expected[] = {{"id", idType, 0}, {"name", 10, 40}, {"level", 6, 0},
                                  {"counter", 4, 0}, {"active", 1, 0}, {"note", 10, 0},
                                  {"raw", 12, 0},    {"stamp", 16, 0}};
     ASSERT_EQ(type.FieldNum(), 8);
@@ -292,11 +294,15 @@ TEST_P(SqlAgentTest, NamesThatAreNotTheTablesAreRefused)
 
 TEST_P(SqlAgentTest, ColumnOfUnsupportedTypeIsNamed)
 {
-    run(QStringLiteral("CREATE TABLE places (id INTEGER PRIMARY KEY, pos POINT)"));
+    // SQLite gives POINT integer affinity (its name holds "INT"); a name of none of its
+    // affinity words has NUMERIC affinity, which holds integers, reals and text alike.
+    const QString typeName =
+        GetParam() == Backend::SQLite ? QStringLiteral("geometry") : QStringLiteral("point");
+    run(QStringLiteral("CREATE TABLE places (id INTEGER PRIMARY KEY, pos %1)").arg(typeName));
     MDataType type;
     EXPECT_FALSE(agent.QueryMeta(QStringLiteral("places"), type, {}));
     EXPECT_TRUE(agent.errorText().contains(QStringLiteral("'pos'")) &&
-                agent.errorText().contains(QStringLiteral("point")))
+                agent.errorText().contains(typeName))
         << qPrintable(agent.errorText());
     MDataSet set;
     EXPECT_FALSE(agent.QueryData(QStringLiteral("places"), set));
@@ -333,23 +339,23 @@ TEST_P(SqlAgentTest, UnreachableDatabaseGivesActionableError)
     EXPECT_TRUE(other.errorText().contains(QStringLiteral("not connected")));
 }
 
-// SQLite keeps 64 bits in a column declared INTEGER, which maps to a 32-bit field: a value
-// beyond it is refused, not cut. (PostgreSQL's integer refuses such a value itself.)
+// SQLite keeps 64 bits in a column declared INTEGER, and so does its field; a value beyond
+// them (SQLite then stores a real) is refused, not cut.
 TEST(SqliteAgent, IntegerBeyondItsFieldIsRefusedNotCut)
 {
     MSqlDataAgent agent;
     ASSERT_TRUE(agent.Connect(QString()));
     QSqlQuery query(agent.database());
     ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)")));
-    ASSERT_TRUE(
-        query.exec(QStringLiteral("INSERT INTO t VALUES (1, 2147483647), (2, 4294967298)")));
+    ASSERT_TRUE(query.exec(
+        QStringLiteral("INSERT INTO t VALUES (1, 4294967298), (2, 18446744073709551616)")));
     MDataSet set;
     EXPECT_FALSE(agent.QueryData(QStringLiteral("t"), set));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("row 2: the value of column 'n'")))
+    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("row 2, column 'n'")))
         << qPrintable(agent.errorText());
     EXPECT_EQ(set.DataNum(), 0);
     ASSERT_TRUE(agent.QueryData(QStringLiteral("SELECT id, n FROM t WHERE id = 1"), set));
-    EXPECT_EQ(set.GetFieldValue(QStringLiteral("n"), 0).value, QVariant(2147483647));
+    EXPECT_EQ(set.GetFieldValue(QStringLiteral("n"), 0).value, QVariant(qlonglong(4294967298)));
 }
 
 // Connection texts that cannot work: the error names what to fix and never the password.
