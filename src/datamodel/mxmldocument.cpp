@@ -296,11 +296,13 @@ private:
             return;
         }
         const QXmlStreamAttributes attributes = reader.attributes();
-        if (!count(1 + attributes.size()))
+        const qsizetype nodes =
+            1 + attributes.size() + (attributes.isEmpty() ? 0 : MXmlDocument::AttributeTableNodes);
+        if (!count(nodes))
             return;
         // The element's subtree is counted into its parent's when it ends, unless the sink
         // takes it.
-        open.push_back(1 + attributes.size());
+        open.push_back(nodes);
         QDomElement e = doc.createElement(reader.qualifiedName().toString());
         for (const QXmlStreamAttribute &a : attributes)
             e.setAttribute(a.qualifiedName().toString(), a.value().toString());

@@ -41,6 +41,10 @@ public:
     /// texts, CDATA sections, comments and processing instructions. Elements a sink took out
     /// of the tree, and their nodes, count no more.
     static constexpr qsizetype MaxNodes = 2000000;
+    /// What the table of an element's attributes counts against MaxNodes, besides one for
+    /// each attribute: an element that has attributes takes several times the memory of one
+    /// that has none.
+    static constexpr qsizetype AttributeTableNodes = 8;
 
     /// Replaces `doc` with the document parsed from `bytes`. On failure `doc` is left empty,
     /// false is returned and `error`, when not null, receives a message of the form

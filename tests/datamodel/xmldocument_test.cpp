@@ -156,7 +156,8 @@ TEST(XmlLoad, AcceptsTheMostAttributesAndEqualsSignsElsewhere)
     EXPECT_EQ(doc.documentElement().attributes().count(), MXmlDocument::MaxAttributes);
 }
 
-// Nodes in the tree are counted: elements with their attributes, texts, comments. What the
+// Nodes in the tree are counted: elements with their attributes (and the table of these, which
+// costs more than the element), texts, comments. What the
 // sink takes out counts no more, so a long stream of elements it takes is read whole.
 struct NodeCase
 {
@@ -172,8 +173,8 @@ const int mostNodes = int(MXmlDocument::MaxNodes);
 const NodeCase nodeCases[] = {
     {"the most nodes", "<r>" + repeated("<p/>", mostNodes - 1) + "</r>", ""},
     {"one element more", "<r>" + repeated("<p/>", mostNodes) + "</r>", "line 1, column 8000003: "},
-    {"attributes count", "<r>" + repeated("<p x='1'/>", mostNodes / 2) + "</r>",
-     "line 1, column 10000003: "},
+    {"attributes and their tables count", "<r>" + repeated("<p x='1'/>", mostNodes / 2) + "</r>",
+     "line 1, column 2000003: "},
     {"comments count", "<r>" + repeated("<!---->", mostNodes) + "</r>",
      "line 1, column 14000003: "},
     {"five million empty elements", "<r>" + repeated("<p/>", 5000000) + "</r>",
