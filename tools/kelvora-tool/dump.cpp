@@ -63,9 +63,16 @@ void printDataType(QTextStream &out, MDataType &t, const QString &indent)
 class ElementInPieces
 {
 public:
-    ElementInPieces(const QString &tag, QByteArray &out) : tag(tag), out(out)
+    // The element's tag and attributes are those `root` has; its children are added.
+    ElementInPieces(const QDomElement &root, QByteArray &out) : tag(root.tagName()), out(out)
     {
-        out = '<' + tag.toUtf8() + ">\n";
+        QDomDocument doc;
+        QDomElement head = doc.importNode(root, false).toElement();
+        doc.appendChild(head);
+        head.appendChild(doc.createElement(QStringLiteral("x")));
+        QByteArray bytes;
+        MXmlDocument::Save(doc, &bytes, nullptr, 2);
+        out = bytes.left(int(bytes.indexOf('\n')) + 1);
     }
 
     // Appends a child of `childTag` that `fill` writes; false, with `error`, when it holds what
@@ -126,6 +133,27 @@ public:
     void readXml(QDomElement &e) override { group.ReadXml(&e); }
     void readStream(QDataStream &s) override { group.ReadData(0, &s); }
     void writeXml(QDomElement &e) override { group.WriteXml(&e); }
+    // The elements MTrendGroup::WriteXml writes, a curve at a time: the fields of a curve's
+    // value axis take a hundred times their bytes as elements.
+    bool readStreamAsXml(QDataStream &s, const QString &tag, QByteArray &xml,
+                         QString &error) override
+    {
+        readStream(s);
+        QDomDocument doc;
+        QDomElement root = doc.createElement(tag);
+        root.setAttribute(QStringLiteral("Name"), group.name);
+        ElementInPieces pieces(root, xml);
+        MTimeAxis &axis = group.timeAxis;
+        bool ok = pieces.add(
+            axis.TagName(), [&axis](QDomElement &e) { axis.WriteXml(&e); }, error);
+        for (int i = 0; ok && i < group.CurveNum(); ++i) {
+            if (MTrendCurve *c = group.TrendCurveAt(i))
+                ok = pieces.add(
+                    c->TagName(), [c](QDomElement &e) { c->WriteXml(&e); }, error);
+        }
+        pieces.finish();
+        return ok;
+    }
     void writeStream(QDataStream &s) override { group.WriteData(0, &s); }
     void printSummary(QTextStream &out) override
     {
@@ -208,7 +236,8 @@ public:
     bool readStreamAsXml(QDataStream &s, const QString &tag, QByteArray &xml,
                          QString &error) override
     {
-        ElementInPieces pieces(tag, xml);
+        QDomDocument doc;
+        ElementInPieces pieces(doc.createElement(tag), xml);
         MDataType &type = set.DataType();
         type.ReadData(0, &s, true);
         bool ok = pieces.add(
