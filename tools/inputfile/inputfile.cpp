@@ -6,30 +6,71 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 const char limitVariable[] = "KELVORA_MAX_INPUT_SIZE";
 
-// Closes the descriptor it holds when it goes.
-class Descriptor
+// An opened regular file, or why there is none.
+struct Opened
 {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor()
+    int fd = -1;
+    qint64 size = 0;
+    // Why there is no descriptor, without the file's name.
+    QString cause;
+    // Whether the cause is the kind of file rather than the system's refusal to open it.
+    bool notRegular = false;
+
+    Opened() = default;
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+    ~Opened()
     {
         if (fd >= 0)
             ::close(fd);
     }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
 
-    const int fd;
+    // Hands the descriptor over: it is no longer closed here.
+    int release() { return std::exchange(fd, -1); }
 };
 
-QString systemError(const QString &what, const QString &path, int code)
+QString notRegularCause()
 {
-    return QStringLiteral("cannot %1 '%2': %3").arg(what, path, qt_error_string(code));
+    return QStringLiteral("not a regular file (a directory, a device, a FIFO or a socket is "
+                          "not read)");
+}
+
+bool isRegular(const struct stat &st, Opened &opened)
+{
+    if (S_ISREG(st.st_mode))
+        return true;
+    opened.cause = notRegularCause();
+    opened.notRegular = true;
+    return false;
+}
+
+// Opens `path` for reading when it is a regular file (or a link to one). A device is not even
+// opened, since opening some (a tape, a serial line) acts on them; the file is opened without
+// O_NONBLOCK's wait for a FIFO's writer, and checked again once open, since it may have been
+// replaced in between. A missing file is left to the opening to report.
+void openRegular(const QString &path, Opened &opened)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(name.constData(), &st) == 0 && !isRegular(st, opened))
+        return;
+    opened.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened.fd < 0) {
+        opened.cause = qt_error_string(errno);
+        return;
+    }
+    if (::fstat(opened.fd, &st) != 0)
+        opened.cause = qt_error_string(errno);
+    else if (isRegular(st, opened))
+        opened.size = qint64(st.st_size);
+    if (!opened.cause.isEmpty())
+        ::close(opened.release());
 }
 
 QString tooLong(const QString &path, qint64 limit)
@@ -39,50 +80,6 @@ QString tooLong(const QString &path, qint64 limit)
         .arg(path)
         .arg(limit)
         .arg(QLatin1String(limitVariable));
-}
-
-// A FIFO opened without O_NONBLOCK would wait for a writer; a regular file ignores the flag.
-int openForReading(const QString &path)
-{
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-QString notRegular(const QString &path)
-{
-    return QStringLiteral("'%1' is not a regular file (a directory, a device, a FIFO or a "
-                          "socket is not read)")
-        .arg(path);
-}
-
-// Whether what is at `path` may be opened: a device is not even opened, since opening some
-// (a tape, a serial line) acts on them. A missing file is left to the opening to report.
-bool mayOpen(const QString &path, QString &error)
-{
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return true;
-    error = notRegular(path);
-    return false;
-}
-
-// The opened file is checked again: it may have been replaced since it was looked at.
-bool checkOpened(const QString &path, int fd, qint64 limit, qint64 &size, QString &error)
-{
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        error = systemError(QStringLiteral("read"), path, errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = notRegular(path);
-        return false;
-    }
-    size = qint64(st.st_size);
-    if (size > limit) {
-        error = tooLong(path, limit);
-        return false;
-    }
-    return true;
 }
 
 // Reads up to one byte more than the limit, so that a file that grew past it is noticed. The
@@ -101,7 +98,7 @@ bool readAtMost(const QString &path, int fd, qint64 limit, qint64 expected, QByt
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            error = systemError(QStringLiteral("read"), path, errno);
+            error = QStringLiteral("cannot read '%1': %2").arg(path, qt_error_string(errno));
             return false;
         }
         size += got;
@@ -140,17 +137,16 @@ bool maxInputSize(qint64 &limit, QString &error)
 bool readInputFile(const QString &path, qint64 limit, QByteArray &bytes, QString &error)
 {
     bytes.clear();
-    if (!mayOpen(path, error))
-        return false;
-    const Descriptor file(openForReading(path));
-    if (file.fd < 0) {
-        error = systemError(QStringLiteral("open"), path, errno);
+    Opened opened;
+    openRegular(path, opened);
+    if (opened.fd < 0) {
+        error = opened.notRegular ? QStringLiteral("'%1' is %2").arg(path, opened.cause)
+                                  : QStringLiteral("cannot open '%1': %2").arg(path, opened.cause);
         return false;
     }
-    qint64 size = 0;
-    if (!checkOpened(path, file.fd, limit, size, error))
-        return false;
-    if (readAtMost(path, file.fd, limit, size, bytes, error))
+    if (opened.size > limit)
+        error = tooLong(path, limit);
+    else if (readAtMost(path, opened.fd, limit, opened.size, bytes, error))
         return true;
     bytes.clear();
     return false;
@@ -174,5 +170,22 @@ bool readStandardInput(QByteArray &bytes, QString &error)
         readAtMost(QStringLiteral("standard input"), STDIN_FILENO, limit, 0, bytes, error))
         return true;
     bytes.clear();
+    return false;
+}
+
+bool openInputFile(const QString &path, QFile &file, QString &cause)
+{
+    Opened opened;
+    openRegular(path, opened);
+    if (opened.fd < 0) {
+        cause = opened.cause;
+        return false;
+    }
+    file.setFileName(path);
+    if (file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        opened.release();
+        return true;
+    }
+    cause = file.errorString();
     return false;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QFile;
+
 /// The most bytes an input file may hold unless the environment variable
 /// KELVORA_MAX_INPUT_SIZE gives another limit: 64 MiB.
 constexpr qint64 defaultMaxInputSize = qint64(64) * 1024 * 1024;
@@ -28,6 +30,12 @@ bool readInputFile(const QString &path, qint64 limit, QByteArray &bytes, QString
 
 /// As readInputFile with the limit of maxInputSize.
 bool readInputFile(const QString &path, QByteArray &bytes, QString &error);
+
+/// Opens the file at `path` for reading into `file`, for a caller that reads it as a stream
+/// and bounds what it takes itself: as readInputFile, only a regular file (or a link to one),
+/// without waiting for a FIFO's writer, but of any size. On failure returns false and sets
+/// `cause` to why, without the file's name, which the caller gives with it.
+bool openInputFile(const QString &path, QFile &file, QString &cause);
 
 /// Reads standard input to its end into `bytes`, at most the limit of maxInputSize: more
 /// gives false, with `bytes` empty and `error` naming the limit and how to raise it.
