@@ -64,15 +64,20 @@ class ElementInPieces
 {
 public:
     // The element's tag and attributes are those `root` has; its children are added.
-    ElementInPieces(const QDomElement &root, QByteArray &out) : tag(root.tagName()), out(out)
+    ElementInPieces(const QDomElement &root, QByteArray &out) : root(root), out(out) {}
+
+    // Writes the start tag; false, with `error`, when an attribute holds what XML cannot carry.
+    bool start(QString &error)
     {
         QDomDocument doc;
         QDomElement head = doc.importNode(root, false).toElement();
         doc.appendChild(head);
         head.appendChild(doc.createElement(QStringLiteral("x")));
         QByteArray bytes;
-        MXmlDocument::Save(doc, &bytes, nullptr, 2);
+        if (!MXmlDocument::Save(doc, &bytes, &error, 2))
+            return false;
         out = bytes.left(int(bytes.indexOf('\n')) + 1);
+        return true;
     }
 
     // Appends a child of `childTag` that `fill` writes; false, with `error`, when it holds what
@@ -81,10 +86,10 @@ public:
              QString &error)
     {
         QDomDocument doc;
-        QDomElement root = doc.createElement(tag);
-        doc.appendChild(root);
+        QDomElement parent = doc.createElement(root.tagName());
+        doc.appendChild(parent);
         QDomElement child = doc.createElement(childTag);
-        root.appendChild(child);
+        parent.appendChild(child);
         fill(child);
         QByteArray bytes;
         if (!MXmlDocument::Save(doc, &bytes, &error, 2))
@@ -94,10 +99,10 @@ public:
         return true;
     }
 
-    void finish() { out += "</" + tag.toUtf8() + ">\n"; }
+    void finish() { out += "</" + root.tagName().toUtf8() + ">\n"; }
 
 private:
-    const QString tag;
+    const QDomElement root;
     QByteArray &out;
 };
 
@@ -144,8 +149,9 @@ public:
         root.setAttribute(QStringLiteral("Name"), group.name);
         ElementInPieces pieces(root, xml);
         MTimeAxis &axis = group.timeAxis;
-        bool ok = pieces.add(
-            axis.TagName(), [&axis](QDomElement &e) { axis.WriteXml(&e); }, error);
+        bool ok = pieces.start(error) &&
+                  pieces.add(
+                      axis.TagName(), [&axis](QDomElement &e) { axis.WriteXml(&e); }, error);
         for (int i = 0; ok && i < group.CurveNum(); ++i) {
             if (MTrendCurve *c = group.TrendCurveAt(i))
                 ok = pieces.add(
@@ -240,8 +246,9 @@ public:
         ElementInPieces pieces(doc.createElement(tag), xml);
         MDataType &type = set.DataType();
         type.ReadData(0, &s, true);
-        bool ok = pieces.add(
-            type.TagName(), [&type](QDomElement &e) { type.WriteXml(&e, true); }, error);
+        bool ok = pieces.start(error) &&
+                  pieces.add(
+                      type.TagName(), [&type](QDomElement &e) { type.WriteXml(&e, true); }, error);
         MDataObject record(&type);
         while (ok && !s.atEnd() && s.status() == QDataStream::Ok) {
             record.ReadData(0, &s);
