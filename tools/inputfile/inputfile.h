@@ -1,8 +1,9 @@
 #ifndef KELVORA_INPUTFILE_H
 #define KELVORA_INPUTFILE_H
 
-// Reading a whole input file into memory, bounded: the one way kelvora-tool and the example
-// programs read the files they are given.
+// Opening and reading the files that kelvora-tool, the example programs and the CSV agent are
+// given: regular files only, opened without waiting for a FIFO's writer, and read whole only up
+// to a limit.
 
 #include <QByteArray>
 #include <QString>
