@@ -1,7 +1,9 @@
 // Data set persistence against bare Qt loops doing the same work: records of 8 mixed
-// fields written to and read from a stream, and to and from XML elements.
+// fields written to and read from a stream, and to and from XML elements; and loading XML
+// through the library's loader against QDomDocument::setContent.
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "datamodel/mxmldocument.h"
 
 #include "qtcompat.h"
 
@@ -178,11 +180,43 @@ void XmlBareQt(benchmark::State &state)
     }
 }
 
+// 20,000 elements of range(0) attributes each, with distinct names.
+QByteArray elementsWithAttributes(int attributes)
+{
+    QByteArray element = "<e";
+    for (int i = 0; i < attributes; ++i)
+        element += " a" + QByteArray::number(i) + "='" + QByteArray::number(i) + "'";
+    element += "/>\n";
+    return "<r>\n" + element.repeated(20000) + "</r>\n";
+}
+
+void LoadLibrary(benchmark::State &state)
+{
+    const QByteArray bytes = elementsWithAttributes(int(state.range(0)));
+    for (auto _ : state) {
+        QDomDocument doc;
+        benchmark::DoNotOptimize(MXmlDocument::Load(bytes, &doc, nullptr));
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+
+void LoadBareQt(benchmark::State &state)
+{
+    const QByteArray bytes = elementsWithAttributes(int(state.range(0)));
+    for (auto _ : state) {
+        QDomDocument doc;
+        benchmark::DoNotOptimize(doc.setContent(bytes));
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+
 } // namespace
 
 BENCHMARK(StreamLibrary)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamBareQt)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(XmlLibrary)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(XmlBareQt)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadLibrary)->Arg(2)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBareQt)->Arg(2)->Arg(60)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

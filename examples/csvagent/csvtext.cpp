@@ -1,6 +1,7 @@
 #include "csvtext.h"
 
 #include "atomicfile.h"
+#include "inputfile.h"
 
 #include <climits>
 #include <utility>
@@ -192,10 +193,11 @@ QVector<CsvRecord> parseCsv(const QString &text)
     return records;
 }
 
-CsvReader::CsvReader(const QString &path, int maxRecordLength) : file(path), parser(maxRecordLength)
+CsvReader::CsvReader(const QString &path, int maxRecordLength) : parser(maxRecordLength)
 {
-    if (!file.open(QIODevice::ReadOnly))
-        problem = {0, file.errorString()};
+    QString cause;
+    if (!openInputFile(path, file, cause))
+        problem = {0, cause};
 }
 
 CsvReader::~CsvReader() = default;

@@ -90,7 +90,8 @@ QVector<CsvRecord> parseCsv(const QString &text);
 /// Reads the records of a UTF-8 CSV file one at a time. It holds one piece of the file and
 /// the records completed in it, whatever the size of the file; records are bounded as
 /// CsvParser bounds them. Bytes that are not UTF-8 are read as U+FFFD; a file that starts
-/// with a UTF-16 byte-order mark is refused.
+/// with a UTF-16 byte-order mark is refused, and so is anything but a regular file (a
+/// directory, a device such as /dev/zero, a FIFO), without waiting for a FIFO's writer.
 class CsvReader
 {
 public:

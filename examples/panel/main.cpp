@@ -1,14 +1,16 @@
 // kelvora-panel: a window with a table of tank records, the level column colored by the
 // tank-level decision, beside a live trend of the levels, fed by a simulated plant.
+#include "inputfile.h"
 #include "panelwindow.h"
 #include "tanksource.h"
 #ifdef KELVORA_PANEL_SQL
 #include "sqltanksource.h"
 #endif
 
+#include "datamodel/mxmldocument.h"
+
 #include <QApplication>
 #include <QDomDocument>
-#include <QFile>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -84,14 +86,13 @@ QString parseOptions(const QStringList &args, Options &o)
 
 bool readDecision(const QString &path, MColorDecision &decision, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot open '%1': %2").arg(path, file.errorString());
+    QByteArray bytes;
+    if (!readInputFile(path, bytes, error))
         return false;
-    }
     QDomDocument doc;
     QString why;
-    if (!doc.setContent(&file, &why) || doc.documentElement().tagName() != decision.TagName()) {
+    if (!MXmlDocument::Load(bytes, &doc, &why) ||
+        doc.documentElement().tagName() != decision.TagName()) {
         error = QStringLiteral("'%1' is not a saved color decision%2")
                     .arg(path, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
         return false;

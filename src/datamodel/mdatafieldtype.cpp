@@ -76,7 +76,8 @@ void MDataFieldType::WriteData(int, QDataStream *stream)
     QDataStream &s = *stream;
     writeBool(s, isKey);
     writeInt16(s, valueTypeId);
-    s << name << alias << defaultValue << peerTableName << typeName << typeId;
+    s << name << alias << defaultValue << peerTableName << typeName;
+    writeVariant(s, typeId);
     writeInt16(s, size);
     // Only whole entries are written, and no more than the 16-bit count can announce.
     const int n = countThatFits(EnumNum() * 2, maxInt16Count - 1);

@@ -74,11 +74,11 @@ void MDataObject::WriteData(int, QDataStream *stream)
     if (!stream)
         return;
     QDataStream &s = *stream;
-    s << objId;
+    writeVariant(s, objId);
     const int n = countThatFits(int(valueList.size()), maxUInt16Count);
     writeInt16(s, n);
     for (int i = 0; i < n; ++i)
-        s << valueList.at(i).value;
+        writeVariant(s, valueList.at(i).value);
 }
 
 void MDataObject::ReadData(int, QDataStream *stream)

@@ -343,7 +343,8 @@ void MDataType::WriteData(int version, QDataStream *stream, bool deep)
     if (!stream)
         return;
     QDataStream &s = *stream;
-    s << typeId << typeName << typeAlias;
+    writeVariant(s, typeId);
+    s << typeName << typeAlias;
     if (!deep)
         return;
     writeInt16(s, objSize);

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -71,13 +73,98 @@ QString asClause(QString message)
     return printable(message);
 }
 
+// Finds the first start tag of more than MaxAttributes attributes in the markup, by its
+// bytes: the stream reader reads a whole tag before it hands it over, and compares each of
+// its attributes' names with all before it. Comments, CDATA sections, processing instructions
+// and quoted values are passed over; declarations and end tags are skipped to their '>'.
+class CrowdedTagFinder
+{
+public:
+    explicit CrowdedTagFinder(const QByteArray &bytes) : p(bytes.constData()), n(bytes.size()) {}
+
+    // The offset of the tag's '<', or -1 when every tag is within the limit.
+    qsizetype find()
+    {
+        qsizetype i = 0;
+        while ((i = next('<', i)) < n) {
+            if (at(i, "<!--"))
+                i = after(i + 4, "-->");
+            else if (at(i, "<![CDATA["))
+                i = after(i + 9, "]]>");
+            else if (at(i, "<?"))
+                i = after(i + 2, "?>");
+            else if (at(i, "<!") || at(i, "</"))
+                i = endOfTag(i + 2, nullptr);
+            else {
+                bool crowded = false;
+                const qsizetype end = endOfTag(i + 1, &crowded);
+                if (crowded)
+                    return i;
+                i = end;
+            }
+        }
+        return -1;
+    }
+
+private:
+    qsizetype next(char c, qsizetype from) const
+    {
+        const void *found = from < n ? std::memchr(p + from, c, size_t(n - from)) : nullptr;
+        return found ? static_cast<const char *>(found) - p : n;
+    }
+
+    bool at(qsizetype i, const char *text) const
+    {
+        const qsizetype len = qsizetype(std::strlen(text));
+        return n - i >= len && std::memcmp(p + i, text, size_t(len)) == 0;
+    }
+
+    // Just after the next `text` from `from`, or the end.
+    qsizetype after(qsizetype from, const char *text) const
+    {
+        for (qsizetype i = next(text[0], from); i < n; i = next(text[0], i + 1)) {
+            if (at(i, text))
+                return i + qsizetype(std::strlen(text));
+        }
+        return n;
+    }
+
+    // Just after the '>' that ends a tag, outside quotes; counts the '=' of its attributes
+    // when `crowded` is given, and sets it once they are more than the limit.
+    qsizetype endOfTag(qsizetype from, bool *crowded) const
+    {
+        char quote = 0;
+        int attributes = 0;
+        for (qsizetype i = from; i < n; ++i) {
+            const char c = p[i];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i + 1;
+            } else if (c == '=' && crowded && ++attributes > MXmlDocument::MaxAttributes) {
+                *crowded = true;
+                return i;
+            }
+        }
+        return n;
+    }
+
+    const char *const p;
+    const qsizetype n;
+};
+
 // Builds the tree of one document from the token stream, keeping the text of adjacent
-// character tokens together as the DOM parser does.
+// character tokens together as the DOM parser does. A start tag of too many attributes is
+// not handed to the reader: it reads the bytes before it, so that an error before the tag is
+// reported as it stands, and stops where the tag begins.
 class TreeBuilder
 {
 public:
     TreeBuilder(const QByteArray &bytes, QDomDocument &doc, const MXmlDocument::ElementSink &sink)
-        : bytes(bytes), reader(bytes), doc(doc), sink(sink)
+        : bytes(bytes), crowded(CrowdedTagFinder(bytes).find()),
+          reader(crowded < 0 ? bytes : bytes.left(int(crowded))), doc(doc), sink(sink)
     {
         reader.setNamespaceProcessing(false);
     }
@@ -87,6 +174,10 @@ public:
         parent = doc;
         while (!reader.atEnd() && problem.isEmpty())
             take(reader.readNext());
+        if (problem.isEmpty() && crowded >= 0 &&
+            (!reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError))
+            problem = QStringLiteral("an element holds more than %1 attributes")
+                          .arg(MXmlDocument::MaxAttributes);
         if (problem.isEmpty() && reader.hasError())
             problem = readerProblem();
         if (problem.isEmpty())
@@ -136,17 +227,16 @@ private:
             break;
         case QXmlStreamReader::Characters:
             if (reader.isCDATA())
-                parent.appendChild(doc.createCDATASection(reader.text().toString()));
+                append(doc.createCDATASection(reader.text().toString()));
             else
                 text += reader.text();
             break;
         case QXmlStreamReader::Comment:
-            parent.appendChild(doc.createComment(reader.text().toString()));
+            append(doc.createComment(reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction:
-            parent.appendChild(
-                doc.createProcessingInstruction(reader.processingInstructionTarget().toString(),
-                                                reader.processingInstructionData().toString()));
+            append(doc.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                   reader.processingInstructionData().toString()));
             break;
         case QXmlStreamReader::EntityReference:
             problem =
@@ -172,7 +262,30 @@ private:
             data += QStringLiteral(" standalone='yes'");
         else if (bytes.left(bytes.indexOf("?>")).contains("standalone"))
             data += QStringLiteral(" standalone='no'");
-        parent.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), data));
+        append(doc.createProcessingInstruction(QStringLiteral("xml"), data));
+    }
+
+    // Counts `n` more nodes in the tree; false, with the problem noted, once the tree would
+    // hold more than the limit.
+    bool count(qsizetype n)
+    {
+        held += n;
+        if (held <= MXmlDocument::MaxNodes)
+            return true;
+        problem = QStringLiteral("the document holds more than %1 nodes (elements, attributes, "
+                                 "texts, comments and processing instructions)")
+                      .arg(MXmlDocument::MaxNodes);
+        return false;
+    }
+
+    // A node that is no element, in the open element's subtree.
+    void append(const QDomNode &node)
+    {
+        if (!count(1))
+            return;
+        if (!open.empty())
+            ++open.back();
+        parent.appendChild(node);
     }
 
     void startElement()
@@ -182,8 +295,15 @@ private:
                 QStringLiteral("elements nested deeper than %1 levels").arg(MXmlDocument::MaxDepth);
             return;
         }
-        QDomElement e = doc.createElement(reader.qualifiedName().toString());
         const QXmlStreamAttributes attributes = reader.attributes();
+        const qsizetype nodes =
+            1 + attributes.size() + (attributes.isEmpty() ? 0 : MXmlDocument::AttributeTableNodes);
+        if (!count(nodes))
+            return;
+        // The element's subtree is counted into its parent's when it ends, unless the sink
+        // takes it.
+        open.push_back(nodes);
+        QDomElement e = doc.createElement(reader.qualifiedName().toString());
         for (const QXmlStreamAttribute &a : attributes)
             e.setAttribute(a.qualifiedName().toString(), a.value().toString());
         parent.appendChild(e);
@@ -195,19 +315,26 @@ private:
         const QDomNode done = parent;
         parent = parent.parentNode();
         --depth;
-        if (sink && sink(done.toElement()))
+        const qsizetype nodes = open.back();
+        open.pop_back();
+        if (sink && sink(done.toElement())) {
             parent.removeChild(done);
+            held -= nodes;
+        } else if (!open.empty()) {
+            open.back() += nodes;
+        }
     }
 
     // Text that holds only whitespace is layout and makes no node.
     void flushText()
     {
         if (!isBlank(text) && parent.isElement())
-            parent.appendChild(doc.createTextNode(text));
+            append(doc.createTextNode(text));
         text.clear();
     }
 
     const QByteArray &bytes;
+    const qsizetype crowded;
     QXmlStreamReader reader;
     QDomDocument &doc;
     const MXmlDocument::ElementSink &sink;
@@ -215,6 +342,9 @@ private:
     QString text;
     QString problem;
     int depth = 0;
+    // The nodes in the tree, and for each open element those of its subtree.
+    qsizetype held = 0;
+    std::vector<qsizetype> open;
 };
 
 // Escapes text as QDomDocument::toByteArray does: quotes in attributes, line ends and tabs
@@ -420,7 +550,11 @@ bool MXmlDocument::Load(const QByteArray &bytes, QDomDocument *doc, QString *err
     // appended to it; a default-constructed one is null.
     *doc = QDomDocument(QDomDocumentType());
     QString message;
-    if (TreeBuilder(bytes, *doc, sink).run(message))
+    if (bytes.size() > MaxSize)
+        message = QStringLiteral("the document holds %1 bytes, more than %2")
+                      .arg(bytes.size())
+                      .arg(MaxSize);
+    else if (TreeBuilder(bytes, *doc, sink).run(message))
         return true;
     *doc = QDomDocument();
     if (error)

@@ -73,6 +73,12 @@ QColor readColor(QDataStream &s);
 // unknown zone, which Qt cannot write again; lists and maps are repaired the same way.
 QVariant readVariant(QDataStream &s);
 
+// Writes a QVariant record as Qt writes it, but a hash, also one inside a list or a map, in one
+// order whatever Qt's hashing gives: keys in ascending order (the map around a hash too), the
+// values of a key repeated with Qt 5's insertMulti in the order they were inserted, so that the
+// one value() gives is read last, as Qt's own writer arranges. Anything else is Qt's bytes.
+void writeVariant(QDataStream &s, const QVariant &v);
+
 void writeBool(QDataStream &s, bool b); // qint8, 1 or 0
 bool readBool(QDataStream &s);          // any non-zero byte is true
 void writeInt8(QDataStream &s, int v);  // the low 8 bits

@@ -11,7 +11,9 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QTimeZone>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace kelvora::internal {
 
@@ -491,6 +493,88 @@ QVariant checkedRead(QDataStream &s, RecordCheck::Mode mode, bool &ok)
 }
 
 } // namespace
+
+namespace {
+
+void writeValue(QDataStream &s, const QVariant &v);
+
+bool holdsHash(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::QVariantHash:
+        return true;
+    case QMetaType::QVariantList: {
+        const QVariantList list = v.toList();
+        return std::any_of(list.cbegin(), list.cend(), holdsHash);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = v.toMap();
+        return std::any_of(map.cbegin(), map.cend(), holdsHash);
+    }
+    default:
+        return false;
+    }
+}
+
+// The type number and the null flag, as Qt writes them before a container's payload (the
+// numbers of lists, maps and hashes are the same in every stream version).
+void writeHeader(QDataStream &s, const QVariant &v)
+{
+    s << quint32(v.userType());
+    if (s.version() >= QDataStream::Qt_4_2)
+        s << qint8(v.isNull() ? 1 : 0);
+}
+
+void writeList(QDataStream &s, const QVariantList &list)
+{
+    s << quint32(list.size());
+    for (const QVariant &item : list)
+        writeValue(s, item);
+}
+
+// Keys in ascending order; the values of a key that Qt 5's insertMulti repeated in the order
+// they were inserted, so that a reader, which inserts them in turn, gives the same value for
+// the key.
+template <class Map> void writeSortedPairs(QDataStream &s, const Map &map)
+{
+    QStringList keys = map.keys();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    s << quint32(map.size());
+    std::vector<const QVariant *> values;
+    for (const QString &key : qAsConst(keys)) {
+        values.clear();
+        const auto range = map.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it)
+            values.push_back(&it.value());
+        for (auto it = values.crbegin(); it != values.crend(); ++it) {
+            s << key;
+            writeValue(s, **it);
+        }
+    }
+}
+
+void writeValue(QDataStream &s, const QVariant &v)
+{
+    if (!holdsHash(v)) {
+        s << v;
+        return;
+    }
+    writeHeader(s, v);
+    if (v.userType() == QMetaType::QVariantList)
+        writeList(s, v.toList());
+    else if (v.userType() == QMetaType::QVariantMap)
+        writeSortedPairs(s, v.toMap());
+    else
+        writeSortedPairs(s, v.toHash());
+}
+
+} // namespace
+
+void writeVariant(QDataStream &s, const QVariant &v)
+{
+    writeValue(s, v);
+}
 
 QVariant readVariant(QDataStream &s)
 {

@@ -186,6 +186,43 @@ std::vector<ValueCase> valueCases()
          [](StreamBytes &b) { b.var(28, 28).u32(1).str(QStringLiteral("a")).varInt(1); },
          QVariant(QVariantHash{{QStringLiteral("a"), 1}}),
          {}},
+        {"hash, written in the order of its keys",
+         [](StreamBytes &b) {
+             b.var(28, 28).u32(3).str(QStringLiteral("c")).varInt(3);
+             b.str(QStringLiteral("a")).varInt(1).str(QStringLiteral("b")).varInt(2);
+         },
+         QVariant(QVariantHash{
+             {QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}, {QStringLiteral("c"), 3}}),
+         [](StreamBytes &b) {
+             b.var(28, 28).u32(3).str(QStringLiteral("a")).varInt(1);
+             b.str(QStringLiteral("b")).varInt(2).str(QStringLiteral("c")).varInt(3);
+         }},
+        {"hash in a list, written in the order of its keys",
+         [](StreamBytes &b) {
+             b.var(9, 9).u32(1).var(28, 28).u32(2).str(QStringLiteral("y")).varInt(2);
+             b.str(QStringLiteral("x")).varInt(1);
+         },
+         QVariant(QVariantList{
+             QVariant(QVariantHash{{QStringLiteral("x"), 1}, {QStringLiteral("y"), 2}})}),
+         [](StreamBytes &b) {
+             b.var(9, 9).u32(1).var(28, 28).u32(2).str(QStringLiteral("x")).varInt(1);
+             b.str(QStringLiteral("y")).varInt(2);
+         }},
+        {"map holding a hash, both written in the order of their keys",
+         [](StreamBytes &b) {
+             b.var(8, 8).u32(2).str(QStringLiteral("y")).var(28, 28).u32(2);
+             b.str(QStringLiteral("b")).varInt(2).str(QStringLiteral("a")).varInt(1);
+             b.str(QStringLiteral("x")).varInt(1);
+         },
+         QVariant(QVariantMap{
+             {QStringLiteral("x"), 1},
+             {QStringLiteral("y"),
+              QVariant(QVariantHash{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}})}}),
+         [](StreamBytes &b) {
+             b.var(8, 8).u32(2).str(QStringLiteral("x")).varInt(1);
+             b.str(QStringLiteral("y")).var(28, 28).u32(2).str(QStringLiteral("a")).varInt(1);
+             b.str(QStringLiteral("b")).varInt(2);
+         }},
     };
 }
 
@@ -255,6 +292,38 @@ TEST_P(StreamValues, EveryShorterPrefixOfAValueReadsAsDamage)
             EXPECT_FALSE(record.FieldAt(0).value.isValid()) << n << " bytes";
         }
     }
+}
+
+// A hash that repeats a key (Qt 5 reads each pair with insertMulti; Qt 6 keeps the last value
+// read) is written in key order, the values of a key in the order they were read, so that
+// value() gives the same, and written again it gives the same bytes.
+TEST_P(StreamValues, HashOfARepeatedKeyIsWrittenInOneOrder)
+{
+    const int version = this->version();
+    const auto hash = [](StreamBytes &b) {
+        b.var(28, 28).u32(4).str(QStringLiteral("b")).varInt(5);
+        b.str(QStringLiteral("a")).varInt(1).str(QStringLiteral("c")).varInt(7);
+        b.str(QStringLiteral("a")).varInt(2);
+    };
+    MDataObject record(nullptr);
+    ASSERT_EQ(read(recordOf(version, hash), [&](QDataStream *s) { record.ReadData(0, s); }),
+              QDataStream::Ok);
+    const QVariantHash values = record.FieldAt(0).value.toHash();
+    EXPECT_EQ(values.value(QStringLiteral("a")), QVariant(2));
+    const bool keepsRepeats = values.size() == 4;
+    const auto sorted = [keepsRepeats](StreamBytes &b) {
+        b.var(28, 28).u32(keepsRepeats ? 4 : 3).str(QStringLiteral("a"));
+        if (keepsRepeats)
+            b.varInt(1).str(QStringLiteral("a"));
+        b.varInt(2).str(QStringLiteral("b")).varInt(5).str(QStringLiteral("c")).varInt(7);
+    };
+    const auto write = [](MDataObject &r) { return [&r](QDataStream *s) { r.WriteData(0, s); }; };
+    const QByteArray written = testsupport::writtenBytes(version, write(record));
+    EXPECT_EQ(testsupport::hex(written), testsupport::hex(recordOf(version, sorted)));
+    MDataObject again(nullptr);
+    ASSERT_EQ(read(written, [&](QDataStream *s) { again.ReadData(0, s); }), QDataStream::Ok);
+    EXPECT_EQ(testsupport::hex(testsupport::writtenBytes(version, write(again))),
+              testsupport::hex(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(VersionsAndDevices, StreamValues, testsupport::versionsAndDevices(),

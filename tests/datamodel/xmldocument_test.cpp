@@ -50,6 +50,15 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// A start tag of `n` attributes a0 to a<n-1>, each of the value "v", opened and closed.
+QByteArray manyAttributes(const char *tag, int n)
+{
+    QByteArray bytes = QByteArray("<") + tag;
+    for (int i = 0; i < n; ++i)
+        bytes += " a" + QByteArray::number(i) + "='v'";
+    return bytes + "/>";
+}
+
 struct Refused
 {
     const char *name;
@@ -81,6 +90,18 @@ const Refused refused[] = {
     {"empty", "", "line 1, column 0: premature end of document"},
     {"tags do not match", "<a>\n  <b></a>", "line 2, column 9: opening and ending tag mismatch"},
     {"two document elements", "<a/><b/>", "line 1, column 8: extra content at end of document"},
+    {"80000 attributes", manyAttributes("a", 80000),
+     "line 1, column 0: an element holds more than 64 attributes"},
+    {"65 attributes, the place of the tag", "<r>\n  <k/>" + manyAttributes("b", 65) + "</r>",
+     "line 2, column 6: an element holds more than 64 attributes"},
+    {"an error before the crowded tag", "<r>&nbsp;" + manyAttributes("b", 65) + "</r>",
+     "line 1, column 9: entity 'nbsp' not declared"},
+    {"a crowded tag after the document element", "<r/>" + manyAttributes("b", 65),
+     "line 1, column 4: an element holds more than 64 attributes"},
+    {"a crowded tag after a comment, an instruction and CDATA",
+     "<r><!-- <x a='1'> --><?p <y b='2'> ?><![CDATA[<z c='3'>]]>" + manyAttributes("b", 99) +
+         "</r>",
+     "line 1, column 58: an element holds more than 64 attributes"},
 };
 
 class RefusedXml : public ::testing::TestWithParam<Refused>
@@ -112,6 +133,95 @@ TEST(XmlLoad, AcceptsTheDeepestNesting)
     for (QDomNode n = doc.documentElement(); !n.isNull(); n = n.firstChild())
         ++levels;
     EXPECT_EQ(levels, depth);
+}
+
+// The attribute limit counts attributes, not the '=' of their values or of markup that holds no
+// tag: comments, processing instructions, CDATA sections and end tags.
+TEST(XmlLoad, AcceptsTheMostAttributesAndEqualsSignsElsewhere)
+{
+    const QByteArray equals = repeated("=", 200);
+    const QByteArray cases[] = {
+        manyAttributes("a", MXmlDocument::MaxAttributes),
+        "<a x='" + equals + "' y=\"" + equals + "\"/>",
+        "<a><!-- " + equals + " --><?p " + equals + "?><![CDATA[" + equals + "]]>" + equals +
+            "</a>",
+    };
+    for (const QByteArray &bytes : cases) {
+        QDomDocument doc;
+        QString error;
+        EXPECT_TRUE(MXmlDocument::Load(bytes, &doc, &error)) << error.toStdString();
+    }
+    QDomDocument doc;
+    ASSERT_TRUE(MXmlDocument::Load(cases[0], &doc, nullptr));
+    EXPECT_EQ(doc.documentElement().attributes().count(), MXmlDocument::MaxAttributes);
+}
+
+// Nodes in the tree are counted: elements with their attributes (and the table of these, which
+// costs more than the element), texts, comments. What the
+// sink takes out counts no more, so a long stream of elements it takes is read whole.
+struct NodeCase
+{
+    const char *name;
+    QByteArray bytes;
+    const char *error;
+};
+
+const char tooManyNodes[] = "the document holds more than 2000000 nodes (elements, attributes, "
+                            "texts, comments and processing instructions)";
+const int mostNodes = int(MXmlDocument::MaxNodes);
+
+const NodeCase nodeCases[] = {
+    {"the most nodes", "<r>" + repeated("<p/>", mostNodes - 1) + "</r>", ""},
+    {"one element more", "<r>" + repeated("<p/>", mostNodes) + "</r>", "line 1, column 8000003: "},
+    {"attributes and their tables count", "<r>" + repeated("<p x='1'/>", mostNodes / 2) + "</r>",
+     "line 1, column 2000003: "},
+    {"comments count", "<r>" + repeated("<!---->", mostNodes) + "</r>",
+     "line 1, column 14000003: "},
+    {"five million empty elements", "<r>" + repeated("<p/>", 5000000) + "</r>",
+     "line 1, column 8000003: "},
+};
+
+class NodeLimit : public ::testing::TestWithParam<NodeCase>
+{
+};
+
+TEST_P(NodeLimit, RefusesATreeOfMoreNodesWithThePlace)
+{
+    const NodeCase &c = GetParam();
+    const std::string expected = *c.error ? std::string(c.error) + tooManyNodes : std::string();
+    QDomDocument doc;
+    QString error;
+    const long before = peakKilobytes();
+    EXPECT_EQ(MXmlDocument::Load(c.bytes, &doc, &error), expected.empty());
+    EXPECT_EQ(error.toStdString(), expected);
+    EXPECT_LT(peakKilobytes() - before, 800 * 1024) << "kilobytes taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, NodeLimit, ::testing::ValuesIn(nodeCases), caseName<NodeCase>);
+
+TEST(XmlLoad, ElementsTheSinkTakesCountNoMore)
+{
+    QDomDocument doc;
+    int taken = 0;
+    const auto sink = [&taken](const QDomElement &e) {
+        taken += e.tagName() == QLatin1String("p") ? 1 : 0;
+        return e.tagName() == QLatin1String("p");
+    };
+    const QByteArray stream = "<r>" + repeated("<p x='1'><q/></p>", mostNodes / 2) + "</r>";
+    QString error;
+    EXPECT_TRUE(MXmlDocument::Load(stream, &doc, &error, sink)) << error.toStdString();
+    EXPECT_EQ(taken, mostNodes / 2);
+}
+
+TEST(XmlLoad, RefusesMoreBytesThanTheLimitWithoutParsing)
+{
+    const QByteArray bytes(int(MXmlDocument::MaxSize) + 1, ' ');
+    QDomDocument doc;
+    doc.appendChild(doc.createElement(QStringLiteral("Old")));
+    QString error;
+    EXPECT_FALSE(MXmlDocument::Load(bytes, &doc, &error));
+    EXPECT_EQ(error, QStringLiteral("the document holds 268435457 bytes, more than 268435456"));
+    EXPECT_TRUE(doc.firstChild().isNull());
 }
 
 TEST(XmlLoad, NullDocumentFails)

@@ -19,6 +19,7 @@
 #include <QIODevice>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,6 +57,55 @@ void printDataType(QTextStream &out, MDataType &t, const QString &indent)
     }
 }
 
+// The XML of an element whose children are written one at a time, in the layout that
+// MXmlDocument::Save gives the whole element at an indent of 2, so that only one child stands
+// as a tree at a time. The element holds at least one child.
+class ElementInPieces
+{
+public:
+    // The element's tag and attributes are those `root` has; its children are added.
+    ElementInPieces(const QDomElement &root, QByteArray &out) : root(root), out(out) {}
+
+    // Writes the start tag; false, with `error`, when an attribute holds what XML cannot carry.
+    bool start(QString &error)
+    {
+        QDomDocument doc;
+        QDomElement head = doc.importNode(root, false).toElement();
+        doc.appendChild(head);
+        head.appendChild(doc.createElement(QStringLiteral("x")));
+        QByteArray bytes;
+        if (!MXmlDocument::Save(doc, &bytes, &error, 2))
+            return false;
+        out = bytes.left(int(bytes.indexOf('\n')) + 1);
+        return true;
+    }
+
+    // Appends a child of `childTag` that `fill` writes; false, with `error`, when it holds what
+    // XML cannot carry.
+    bool add(const QString &childTag, const std::function<void(QDomElement &)> &fill,
+             QString &error)
+    {
+        QDomDocument doc;
+        QDomElement parent = doc.createElement(root.tagName());
+        doc.appendChild(parent);
+        QDomElement child = doc.createElement(childTag);
+        parent.appendChild(child);
+        fill(child);
+        QByteArray bytes;
+        if (!MXmlDocument::Save(doc, &bytes, &error, 2))
+            return false;
+        const int from = int(bytes.indexOf('\n')) + 1;
+        out += bytes.mid(from, int(bytes.lastIndexOf("</")) - from);
+        return true;
+    }
+
+    void finish() { out += "</" + root.tagName().toUtf8() + ">\n"; }
+
+private:
+    const QDomElement root;
+    QByteArray &out;
+};
+
 // One persisted kind that the tool reads: from XML or from its stream form.
 class Document
 {
@@ -66,6 +116,20 @@ public:
     virtual void writeXml(QDomElement &e) = 0;
     virtual void writeStream(QDataStream &s) = 0;
     virtual void printSummary(QTextStream &out) = 0;
+
+    // Reads the stream form from `s` and writes it as XML into `xml`, with the document
+    // element `tag`. False, with `error`, when what was read holds what XML cannot carry; the
+    // stream's status tells whether the record was whole.
+    virtual bool readStreamAsXml(QDataStream &s, const QString &tag, QByteArray &xml,
+                                 QString &error)
+    {
+        readStream(s);
+        QDomDocument doc;
+        QDomElement root = doc.createElement(tag);
+        doc.appendChild(root);
+        writeXml(root);
+        return MXmlDocument::Save(doc, &xml, &error, 2);
+    }
 };
 
 class CurveGroupDocument : public Document
@@ -74,6 +138,28 @@ public:
     void readXml(QDomElement &e) override { group.ReadXml(&e); }
     void readStream(QDataStream &s) override { group.ReadData(0, &s); }
     void writeXml(QDomElement &e) override { group.WriteXml(&e); }
+    // The elements MTrendGroup::WriteXml writes, a curve at a time: the fields of a curve's
+    // value axis take a hundred times their bytes as elements.
+    bool readStreamAsXml(QDataStream &s, const QString &tag, QByteArray &xml,
+                         QString &error) override
+    {
+        readStream(s);
+        QDomDocument doc;
+        QDomElement root = doc.createElement(tag);
+        root.setAttribute(QStringLiteral("Name"), group.name);
+        ElementInPieces pieces(root, xml);
+        MTimeAxis &axis = group.timeAxis;
+        bool ok = pieces.start(error) &&
+                  pieces.add(
+                      axis.TagName(), [&axis](QDomElement &e) { axis.WriteXml(&e); }, error);
+        for (int i = 0; ok && i < group.CurveNum(); ++i) {
+            if (MTrendCurve *c = group.TrendCurveAt(i))
+                ok = pieces.add(
+                    c->TagName(), [c](QDomElement &e) { c->WriteXml(&e); }, error);
+        }
+        pieces.finish();
+        return ok;
+    }
     void writeStream(QDataStream &s) override { group.WriteData(0, &s); }
     void printSummary(QTextStream &out) override
     {
@@ -149,6 +235,28 @@ public:
         set.DataType().ReadData(0, &s, true);
         while (!s.atEnd() && s.status() == QDataStream::Ok)
             append()->ReadData(0, &s);
+    }
+    // Each record is written as soon as it is read, and dropped: a stream of many small
+    // records never stands in memory as objects and elements, which take a hundred times
+    // their bytes.
+    bool readStreamAsXml(QDataStream &s, const QString &tag, QByteArray &xml,
+                         QString &error) override
+    {
+        QDomDocument doc;
+        ElementInPieces pieces(doc.createElement(tag), xml);
+        MDataType &type = set.DataType();
+        type.ReadData(0, &s, true);
+        bool ok = pieces.start(error) &&
+                  pieces.add(
+                      type.TagName(), [&type](QDomElement &e) { type.WriteXml(&e, true); }, error);
+        MDataObject record(&type);
+        while (ok && !s.atEnd() && s.status() == QDataStream::Ok) {
+            record.ReadData(0, &s);
+            ok = pieces.add(
+                record.TagName(), [&record](QDomElement &e) { record.WriteXml(&e); }, error);
+        }
+        pieces.finish();
+        return ok;
     }
     void writeXml(QDomElement &e) override
     {
@@ -298,7 +406,8 @@ bool streamToXml(const QString &kindName, const QString &path, QByteArray &xml, 
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_4_8);
     std::unique_ptr<Document> d = kind->create();
-    d->readStream(s);
+    QString unsaved;
+    const bool saved = d->readStreamAsXml(s, QLatin1String(kind->tag), xml, unsaved);
     if (s.status() != QDataStream::Ok) {
         error = QStringLiteral("'%1' is not a complete %2 stream").arg(path, kindName);
         return false;
@@ -310,13 +419,9 @@ bool streamToXml(const QString &kindName, const QString &path, QByteArray &xml, 
                     .arg(kindName);
         return false;
     }
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QLatin1String(kind->tag));
-    doc.appendChild(root);
-    d->writeXml(root);
-    if (MXmlDocument::Save(doc, &xml, &error, 2))
+    if (saved)
         return true;
-    error = QStringLiteral("'%1' cannot be shown as XML: %2").arg(path, error);
+    error = QStringLiteral("'%1' cannot be shown as XML: %2").arg(path, unsaved);
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "commands.h"
 
+#include "inputfile.h"
 #include "util/mpinyinsort.h"
 
 #include "qtcompat.h"
 
-#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -66,19 +66,14 @@ bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &line
 // it cannot be read or is not UTF-8.
 bool readLines(const QString &name, QStringList &lines)
 {
-    QFile file;
     const bool standardInput = name == QLatin1String("-");
-    if (standardInput)
-        file.open(stdin, QIODevice::ReadOnly);
-    else
-        file.setFileName(name);
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "kelvora-tool pinyin-sort: cannot read '%s': %s\n", qPrintable(name),
-                     qPrintable(file.errorString()));
+    QByteArray bytes;
+    QString error;
+    if (standardInput ? !readStandardInput(bytes, error) : !readInputFile(name, bytes, error)) {
+        std::fprintf(stderr, "kelvora-tool pinyin-sort: %s\n", qPrintable(error));
         return false;
     }
-    return decodeLines(file.readAll(), standardInput ? QStringLiteral("standard input") : name,
-                       lines);
+    return decodeLines(bytes, standardInput ? QStringLiteral("standard input") : name, lines);
 }
 
 } // namespace

@@ -2,18 +2,11 @@
 
 #include "atomicfile.h"
 #include "datamodel/mxmldocument.h"
-
-#include <QFile>
+#include "inputfile.h"
 
 bool readToolFile(const QString &path, QByteArray &bytes, QString &error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot open '%1': %2").arg(path, f.errorString());
-        return false;
-    }
-    bytes = f.readAll();
-    return true;
+    return readInputFile(path, bytes, error);
 }
 
 bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error,

@@ -10,11 +10,13 @@
 #include <QDomDocument>
 #include <QString>
 
-/// Reads the whole file at `path` into `bytes`. On failure returns false and sets `error`
-/// to a message naming the file.
+/// Reads the whole file at `path` into `bytes`, as readInputFile does: a regular file of at
+/// most the input size limit (KELVORA_MAX_INPUT_SIZE, 64 MiB by default). On failure returns
+/// false and sets `error` to a message naming the file.
 bool readToolFile(const QString &path, QByteArray &bytes, QString &error);
 /// Reads the file at `path` as an XML document into `doc`, through the library's safe loader.
-/// On failure (unreadable, not well-formed XML, nested too deep, a document type) returns false
+/// On failure (unreadable, not a regular file, over the size limit, not well-formed XML, beyond
+/// one of the loader's limits, a document type) returns false
 /// and sets `error` to a message naming the file and, for bad XML, the line and column.
 /// Each element is handed to `sink`, when given, as MXmlDocument::Load does.
 bool readToolXmlFile(const QString &path, QDomDocument &doc, QString &error,
