@@ -203,9 +203,7 @@ struct Bucket
 class Buckets
 {
 public:
-    explicit Buckets(const Columns &columns) : columns(columns), buckets(size_t(columns.count()))
-    {
-    }
+    explicit Buckets(const Columns &columns) : columns(columns), buckets(size_t(columns.count())) {}
 
     void addSample(qint64 t, double value)
     {
@@ -251,8 +249,9 @@ struct MinuteRow
     {
         minuteValid = integerValue(query.value(0), b);
         const auto [start, end] = minuteSpan(b);
-        timesValid = minuteValid && integerValue(query.value(1), first) && integerValue(query.value(2), last) &&
-                     start <= first && first <= last && last <= end;
+        timesValid = minuteValid && integerValue(query.value(1), first) &&
+                     integerValue(query.value(2), last) && start <= first && first <= last &&
+                     last <= end;
         extremesValid = timesValid && integerValue(query.value(3), low.t) &&
                         integerValue(query.value(4), high.t) &&
                         realValue(query.value(5), low.value) &&
@@ -361,10 +360,10 @@ void takeSamples(QSqlQuery &query, qint64 from, qint64 to, Buckets &buckets)
 bool readAllSamples(QSqlQuery &query, const QString &table, const QString &tag, qint64 from,
                     qint64 to, Buckets &buckets)
 {
-    if (!execPrepared(
-            query,
-            QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND t <= ?").arg(table),
-            {tag, from, to}))
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND t <= ?")
+                          .arg(table),
+                      {tag, from, to}))
         return false;
     takeSamples(query, from, to, buckets);
     return true;
@@ -374,9 +373,8 @@ bool readAllSamples(QSqlQuery &query, const QString &table, const QString &tag, 
 // `buckets`; a value that is no number does not count. SQLite runs one prepared statement per
 // range, which costs no round trip; PostgreSQL gets many ranges per statement.
 bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
-                       qint64 from, qint64 to,
-                       const std::vector<std::pair<qint64, qint64>> &ranges, bool highest,
-                       Buckets &buckets)
+                       qint64 from, qint64 to, const std::vector<std::pair<qint64, qint64>> &ranges,
+                       bool highest, Buckets &buckets)
 {
     const QString pick = QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= %2 AND "
                                         "t <= %3 AND value = value + 0 AND value <> 'NaN' "
@@ -485,9 +483,8 @@ bool readMinuteRows(QSqlQuery &query, const QString &minutes, const QString &tag
 
 // The extremes of each pixel column of [from, to]: from the per-minute table where `byMinute`
 // and its minutes serve, from every sample otherwise. False when a statement fails.
-bool readColumns(QSqlQuery &query, bool postgres, const QString &samples,
-                 const QString &minutes, bool byMinute, const QString &tag, qint64 from,
-                 qint64 to, Buckets &buckets)
+bool readColumns(QSqlQuery &query, bool postgres, const QString &samples, const QString &minutes,
+                 bool byMinute, const QString &tag, qint64 from, qint64 to, Buckets &buckets)
 {
     const Columns &columns = buckets.pixelColumns();
     std::vector<Straddle> straddles;
@@ -597,9 +594,9 @@ bool MSqlHistory::upgradeMinuteTable()
     for (const char *column : {"tlow", "thigh"}) {
         if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
                             .arg(quotedName(db, minuteTable()), QLatin1String(column)))) {
-            return agent.fail(QStringLiteral("cannot add the column '%1' to '%2': %3")
-                                  .arg(QLatin1String(column), minuteTable(),
-                                       query.lastError().text()));
+            return agent.fail(
+                QStringLiteral("cannot add the column '%1' to '%2': %3")
+                    .arg(QLatin1String(column), minuteTable(), query.lastError().text()));
         }
     }
     return summarize();
@@ -648,14 +645,13 @@ bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples
     const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
     // Every right-hand side sees the row as it was before the update.
     const QString merge =
-        QStringLiteral(
-            " ON CONFLICT (tag, b) DO UPDATE SET "
-            "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
-            "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
-            "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
-            "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
-            "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
-            "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
+        QStringLiteral(" ON CONFLICT (tag, b) DO UPDATE SET "
+                       "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
+                       "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
+                       "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
+                       "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
+                       "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
+                       "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
             .arg(minutes, least, greatest);
     QSqlQuery query(db);
     int prepared = 0;
@@ -672,14 +668,9 @@ bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples
         prepared = count;
         for (int i = 0; i < count; ++i, ++it) {
             const MinuteSummary &summary = it->second;
-            const QVariantList values = {tag,
-                                         it->first,
-                                         summary.first,
-                                         summary.last,
-                                         summary.low.value,
-                                         summary.high.value,
-                                         summary.low.t,
-                                         summary.high.t};
+            const QVariantList values = {tag,           it->first,         summary.first,
+                                         summary.last,  summary.low.value, summary.high.value,
+                                         summary.low.t, summary.high.t};
             for (int v = 0; v < values.size(); ++v)
                 query.bindValue(8 * i + v, values.at(v));
         }
@@ -803,8 +794,8 @@ bool MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, i
     QSqlDatabase db = agent.database();
     const Columns pixels(fromMs, toMs, columns);
     Buckets buckets(pixels);
-    const bool byMinute = pixels.shortest() >= quint64(2 * minuteMs) &&
-                          minutesHaveExtremeTimes(db, minuteTable());
+    const bool byMinute =
+        pixels.shortest() >= quint64(2 * minuteMs) && minutesHaveExtremeTimes(db, minuteTable());
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!readColumns(query, isPostgres(db), quotedName(db, tableName),

@@ -5,8 +5,12 @@
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +85,6 @@ protected:
     MSqlDataAgent agent;
     MSqlHistory history{agent};
 };
-
 
 TEST_P(SqlHistoryTest, ShortRangeGivesEverySampleInTimeOrder)
 {
@@ -217,7 +220,7 @@ struct SpikeCase
     qint64 base;
     qint64 offset;
     int columns;
-    std::vector<std::pair<qint64, double>> spikes; // times after base, values
+    std::vector<std::pair<qint64, double>> spikes;  // times after base, values
     std::vector<std::pair<qint64, double>> outside; // samples outside the range, not drawn
 };
 
@@ -234,7 +237,11 @@ const SpikeCase spikeCases[] = {
     {"MinAndMaxOfOneMinuteInTwoColumns", start, 0, 4, {{130000, 0}, {170000, 100}}, {}},
     {"MaxBeforeMinInOneColumn", start, 0, 4, {{310000, 100}, {350000, 0}}, {}},
     {"AtRangeEnds", start, 0, 4, {{0, 0}, {599999, 100}}, {{-1, -1000}, {600000, 1000}}},
-    {"RangeInsideMinutes", start, 12345, 4, {{12345, 0}, {612344, 100}},
+    {"RangeInsideMinutes",
+     start,
+     12345,
+     4,
+     {{12345, 0}, {612344, 100}},
      {{12344, -1000}, {612345, 1000}}},
     // Minute 0 holds the times from -59999 to 59999 and straddles the column start at 0.
     {"AroundTheEpoch", -300000, 0, 4, {{299999, 0}, {300001, 100}}, {}},
@@ -284,14 +291,13 @@ TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
     EXPECT_EQ(points, expectedRead(samples, from, to, c.columns));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, SqlHistorySpikeTest,
-    testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                     testing::ValuesIn(spikeCases)),
-    [](const testing::TestParamInfo<std::tuple<Backend, SpikeCase>> &info) {
-        return std::string(backendName(std::get<0>(info.param))) + "_" +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistorySpikeTest,
+                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                          testing::ValuesIn(spikeCases)),
+                         [](const testing::TestParamInfo<std::tuple<Backend, SpikeCase>> &info) {
+                             return std::string(backendName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // 200,000 samples over 28 hours of pseudo-random values, some at one time twice, appended in
 // calls that split minutes and one that goes back over them, read into 640 columns: each
@@ -312,8 +318,8 @@ TEST_P(SqlHistoryTest, EveryColumnHoldsItsTrueExtremes)
     QVector<QPointF> late;
     for (int i = 0; i < count; i += 97)
         late.append({samples.at(i).x(), i % 2 ? 1000.0 + i : -1000.0 - i});
-    for (const auto &[first, size] : {std::pair<int, int>{0, 49999}, {49999, 70001},
-                                      {120000, count - 120000}})
+    for (const auto &[first, size] :
+         {std::pair<int, int>{0, 49999}, {49999, 70001}, {120000, count - 120000}})
         ASSERT_TRUE(history.append(QStringLiteral("FLOW"), samples.mid(first, size)))
             << qPrintable(agent.errorText());
     ASSERT_TRUE(history.append(QStringLiteral("FLOW"), late)) << qPrintable(agent.errorText());
@@ -511,6 +517,201 @@ TEST_P(SqlHistoryTest, AppendRefusesTimesOutsideTheRange)
     EXPECT_TRUE(history.read(QStringLiteral("BAD"), 0, start + 1, 10, &ok).isEmpty());
     EXPECT_TRUE(ok);
 }
+
+// A per-minute table that a hostile or broken program wrote: each case spoils rows of a
+// copy of the table without its constraints (%1 the tag, %2 a minute inside the range, %3
+// that minute's first time, %4 the first minute of the range, which begins before it). A
+// read leaves out or looks past what does not hold together and gives what the samples say,
+// through the library and through kelvora-tool render --history.
+struct HostileCase
+{
+    const char *name;
+    QStringList sqlite;
+    QStringList postgres; // empty: the same as for SQLite
+};
+
+const QString minutes = QStringLiteral("kelvora_history_minute");
+
+const HostileCase hostileCases[] = {
+    {"TimesFarOutside",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tmin = 1000000000000000, tmax = "
+                     "1000000000000001, tlow = 1000000000000000, thigh = 1000000000000001 "
+                     "WHERE b = %2")},
+     {}},
+    {"TimesAtTheStartOfTime",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tmin = -9223372036854775808, tlow = "
+                     "-9223372036854775808, vmin = -999 WHERE b = %2")},
+     {}},
+    {"FirstAfterLast",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tmin = tmax + 1 WHERE b = %2")},
+     {}},
+    {"ExtremeInAnotherMinute",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tlow = tlow + 60000, vmin = -999 WHERE "
+                     "b = %2")},
+     {}},
+    {"LowAboveHigh",
+     {QStringLiteral("UPDATE kelvora_history_minute SET vmin = 1000, vmax = -1000 WHERE b = %2")},
+     {}},
+    {"Nulls",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tmin = NULL, tlow = NULL, vmax = NULL "
+                     "WHERE b = %2"),
+      QStringLiteral("UPDATE kelvora_history_minute SET thigh = NULL WHERE b = %2 + 1"),
+      QStringLiteral("INSERT INTO kelvora_history_minute VALUES (NULL, NULL, NULL, NULL, NULL, "
+                     "NULL, NULL, NULL)")},
+     {}},
+    {"TextTimes",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tmin = 'soon', thigh = '%3' WHERE b = "
+                     "%2")},
+     {QStringLiteral("ALTER TABLE kelvora_history_minute ALTER COLUMN tmin TYPE TEXT, ALTER "
+                     "COLUMN thigh TYPE TEXT"),
+      QStringLiteral("UPDATE kelvora_history_minute SET tmin = 'soon', thigh = '%3' WHERE b = "
+                     "%2")}},
+    {"TextValues",
+     {QStringLiteral("UPDATE kelvora_history_minute SET vmin = 'low' WHERE b = %2")},
+     {QStringLiteral("ALTER TABLE kelvora_history_minute ALTER COLUMN vmin TYPE TEXT"),
+      QStringLiteral("UPDATE kelvora_history_minute SET vmin = 'low' WHERE b = %2")}},
+    {"NaNValues",
+     {QStringLiteral("UPDATE kelvora_history_minute SET vmin = NULL WHERE b = %2")},
+     {QStringLiteral("UPDATE kelvora_history_minute SET vmin = 'NaN', vmax = 'NaN' WHERE b = "
+                     "%2")}},
+    {"RowClaimingAnotherMinute",
+     {QStringLiteral("INSERT INTO kelvora_history_minute VALUES ('%1', %2, %3 + 120000, %3 + "
+                     "120001, -999, 999, %3 + 120000, %3 + 120001)")},
+     {}},
+    {"ExtremeBeforeTheRange",
+     {QStringLiteral("UPDATE kelvora_history_minute SET tlow = tmin, vmin = -999 WHERE b = %4")},
+     {}},
+    {"ManyBrokenRows",
+     {QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < "
+                     "5000) INSERT INTO kelvora_history_minute (tag, b) SELECT '%1', %2 FROM s")},
+     {QStringLiteral("INSERT INTO kelvora_history_minute (tag, b) SELECT '%1', %2 FROM "
+                     "generate_series(1, 5000)")}},
+    {"NoMinuteTable", {QStringLiteral("DROP TABLE kelvora_history_minute")}, {}},
+    {"MinuteTableOfAnEarlierVersion",
+     {QStringLiteral("ALTER TABLE kelvora_history_minute DROP COLUMN tlow")},
+     {}},
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SqlHistoryHostileTest : public testing::TestWithParam<std::tuple<Backend, HostileCase>>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        if (std::get<0>(GetParam()) == Backend::SQLite) {
+            connection = folder.filePath(QStringLiteral("hostile.db"));
+        } else {
+            ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
+            connection = database.connection();
+        }
+        ASSERT_TRUE(agent.Connect(connection)) << qPrintable(agent.errorText());
+        ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
+    }
+
+    // The tool on the database: its exit code and what it wrote to stderr. The password of
+    // the test role reaches it through PGPASSWORD, not on its command line.
+    int runTool(qint64 from, qint64 to, QString &errors) const;
+
+    QTemporaryDir folder;
+    TestDatabase database{std::get<0>(GetParam())};
+    QString connection;
+    MSqlDataAgent agent;
+    MSqlHistory history{agent};
+};
+
+int SqlHistoryHostileTest::runTool(qint64 from, qint64 to, QString &errors) const
+{
+#ifdef KELVORA_TOOL_PATH
+    QString text = connection;
+    text.replace(QRegularExpression(QStringLiteral("://kelvora:[^@]*@")),
+                 QStringLiteral("://kelvora@"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PGPASSWORD"), PgCluster::fromEnvironment().password());
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(KELVORA_TOOL_PATH),
+               {QStringLiteral("render"), QStringLiteral(KELVORA_TREND_PATH), QStringLiteral("-o"),
+                folder.filePath(QStringLiteral("trend.svg")), QStringLiteral("--size"),
+                QStringLiteral("100x100"), QStringLiteral("--history"), text,
+                QStringLiteral("--from"), QString::number(from), QStringLiteral("--to"),
+                QString::number(to)});
+    if (!tool.waitForFinished(5000) || tool.exitStatus() != QProcess::NormalExit) {
+        tool.kill();
+        tool.waitForFinished();
+        errors = QStringLiteral("kelvora-tool did not end by itself within 5 s");
+        return -1;
+    }
+    errors = QString::fromUtf8(tool.readAllStandardError());
+    errors.remove(QRegularExpression(QStringLiteral("QStandardPaths: [^\n]*\n")));
+    return tool.exitCode();
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    errors = QStringLiteral("kelvora-tool is not part of this build");
+    return -1;
+#endif
+}
+
+TEST_P(SqlHistoryHostileTest, BrokenMinuteRowsAreNotTrusted)
+{
+    const HostileCase &c = std::get<1>(GetParam());
+    const QString tag = QStringLiteral("Drum level");
+    // Four hours of ten-second samples, a spike in the spoilt minute; 100 columns of about
+    // 144 s, so the minute table serves.
+    QVector<QPointF> samples;
+    for (int s = 0; s < 1440; ++s)
+        samples.append({double(start + s * 10000LL), 50 + 10 * std::sin(s / 50.0)});
+    const qint64 b = start / minute + 30;
+    samples[180 + 2].setY(90);
+    samples[180 + 4].setY(10);
+    ASSERT_TRUE(history.append(tag, samples)) << qPrintable(agent.errorText());
+    const qint64 from = start + 30000;
+    const qint64 to = start + 4 * 3600000LL - 30000;
+
+    ASSERT_TRUE(
+        runSql(agent, {QStringLiteral("CREATE TABLE loose AS SELECT * FROM %1").arg(minutes),
+                       QStringLiteral("DROP TABLE %1").arg(minutes),
+                       QStringLiteral("ALTER TABLE loose RENAME TO %1").arg(minutes)}));
+    const QStringList &statements =
+        std::get<0>(GetParam()) == Backend::PostgreSQL && !c.postgres.isEmpty() ? c.postgres
+                                                                                : c.sqlite;
+    for (const QString &statement : statements) {
+        QString sql = statement;
+        sql.replace(QStringLiteral("%1"), tag)
+            .replace(QStringLiteral("%2"), QString::number(b))
+            .replace(QStringLiteral("%3"), QString::number(b * minute))
+            .replace(QStringLiteral("%4"), QString::number(from / minute));
+        ASSERT_TRUE(runSql(agent, {sql}));
+    }
+
+    bool ok = false;
+    const QVector<QPointF> points = history.read(tag, from, to, 100, &ok);
+    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    expectWellFormed(points, from, to, 100);
+    EXPECT_EQ(points, expectedRead(samples, from, to, 100));
+
+    QString errors;
+    EXPECT_EQ(runTool(from, to, errors), 0) << qPrintable(errors);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors);
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("trend.svg"))).size() > 0);
+    EXPECT_EQ(
+        runTool(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), errors), 0)
+        << qPrintable(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryHostileTest,
+                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                          testing::ValuesIn(hostileCases)),
+                         [](const testing::TestParamInfo<std::tuple<Backend, HostileCase>> &info) {
+                             return std::string(backendName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),
