@@ -608,20 +608,21 @@ bool MSqlHistory::addSamples(const QString &tag, const QVector<QPointF> &samples
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);
     int prepared = 0;
-    for (int done = 0; done < samples.size();) {
-        const int count = std::min<int>(samples.size() - done, samplesPerInsert);
+    for (qsizetype done = 0; done < samples.size();) {
+        const int count = int(std::min<qsizetype>(samples.size() - done, samplesPerInsert));
         if (count != prepared &&
             !query.prepare(QStringLiteral("INSERT INTO %1 (tag, t, value) VALUES %2")
                                .arg(quotedName(db, tableName),
                                     placeholders(count, QStringLiteral("(?, ?, ?)")))))
             return agent.fail(query.lastError().text());
         prepared = count;
+        const QPointF *chunk = samples.constData() + done;
         for (int i = 0; i < count; ++i) {
             qint64 t = 0;
-            sampleTime(samples.at(done + i), t);
+            sampleTime(chunk[i], t);
             query.bindValue(3 * i, tag);
             query.bindValue(3 * i + 1, t);
-            query.bindValue(3 * i + 2, samples.at(done + i).y());
+            query.bindValue(3 * i + 2, chunk[i].y());
         }
         if (!query.exec())
             return agent.fail(query.lastError().text());

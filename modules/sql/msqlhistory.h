@@ -42,7 +42,8 @@ public:
     /// Appends `samples` (x the time in milliseconds, y the value) to the tag `tag` in one
     /// transaction: all of them, or on error none. A time that is not a whole number of
     /// milliseconds is rounded to the nearest; a time that is not finite or lies outside the
-    /// 64-bit range of milliseconds is an error naming the sample.
+    /// 64-bit range of milliseconds, or a NaN value, is an error naming the sample. The rows
+    /// go in a few hundred per statement.
     bool append(const QString &tag, const QVector<QPointF> &samples);
     /// Builds the per-minute table again from the samples, in one transaction.
     bool summarize();
