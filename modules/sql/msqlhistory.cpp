@@ -31,6 +31,7 @@ constexpr int samplesPerInsert = 300;
 constexpr int minutesPerInsert = 120;
 // Time ranges of one read of the samples of several minutes.
 constexpr int rangesPerRead = 400;
+constexpr int rangesPerSqliteRead = 16;
 
 QString quotedName(const QSqlDatabase &db, const QString &name)
 {
@@ -369,39 +370,53 @@ bool readAllSamples(QSqlQuery &query, const QString &table, const QString &tag, 
     return true;
 }
 
+// The statement that gives the lowest (or with `highest` the highest) sample of each of
+// `count` ranges, the earliest one where the value repeats, from the index alone; a value that
+// is no number does not count. The ranges' bounds come first, then the tag once
+// (PostgreSQL, a lateral join) or twice (SQLite: each range's extreme value, then the first
+// time it occurs).
+QString rangeExtremesStatement(bool postgres, const QString &table, int count, bool highest)
+{
+    const QString ranges =
+        placeholders(count, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT))"));
+    const QString numbers = QStringLiteral("value = value + 0 AND value <> 'NaN'");
+    if (postgres) {
+        return QStringLiteral("WITH r(lo, hi) AS (VALUES %1) SELECT s.t, s.value FROM r CROSS "
+                              "JOIN LATERAL (SELECT t, value FROM %2 WHERE tag = ? AND t >= r.lo "
+                              "AND t <= r.hi AND %3 ORDER BY value%4, t LIMIT 1) s")
+            .arg(ranges, table, numbers, highest ? QStringLiteral(" DESC") : QString());
+    }
+    return QStringLiteral("WITH r(lo, hi) AS (VALUES %1), s AS MATERIALIZED (SELECT lo, hi, "
+                          "(SELECT %4(value) FROM %2 WHERE tag = ? AND t >= r.lo AND t <= r.hi "
+                          "AND %3) AS v FROM r) SELECT (SELECT t FROM %2 WHERE tag = ? AND "
+                          "t >= s.lo AND t <= s.hi AND value = s.v ORDER BY t LIMIT 1), s.v "
+                          "FROM s")
+        .arg(ranges, table, numbers, highest ? QStringLiteral("MAX") : QStringLiteral("MIN"));
+}
+
 // Reads the lowest (or with `highest` the highest) sample of `tag` in each of `ranges` into
-// `buckets`; a value that is no number does not count. SQLite runs one prepared statement per
-// range, which costs no round trip; PostgreSQL gets many ranges per statement.
+// `buckets`, many ranges per statement. Qt's SQLite driver spends time on every bound value
+// that grows with their number, so SQLite gets fewer ranges per statement.
 bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
                        qint64 from, qint64 to, const std::vector<std::pair<qint64, qint64>> &ranges,
                        bool highest, Buckets &buckets)
 {
-    const QString pick = QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= %2 AND "
-                                        "t <= %3 AND value = value + 0 AND value <> 'NaN' "
-                                        "ORDER BY value%4, t LIMIT 1")
-                             .arg(table, postgres ? QStringLiteral("r.lo") : QStringLiteral("?"),
-                                  postgres ? QStringLiteral("r.hi") : QStringLiteral("?"),
-                                  highest ? QStringLiteral(" DESC") : QString());
-    const size_t perStatement = postgres ? size_t(rangesPerRead) : 1;
+    const size_t perStatement = size_t(postgres ? rangesPerRead : rangesPerSqliteRead);
     size_t prepared = 0;
     for (size_t done = 0; done < ranges.size();) {
         const size_t count = std::min(ranges.size() - done, perStatement);
-        const QString statement =
-            postgres ? QStringLiteral("WITH r(lo, hi) AS (VALUES %1) SELECT s.t, s.value FROM r "
-                                      "CROSS JOIN LATERAL (%2) s")
-                           .arg(placeholders(int(count), QStringLiteral("(CAST(? AS BIGINT), "
-                                                                        "CAST(? AS BIGINT))")),
-                                pick)
-                     : pick;
-        if (count != prepared && !query.prepare(statement))
+        if (count != prepared &&
+            !query.prepare(rangeExtremesStatement(postgres, table, int(count), highest)))
             return false;
         prepared = count;
-        int place = postgres ? 0 : 1;
+        int place = 0;
         for (size_t i = done; i < done + count; ++i) {
             query.bindValue(place++, ranges.at(i).first);
             query.bindValue(place++, ranges.at(i).second);
         }
-        query.bindValue(postgres ? place : 0, tag);
+        query.bindValue(place++, tag);
+        if (!postgres)
+            query.bindValue(place, tag);
         if (!query.exec())
             return false;
         takeSamples(query, from, to, buckets);
