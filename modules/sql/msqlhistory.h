@@ -52,9 +52,11 @@ public:
     /// samples per column gives every sample. A longer one is split into `columns` spans of
     /// equal time, and each column gives its lowest and its highest sample, each at its own
     /// time (the earliest one when a value repeats): at most two points per column, so a
-    /// spike of one sample always reaches its own column. The per-minute table only narrows
-    /// which samples are read: a minute that lies within one column gives its stored
-    /// extremes, the others are read sample by sample. Every point lies within the range.
+    /// spike of one sample always reaches its own column. Where each column spans two
+    /// minutes or more, the per-minute table only narrows which samples are read: a minute
+    /// that lies within one column gives its stored extremes; of a minute across a column
+    /// start or an end of the range, the database finds the extremes its row leaves open
+    /// from the samples. Every point lies within the range.
     /// Rows the database gives that are not samples of the range (NULLs, values of other
     /// types, NaN, times outside the range) are left out; a per-minute row that does not
     /// hold together is not used, and its minute is read sample by sample. Empty, with `*ok`
