@@ -504,12 +504,18 @@ TEST_P(SqlHistoryTest, RangesToTheEndsOfTime)
     EXPECT_FALSE(ok);
 }
 
-// Samples whose time is no whole number of milliseconds in the 64-bit range are refused, and
-// none of the call is written.
+// Samples whose time is no whole number of milliseconds in the 64-bit range, or whose value is
+// NaN, are refused, and none of the call is written.
 TEST_P(SqlHistoryTest, AppendRefusesTimesOutsideTheRange)
 {
-    for (const double x : {std::nan(""), std::numeric_limits<double>::infinity(), 1e19, -1e19}) {
-        EXPECT_FALSE(history.append(QStringLiteral("BAD"), {{double(start), 1.0}, {x, 2.0}}));
+    const double nan = std::nan("");
+    const QPointF bad[] = {{nan, 2.0},
+                           {std::numeric_limits<double>::infinity(), 2.0},
+                           {1e19, 2.0},
+                           {-1e19, 2.0},
+                           {double(start + 1), nan}};
+    for (const QPointF &sample : bad) {
+        EXPECT_FALSE(history.append(QStringLiteral("BAD"), {{double(start), 1.0}, sample}));
         EXPECT_TRUE(agent.errorText().contains(QStringLiteral("sample 1")))
             << qPrintable(agent.errorText());
     }
