@@ -246,13 +246,15 @@ struct MinuteRow
     bool timesValid = false; // first <= last, both inside minute b
     bool extremesValid = false;
 
-    explicit MinuteRow(const QSqlQuery &query)
+    // The row of `query`; a minute outside [firstMinute, lastMinute] is not valid.
+    MinuteRow(const QSqlQuery &query, qint64 firstMinute, qint64 lastMinute)
     {
-        minuteValid = integerValue(query.value(0), b);
+        minuteValid = integerValue(query.value(0), b) && b >= firstMinute && b <= lastMinute;
+        if (!minuteValid)
+            return;
         const auto [start, end] = minuteSpan(b);
-        timesValid = minuteValid && integerValue(query.value(1), first) &&
-                     integerValue(query.value(2), last) && start <= first && first <= last &&
-                     last <= end;
+        timesValid = integerValue(query.value(1), first) && integerValue(query.value(2), last) &&
+                     start <= first && first <= last && last <= end;
         extremesValid = timesValid && integerValue(query.value(3), low.t) &&
                         integerValue(query.value(4), high.t) &&
                         realValue(query.value(5), low.value) &&
@@ -470,8 +472,8 @@ bool readMinuteRows(QSqlQuery &query, const QString &minutes, const QString &tag
                       {tag, firstMinute, lastMinute}))
         return false;
     while (query.next()) {
-        const MinuteRow row(query);
-        if (!row.minuteValid || row.b < firstMinute || row.b > lastMinute)
+        const MinuteRow row(query, firstMinute, lastMinute);
+        if (!row.minuteValid)
             continue;
         const bool inside = row.timesValid && columns.contains(row.first) &&
                             columns.contains(row.last) &&
