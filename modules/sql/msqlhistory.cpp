@@ -29,7 +29,7 @@ constexpr qint64 minuteMs = 60000;
 // 999 bound values per statement.
 constexpr int samplesPerInsert = 300;
 constexpr int minutesPerInsert = 120;
-// Time ranges of one read of the samples of several minutes.
+// Ranges whose extremes one statement finds (see readRangeExtremes).
 constexpr int rangesPerRead = 400;
 constexpr int rangesPerSqliteRead = 16;
 
@@ -457,8 +457,8 @@ bool readParts(QSqlQuery &query, bool postgres, const QString &table, const QStr
 }
 
 // The minutes of [from, to] from the per-minute table: a minute whose samples lie in one
-// column inside the range gives its extremes, the others go to `ranges` to be read sample by
-// sample. False when the statement fails.
+// column inside the range gives its extremes, the others go to `straddles`, up to `limit` of
+// them (`tooMany` when there are more). False when the statement fails.
 bool readMinuteRows(QSqlQuery &query, const QString &minutes, const QString &tag,
                     const Columns &columns, qint64 from, qint64 to, Buckets &buckets,
                     std::vector<Straddle> &straddles, size_t limit, bool &tooMany)
