@@ -4,7 +4,9 @@
 // the current row, UpdateData of 10,000
 // changed records against a prepared statement in one transaction, and a history read of
 // 1,000,000 samples for a 1,000-pixel trend against reading every sample. The samples are
-// written by SQL and summarized with MSqlHistory::summarize, as append would keep them.
+// written by SQL and summarized with MSqlHistory::summarize, as append would keep them. An
+// append of 200,000 samples against a prepared INSERT run once per sample in one transaction,
+// into a history table of its own that each round empties first.
 //
 // SQLite runs on a file in the temporary folder. PostgreSQL runs when KELVORA_BENCH_PG holds
 // a connection text (postgresql://user:password@/database?host=...&port=...); the benchmark
@@ -33,6 +35,7 @@ constexpr int updateRows = 10000;
 constexpr int historySamples = 1000000;
 constexpr int trendColumns = 1000;
 constexpr qint64 historyStart = 1766534400000;
+constexpr int appendSamples = 200000;
 
 void run(const MSqlDataAgent &agent, const QString &statement)
 {
@@ -61,8 +64,8 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
         postgres ? QStringLiteral("SELECT g FROM generate_series(1, %1) g")
                  : QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s "
                                   "WHERE g < %1) SELECT g FROM s");
-    for (const char *table :
-         {"bench_rows", "bench_updates", "kelvora_history", "kelvora_history_minute"})
+    for (const char *table : {"bench_rows", "bench_updates", "kelvora_history",
+                              "kelvora_history_minute", "bench_append", "bench_append_minute"})
         run(*agent, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
     for (const auto &[table, rows] : {std::pair<const char *, int>{"bench_rows", queryRows},
                                       std::pair<const char *, int>{"bench_updates", updateRows}}) {
@@ -77,6 +80,7 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
     }
     MSqlHistory history(*agent);
     history.create();
+    MSqlHistory(*agent, QStringLiteral("bench_append")).create();
     // One sample a second, a sine with noise-free spikes; a second tag beside it.
     run(*agent, QStringLiteral("INSERT INTO kelvora_history (tag, t, value) SELECT 'FLOW', "
                                "%1 + g * 1000, (g %% 3600) * 0.01 FROM (%2) q")
@@ -270,6 +274,64 @@ void HistoryEveryRow(benchmark::State &state, MSqlDataAgent &(*backend)())
     state.counters["bytes"] = double(points * qint64(sizeof(QPointF)));
 }
 
+// Half-second samples of a slow ramp.
+QVector<QPointF> appendedSamples()
+{
+    QVector<QPointF> samples;
+    samples.reserve(appendSamples);
+    for (int i = 0; i < appendSamples; ++i)
+        samples.append(QPointF(double(historyStart + qint64(i) * 500), (i % 7200) * 0.01));
+    return samples;
+}
+
+void emptyAppendTables(const MSqlDataAgent &agent)
+{
+    run(agent, QStringLiteral("DELETE FROM bench_append"));
+    run(agent, QStringLiteral("DELETE FROM bench_append_minute"));
+}
+
+void HistoryAppend(benchmark::State &state, MSqlDataAgent &(*backend)())
+{
+    MSqlDataAgent &agent = backend();
+    MSqlHistory history(agent, QStringLiteral("bench_append"));
+    const QVector<QPointF> samples = appendedSamples();
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyAppendTables(agent);
+        state.ResumeTiming();
+        if (!history.append(QStringLiteral("FLOW"), samples))
+            state.SkipWithError(qPrintable(agent.errorText()));
+    }
+    state.SetItemsProcessed(state.iterations() * appendSamples);
+}
+
+void BareInsertPerSample(benchmark::State &state, MSqlDataAgent &(*backend)())
+{
+    const MSqlDataAgent &agent = backend();
+    QSqlDatabase db = agent.database();
+    const QVector<QPointF> samples = appendedSamples();
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyAppendTables(agent);
+        state.ResumeTiming();
+        bool ok = db.transaction();
+        {
+            QSqlQuery query(db);
+            ok = ok && query.prepare(QStringLiteral(
+                           "INSERT INTO bench_append (tag, t, value) VALUES (?, ?, ?)"));
+            for (int i = 0; ok && i < samples.size(); ++i) {
+                query.addBindValue(QStringLiteral("FLOW"));
+                query.addBindValue(qint64(samples.at(i).x()));
+                query.addBindValue(samples.at(i).y());
+                ok = query.exec();
+            }
+        }
+        if (!db.commit() || !ok)
+            state.SkipWithError("insert failed");
+    }
+    state.SetItemsProcessed(state.iterations() * appendSamples);
+}
+
 void registerBackend(const char *name, MSqlDataAgent &(*backend)())
 {
     const std::string suffix = std::string("/") + name;
@@ -289,6 +351,11 @@ void registerBackend(const char *name, MSqlDataAgent &(*backend)())
     benchmark::RegisterBenchmark(("HistoryRead" + suffix).c_str(), HistoryRead, backend)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("HistoryEveryRow" + suffix).c_str(), HistoryEveryRow, backend)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("HistoryAppend" + suffix).c_str(), HistoryAppend, backend)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BareInsertPerSample" + suffix).c_str(), BareInsertPerSample,
+                                 backend)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -3,6 +3,7 @@
 #include "msqldataagent.h"
 #include "sqlcolumns_p.h"
 
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,21 +15,23 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
+namespace kelvora::sql {
 namespace {
 
-// The error of a history read of `tag` whose `query` failed: false, the reason in the agent.
-bool readFailed(MSqlDataAgent &agent, const QString &tag, const QSqlQuery &query)
-{
-    return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
-                          .arg(tag, query.lastError().text()));
-}
-
 // Up to this many samples per pixel column a read gives every sample.
-constexpr int samplesPerColumn = 4;
+constexpr qint64 samplesPerColumn = 4;
 // The span of a row of the per-minute table.
 constexpr qint64 minuteMs = 60000;
+// Rows of one multi-row INSERT of samples, and of minutes: below SQLite's oldest limit of
+// 999 bound values per statement.
+constexpr int samplesPerInsert = 300;
+constexpr int minutesPerInsert = 120;
+// Ranges whose extremes one statement finds (see readRangeExtremes).
+constexpr int rangesPerRead = 400;
+constexpr int rangesPerSqliteRead = 16;
 
 QString quotedName(const QSqlDatabase &db, const QString &name)
 {
@@ -40,32 +43,502 @@ bool isPostgres(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QPSQL");
 }
 
-// The first and last time and the extremes of what fell into one pixel column.
+// The minute of the per-minute table that holds `t`; as SQL divides, towards zero.
+qint64 minuteOf(qint64 t)
+{
+    return t / minuteMs;
+}
+
+// The first and last time of minute `b`. Minute 0 holds the times from -59999 to 59999.
+std::pair<qint64, qint64> minuteSpan(qint64 b)
+{
+    const qint64 start = b * minuteMs;
+    return {b > 0 ? start : start - (minuteMs - 1), b < 0 ? start : start + (minuteMs - 1)};
+}
+
+// A whole number from the database: integer types only, so that text, a fraction or a NULL
+// is not taken for a time.
+bool integerValue(const QVariant &value, qint64 &out)
+{
+    switch (value.isNull() ? QMetaType::UnknownType : value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        out = value.toLongLong();
+        return true;
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out = value.toLongLong();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number from the database that a trend can draw: not NULL, not text, not NaN.
+bool realValue(const QVariant &value, double &out)
+{
+    qint64 whole = 0;
+    if (integerValue(value, whole)) {
+        out = double(whole);
+        return true;
+    }
+    const int type = value.isNull() ? QMetaType::UnknownType : value.userType();
+    if (type != QMetaType::Double && type != QMetaType::Float)
+        return false;
+    out = value.toDouble();
+    return !std::isnan(out);
+}
+
+// One sample of a range read, from the columns (t, value) of `query`; false for a row that is
+// no sample of [from, to].
+bool sampleOf(const QSqlQuery &query, qint64 from, qint64 to, qint64 &t, double &value)
+{
+    return integerValue(query.value(0), t) && t >= from && t <= to &&
+           realValue(query.value(1), value);
+}
+
+// The pixel columns of a read: [from, to] split into `count` spans whose lengths differ by at
+// most a millisecond; column c starts at from + ceil(c * span / count). Offsets from `from`
+// are unsigned, so the whole 64-bit range of times works.
+class Columns
+{
+public:
+    Columns(qint64 from, qint64 to, int count) : first(from), last(to)
+    {
+        const quint64 width = quint64(to) - quint64(from); // span - 1
+        const quint64 n = quint64(count);
+        // span / n and span % n, with span = width + 1 possibly 2^64.
+        const quint64 carry = width % n + 1;
+        quotient = width / n + carry / n;
+        remainder = carry % n;
+        starts.reserve(size_t(count));
+        for (quint64 c = 0; c < n; ++c)
+            starts.push_back(c * quotient + (c * remainder + n - 1) / n);
+    }
+
+    int count() const { return int(starts.size()); }
+    // The last time of column `c`.
+    qint64 lastOf(int c) const
+    {
+        return c + 1 < count() ? qint64(quint64(first) + starts[size_t(c) + 1] - 1) : last;
+    }
+    // The length of the shortest column, in milliseconds.
+    quint64 shortest() const { return quotient; }
+    bool contains(qint64 t) const { return t >= first && t <= last; }
+    // The column of `t`, which lies in the range.
+    int columnOf(qint64 t) const
+    {
+        const quint64 offset = quint64(t) - quint64(first);
+        return int(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    }
+
+private:
+    qint64 first;
+    qint64 last;
+    quint64 quotient = 0;
+    quint64 remainder = 0;
+    std::vector<quint64> starts;
+};
+
+// A value and the time it occurs at; the lower of two values is the earlier at a tie.
+struct Extreme
+{
+    qint64 t = 0;
+    double value = 0;
+};
+
+bool lower(const Extreme &a, const Extreme &b)
+{
+    return a.value < b.value || (a.value == b.value && a.t < b.t);
+}
+
+bool higher(const Extreme &a, const Extreme &b)
+{
+    return a.value > b.value || (a.value == b.value && a.t < b.t);
+}
+
+// The lowest and highest sample that fell into one pixel column.
 struct Bucket
+{
+    bool hasLow = false;
+    bool hasHigh = false;
+    Extreme low;
+    Extreme high;
+
+    void addLow(const Extreme &lowest)
+    {
+        if (!hasLow || lower(lowest, low))
+            low = lowest;
+        hasLow = true;
+    }
+    void addHigh(const Extreme &highest)
+    {
+        if (!hasHigh || higher(highest, high))
+            high = highest;
+        hasHigh = true;
+    }
+
+    // The bucket's points in time order: one when the lowest sample is the highest.
+    void appendTo(QVector<QPointF> &points) const
+    {
+        if (!hasLow || !hasHigh) {
+            if (hasLow || hasHigh) {
+                const Extreme &only = hasLow ? low : high;
+                points.append(QPointF(double(only.t), only.value));
+            }
+            return;
+        }
+        const bool lowFirst = low.t <= high.t;
+        const Extreme &a = lowFirst ? low : high;
+        const Extreme &b = lowFirst ? high : low;
+        points.append(QPointF(double(a.t), a.value));
+        if (b.t != a.t || b.value != a.value)
+            points.append(QPointF(double(b.t), b.value));
+    }
+};
+
+// The extremes of the read's pixel columns, gathered from samples and from minutes that lie
+// within one column.
+class Buckets
+{
+public:
+    explicit Buckets(const Columns &columns) : columns(columns), buckets(size_t(columns.count())) {}
+
+    void addSample(qint64 t, double value)
+    {
+        const Extreme sample{t, value};
+        Bucket &bucket = buckets[size_t(columns.columnOf(t))];
+        bucket.addLow(sample);
+        bucket.addHigh(sample);
+    }
+    // A lowest or highest sample of part of a column, placed by its own time.
+    void addLow(const Extreme &low) { buckets[size_t(columns.columnOf(low.t))].addLow(low); }
+    void addHigh(const Extreme &high) { buckets[size_t(columns.columnOf(high.t))].addHigh(high); }
+    const Bucket &at(int column) const { return buckets[size_t(column)]; }
+    const Columns &pixelColumns() const { return columns; }
+    void clear() { std::fill(buckets.begin(), buckets.end(), Bucket()); }
+
+    QVector<QPointF> points() const
+    {
+        QVector<QPointF> points;
+        points.reserve(2 * columns.count());
+        for (const Bucket &bucket : buckets)
+            bucket.appendTo(points);
+        return points;
+    }
+
+private:
+    const Columns &columns;
+    std::vector<Bucket> buckets;
+};
+
+// A row of the per-minute table as read: (b, tmin, tmax, tlow, thigh, vmin, vmax).
+struct MinuteRow
+{
+    qint64 b = 0;
+    qint64 first = 0;
+    qint64 last = 0;
+    Extreme low;
+    Extreme high;
+    bool minuteValid = false;
+    bool timesValid = false; // first <= last, both inside minute b
+    bool extremesValid = false;
+
+    // The row of `query`; a minute outside [firstMinute, lastMinute] is not valid.
+    MinuteRow(const QSqlQuery &query, qint64 firstMinute, qint64 lastMinute)
+    {
+        minuteValid = integerValue(query.value(0), b) && b >= firstMinute && b <= lastMinute;
+        if (!minuteValid)
+            return;
+        const auto [start, end] = minuteSpan(b);
+        timesValid = integerValue(query.value(1), first) && integerValue(query.value(2), last) &&
+                     start <= first && first <= last && last <= end;
+        extremesValid = timesValid && integerValue(query.value(3), low.t) &&
+                        integerValue(query.value(4), high.t) &&
+                        realValue(query.value(5), low.value) &&
+                        realValue(query.value(6), high.value) && low.value <= high.value &&
+                        first <= low.t && low.t <= last && first <= high.t && high.t <= last;
+    }
+};
+
+// A minute of the range that the per-minute table does not give whole: it lies across a
+// column start or an end of the range, or its row does not hold together. Its extremes, when
+// valid, say where they are and bound what the rest of the minute can hold.
+struct Straddle
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    bool extremesValid = false;
+    Extreme low;
+    Extreme high;
+};
+
+// The part of a straddling minute inside one column, and which of its extremes must be read.
+struct Part
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    int column = 0;
+    const Straddle *minute = nullptr;
+
+    bool holds(const Extreme &e) const { return e.t >= first && e.t <= last; }
+    bool knowsLow() const { return minute->extremesValid && holds(minute->low); }
+    bool knowsHigh() const { return minute->extremesValid && holds(minute->high); }
+};
+
+// Splits each of `straddles` (clipped to the range) at the column starts.
+std::vector<Part> partsOf(const std::vector<Straddle> &straddles, const Columns &columns)
+{
+    std::vector<Part> parts;
+    for (const Straddle &minute : straddles) {
+        int c = columns.columnOf(minute.first);
+        for (qint64 first = minute.first;; ++c) {
+            const qint64 last = std::min(minute.last, columns.lastOf(c));
+            parts.push_back({first, last, c, &minute});
+            if (last == minute.last)
+                break;
+            first = last + 1;
+        }
+    }
+    return parts;
+}
+
+// The extremes of one minute of appended samples.
+struct MinuteSummary
 {
     qint64 first = std::numeric_limits<qint64>::max();
     qint64 last = std::numeric_limits<qint64>::min();
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
+    Extreme low;
+    Extreme high;
+    bool filled = false;
 
-    void add(qint64 firstTime, qint64 lastTime, double lowest, double highest)
+    void add(qint64 t, double value)
     {
-        first = std::min(first, firstTime);
-        last = std::max(last, lastTime);
-        low = std::min(low, lowest);
-        high = std::max(high, highest);
-    }
-
-    // The bucket's points: the minimum at the first time, the maximum at the last.
-    void appendTo(QVector<QPointF> &points) const
-    {
-        if (first > last)
-            return;
-        points.append(QPointF(double(first), low));
-        if (last != first)
-            points.append(QPointF(double(last), high));
+        const Extreme sample{t, value};
+        first = std::min(first, t);
+        last = std::max(last, t);
+        if (!filled || lower(sample, low))
+            low = sample;
+        if (!filled || higher(sample, high))
+            high = sample;
+        filled = true;
     }
 };
+
+// `count` groups of `group` placeholders, "(?, ?), (?, ?)".
+QString placeholders(int count, const QString &group)
+{
+    QStringList groups;
+    groups.reserve(count);
+    for (int i = 0; i < count; ++i)
+        groups.append(group);
+    return groups.join(QStringLiteral(", "));
+}
+
+// The time of `sample` in whole milliseconds; false when it is not finite or out of range.
+bool sampleTime(const QPointF &sample, qint64 &t)
+{
+    const double x = std::round(sample.x());
+    // 2^63 is a double; every double below it converts.
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
+        return false;
+    t = qint64(x);
+    return true;
+}
+
+// Feeds the rows (t, value) of `query` that are samples of [from, to] into `buckets`.
+void takeSamples(QSqlQuery &query, qint64 from, qint64 to, Buckets &buckets)
+{
+    qint64 t = 0;
+    double value = 0;
+    while (query.next()) {
+        if (sampleOf(query, from, to, t, value))
+            buckets.addSample(t, value);
+    }
+}
+
+// Reads every sample of `tag` from [from, to] into `buckets`.
+bool readAllSamples(QSqlQuery &query, const QString &table, const QString &tag, qint64 from,
+                    qint64 to, Buckets &buckets)
+{
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND t <= ?")
+                          .arg(table),
+                      {tag, from, to}))
+        return false;
+    takeSamples(query, from, to, buckets);
+    return true;
+}
+
+// The statement that gives the lowest (or with `highest` the highest) sample of each of
+// `count` ranges, the earliest one where the value repeats, from the index alone; a value that
+// is no number does not count. The ranges' bounds come first, then the tag once
+// (PostgreSQL, a lateral join) or twice (SQLite: each range's extreme value, then the first
+// time it occurs).
+QString rangeExtremesStatement(bool postgres, const QString &table, int count, bool highest)
+{
+    const QString ranges =
+        placeholders(count, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT))"));
+    const QString numbers = QStringLiteral("value = value + 0 AND value <> 'NaN'");
+    if (postgres) {
+        return QStringLiteral("WITH r(lo, hi) AS (VALUES %1) SELECT s.t, s.value FROM r CROSS "
+                              "JOIN LATERAL (SELECT t, value FROM %2 WHERE tag = ? AND t >= r.lo "
+                              "AND t <= r.hi AND %3 ORDER BY value%4, t LIMIT 1) s")
+            .arg(ranges, table, numbers, highest ? QStringLiteral(" DESC") : QString());
+    }
+    return QStringLiteral("WITH r(lo, hi) AS (VALUES %1), s AS MATERIALIZED (SELECT lo, hi, "
+                          "(SELECT %4(value) FROM %2 WHERE tag = ? AND t >= r.lo AND t <= r.hi "
+                          "AND %3) AS v FROM r) SELECT (SELECT t FROM %2 WHERE tag = ? AND "
+                          "t >= s.lo AND t <= s.hi AND value = s.v ORDER BY t LIMIT 1), s.v "
+                          "FROM s")
+        .arg(ranges, table, numbers, highest ? QStringLiteral("MAX") : QStringLiteral("MIN"));
+}
+
+// Reads the lowest (or with `highest` the highest) sample of `tag` in each of `ranges` into
+// `buckets`, many ranges per statement. Qt's SQLite driver spends time on every bound value
+// that grows with their number, so SQLite gets fewer ranges per statement.
+bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
+                       qint64 from, qint64 to, const std::vector<std::pair<qint64, qint64>> &ranges,
+                       bool highest, Buckets &buckets)
+{
+    const size_t perStatement = size_t(postgres ? rangesPerRead : rangesPerSqliteRead);
+    size_t prepared = 0;
+    for (size_t done = 0; done < ranges.size();) {
+        const size_t count = std::min(ranges.size() - done, perStatement);
+        if (count != prepared &&
+            !query.prepare(rangeExtremesStatement(postgres, table, int(count), highest)))
+            return false;
+        prepared = count;
+        int place = 0;
+        for (size_t i = done; i < done + count; ++i) {
+            query.bindValue(place++, ranges.at(i).first);
+            query.bindValue(place++, ranges.at(i).second);
+        }
+        query.bindValue(place++, tag);
+        if (!postgres)
+            query.bindValue(place, tag);
+        if (!query.exec())
+            return false;
+        takeSamples(query, from, to, buckets);
+        done += count;
+    }
+    return true;
+}
+
+// The extremes of the parts of straddling minutes: what a minute's row says of a part first,
+// then from the samples the extremes that the row leaves open and that can still change
+// their column: a part whose lowest value is bounded by the minute's above its column's
+// lowest so far cannot give the column's lowest.
+bool readParts(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
+               qint64 from, qint64 to, const std::vector<Part> &parts, Buckets &buckets)
+{
+    for (const Part &part : parts) {
+        if (part.knowsLow())
+            buckets.addLow(part.minute->low);
+        if (part.knowsHigh())
+            buckets.addHigh(part.minute->high);
+    }
+    std::vector<std::pair<qint64, qint64>> lows;
+    std::vector<std::pair<qint64, qint64>> highs;
+    for (const Part &part : parts) {
+        const Bucket &bucket = buckets.at(part.column);
+        const bool bounded = part.minute->extremesValid;
+        if (!part.knowsLow() &&
+            !(bounded && bucket.hasLow && part.minute->low.value > bucket.low.value))
+            lows.emplace_back(part.first, part.last);
+        if (!part.knowsHigh() &&
+            !(bounded && bucket.hasHigh && part.minute->high.value < bucket.high.value))
+            highs.emplace_back(part.first, part.last);
+    }
+    return readRangeExtremes(query, postgres, table, tag, from, to, lows, false, buckets) &&
+           readRangeExtremes(query, postgres, table, tag, from, to, highs, true, buckets);
+}
+
+// The minutes of [from, to] from the per-minute table: a minute whose samples lie in one
+// column inside the range gives its extremes, the others go to `straddles`, up to `limit` of
+// them (`tooMany` when there are more). False when the statement fails.
+bool readMinuteRows(QSqlQuery &query, const QString &minutes, const QString &tag,
+                    const Columns &columns, qint64 from, qint64 to, Buckets &buckets,
+                    std::vector<Straddle> &straddles, size_t limit, bool &tooMany)
+{
+    const qint64 firstMinute = minuteOf(from);
+    const qint64 lastMinute = minuteOf(to);
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT b, tmin, tmax, tlow, thigh, vmin, vmax FROM %1 "
+                                     "WHERE tag = ? AND b >= ? AND b <= ?")
+                          .arg(minutes),
+                      {tag, firstMinute, lastMinute}))
+        return false;
+    while (query.next()) {
+        const MinuteRow row(query, firstMinute, lastMinute);
+        if (!row.minuteValid)
+            continue;
+        const bool inside = row.timesValid && columns.contains(row.first) &&
+                            columns.contains(row.last) &&
+                            columns.columnOf(row.first) == columns.columnOf(row.last);
+        if (inside && row.extremesValid) {
+            buckets.addLow(row.low);
+            buckets.addHigh(row.high);
+            continue;
+        }
+        auto [first, last] =
+            row.timesValid ? std::make_pair(row.first, row.last) : minuteSpan(row.b);
+        first = std::max(first, from);
+        last = std::min(last, to);
+        if (first > last)
+            continue;
+        if (straddles.size() == limit) {
+            tooMany = true;
+            return true;
+        }
+        straddles.push_back({first, last, row.extremesValid, row.low, row.high});
+    }
+    return true;
+}
+
+// The extremes of each pixel column of [from, to]: from the per-minute table where `byMinute`
+// and its minutes serve, from every sample otherwise. False when a statement fails.
+bool readColumns(QSqlQuery &query, bool postgres, const QString &samples, const QString &minutes,
+                 bool byMinute, const QString &tag, qint64 from, qint64 to, Buckets &buckets)
+{
+    const Columns &columns = buckets.pixelColumns();
+    std::vector<Straddle> straddles;
+    bool tooMany = false;
+    if (byMinute && !readMinuteRows(query, minutes, tag, columns, from, to, buckets, straddles,
+                                    size_t(2 * columns.count() + 16), tooMany))
+        return false;
+    if (byMinute && !tooMany) {
+        return readParts(query, postgres, samples, tag, from, to, partsOf(straddles, columns),
+                         buckets);
+    }
+    buckets.clear();
+    return readAllSamples(query, samples, tag, from, to, buckets);
+}
+
+// True when the per-minute table `minutes` has the times of its extremes.
+bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
+{
+    SqlTable table;
+    QString error;
+    return readTable(db, minutes, table, error) && table.indexOf(QStringLiteral("tlow")) >= 0 &&
+           table.indexOf(QStringLiteral("thigh")) >= 0;
+}
+
+} // namespace
+} // namespace kelvora::sql
+
+using namespace kelvora::sql;
+
+namespace {
+
+// The error of a history read of `tag` whose `query` failed: false, the reason in the agent.
+bool readFailed(MSqlDataAgent &agent, const QString &tag, const QSqlQuery &query)
+{
+    return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
+                          .arg(tag, query.lastError().text()));
+}
 
 } // namespace
 
@@ -113,7 +586,7 @@ bool MSqlHistory::create()
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tag VARCHAR(200) NOT NULL, "
                        "b BIGINT NOT NULL, tmin BIGINT NOT NULL, tmax BIGINT NOT NULL, "
                        "vmin DOUBLE PRECISION NOT NULL, vmax DOUBLE PRECISION NOT NULL, "
-                       "PRIMARY KEY (tag, b))")
+                       "tlow BIGINT, thigh BIGINT, PRIMARY KEY (tag, b))")
             .arg(quotedName(db, minuteTable())),
     };
     QSqlQuery query(db);
@@ -123,39 +596,102 @@ bool MSqlHistory::create()
                                   .arg(tableName, query.lastError().text()));
         }
     }
+    return upgradeMinuteTable();
+}
+
+// Adds the times of the extremes to a per-minute table of an earlier version and builds it
+// again; the columns take NULL, so that rows written by an earlier version stay valid and
+// count as unknown.
+bool MSqlHistory::upgradeMinuteTable()
+{
+    QSqlDatabase db = agent.database();
+    if (minutesHaveExtremeTimes(db, minuteTable()))
+        return true;
+    QSqlQuery query(db);
+    for (const char *column : {"tlow", "thigh"}) {
+        if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
+                            .arg(quotedName(db, minuteTable()), QLatin1String(column)))) {
+            return agent.fail(
+                QStringLiteral("cannot add the column '%1' to '%2': %3")
+                    .arg(QLatin1String(column), minuteTable(), query.lastError().text()));
+        }
+    }
+    return summarize();
+}
+
+// Inserts `samples` in statements of many rows each.
+bool MSqlHistory::addSamples(const QString &tag, const QVector<QPointF> &samples) const
+{
+    QSqlDatabase db = agent.database();
+    QSqlQuery query(db);
+    int prepared = 0;
+    for (qsizetype done = 0; done < samples.size();) {
+        const int count = int(std::min<qsizetype>(samples.size() - done, samplesPerInsert));
+        if (count != prepared &&
+            !query.prepare(QStringLiteral("INSERT INTO %1 (tag, t, value) VALUES %2")
+                               .arg(quotedName(db, tableName),
+                                    placeholders(count, QStringLiteral("(?, ?, ?)")))))
+            return agent.fail(query.lastError().text());
+        prepared = count;
+        const QPointF *chunk = samples.constData() + done;
+        for (int i = 0; i < count; ++i) {
+            qint64 t = 0;
+            sampleTime(chunk[i], t);
+            query.bindValue(3 * i, tag);
+            query.bindValue(3 * i + 1, t);
+            query.bindValue(3 * i + 2, chunk[i].y());
+        }
+        if (!query.exec())
+            return agent.fail(query.lastError().text());
+        done += count;
+    }
     return true;
 }
 
 // Merges the minutes of `samples` into the per-minute table.
 bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
 {
-    std::map<qint64, Bucket> buckets;
+    std::map<qint64, MinuteSummary> summaries;
     for (const QPointF &sample : samples) {
-        const qint64 t = std::llround(sample.x());
-        buckets[t / minuteMs].add(t, t, sample.y(), sample.y());
+        qint64 t = 0;
+        sampleTime(sample, t);
+        summaries[minuteOf(t)].add(t, sample.y());
     }
     QSqlDatabase db = agent.database();
     const QString minutes = quotedName(db, minuteTable());
     const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
     const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+    // Every right-hand side sees the row as it was before the update.
+    const QString merge =
+        QStringLiteral(" ON CONFLICT (tag, b) DO UPDATE SET "
+                       "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
+                       "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
+                       "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
+                       "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
+                       "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
+                       "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
+            .arg(minutes, least, greatest);
     QSqlQuery query(db);
-    const bool prepared =
-        query.prepare(QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax) VALUES "
-                                     "(?, ?, ?, ?, ?, ?) ON CONFLICT (tag, b) DO UPDATE SET "
-                                     "tmin = %2(%1.tmin, excluded.tmin), "
-                                     "tmax = %3(%1.tmax, excluded.tmax), "
-                                     "vmin = %2(%1.vmin, excluded.vmin), "
-                                     "vmax = %3(%1.vmax, excluded.vmax)")
-                          .arg(minutes, least, greatest));
-    if (!prepared)
-        return agent.fail(query.lastError().text());
-    for (const auto &[minute, bucket] : buckets) {
-        query.bindValue(0, tag);
-        query.bindValue(1, minute);
-        query.bindValue(2, bucket.first);
-        query.bindValue(3, bucket.last);
-        query.bindValue(4, bucket.low);
-        query.bindValue(5, bucket.high);
+    int prepared = 0;
+    for (auto it = summaries.cbegin(); it != summaries.cend();) {
+        const int count =
+            int(std::min<size_t>(size_t(std::distance(it, summaries.cend())), minutesPerInsert));
+        if (count != prepared &&
+            !query.prepare(
+                QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
+                               "VALUES %2")
+                    .arg(minutes, placeholders(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"))) +
+                merge))
+            return agent.fail(query.lastError().text());
+        prepared = count;
+        for (int i = 0; i < count; ++i, ++it) {
+            const MinuteSummary &summary = it->second;
+            const QVariantList values = {tag,           it->first,         summary.first,
+                                         summary.last,  summary.low.value, summary.high.value,
+                                         summary.low.t, summary.high.t};
+            for (int v = 0; v < values.size(); ++v)
+                query.bindValue(8 * i + v, values.at(v));
+        }
         if (!query.exec())
             return agent.fail(query.lastError().text());
     }
@@ -164,34 +700,37 @@ bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples
 
 bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
 {
-    if (!checkTable())
+    if (!checkTable() || !upgradeMinuteTable())
         return false;
+    for (int i = 0; i < samples.size(); ++i) {
+        qint64 t = 0;
+        if (!sampleTime(samples.at(i), t)) {
+            return agent.fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
+                                             "has no time in milliseconds (%3)")
+                                  .arg(tableName)
+                                  .arg(i)
+                                  .arg(samples.at(i).x()));
+        }
+        if (std::isnan(samples.at(i).y())) {
+            return agent.fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
+                                             "has no value (NaN)")
+                                  .arg(tableName)
+                                  .arg(i));
+        }
+    }
     QSqlDatabase db = agent.database();
     if (!db.transaction()) {
         return agent.fail(QStringLiteral("cannot start a transaction on '%1': %2")
                               .arg(tableName, db.lastError().text()));
     }
     QString failure;
-    {
-        QSqlQuery query(db);
-        if (!query.prepare(QStringLiteral("INSERT INTO %1 (tag, t, value) VALUES (?, ?, ?)")
-                               .arg(quotedName(db, tableName))))
-            failure = query.lastError().text();
-        for (int i = 0; failure.isEmpty() && i < samples.size(); ++i) {
-            query.bindValue(0, tag);
-            query.bindValue(1, static_cast<qint64>(std::llround(samples.at(i).x())));
-            query.bindValue(2, samples.at(i).y());
-            if (!query.exec())
-                failure = query.lastError().text();
-        }
-        if (failure.isEmpty() && !addMinutes(tag, samples))
-            failure = agent.errorText();
-        if (failure.isEmpty() && db.commit())
-            return true;
-        if (failure.isEmpty())
-            failure = db.lastError().text();
-        abandonTransaction(db);
-    }
+    if (!addSamples(tag, samples) || !addMinutes(tag, samples))
+        failure = agent.errorText();
+    if (failure.isEmpty() && db.commit())
+        return true;
+    if (failure.isEmpty())
+        failure = db.lastError().text();
+    abandonTransaction(db);
     return agent.fail(
         QStringLiteral("appending to the history '%1' failed: %2").arg(tableName, failure));
 }
@@ -206,10 +745,18 @@ bool MSqlHistory::summarize()
                               .arg(tableName, db.lastError().text()));
     }
     const QString minutes = quotedName(db, minuteTable());
+    // Per tag and minute, the samples ranked from the lowest and from the highest value, the
+    // earlier first at a tie: rank 1 gives the time of each extreme.
     const QStringList statements = {
         QStringLiteral("DELETE FROM %1").arg(minutes),
-        QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax) SELECT tag, t / %3, "
-                       "MIN(t), MAX(t), MIN(value), MAX(value) FROM %2 GROUP BY tag, t / %3")
+        QStringLiteral(
+            "INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
+            "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
+            "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
+            "(SELECT tag, t / %3 AS b, t, value, "
+            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value, t) AS low, "
+            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value DESC, t) AS high "
+            "FROM %2) s GROUP BY tag, b")
             .arg(minutes, quotedName(db, tableName))
             .arg(minuteMs),
     };
@@ -235,19 +782,21 @@ QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toM
 {
     QVector<QPointF> points;
     bool done = false;
-    if (columns < 1 || toMs < fromMs ||
-        toMs - fromMs >= std::numeric_limits<qint64>::max() / columns) {
-        agent.fail(QStringLiteral("a history read needs at least one column and a range that "
-                                  "does not end before it starts"));
+    if (columns < 1 || columns > maxColumns) {
+        agent.fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
+                       .arg(maxColumns)
+                       .arg(columns));
+    } else if (toMs < fromMs) {
+        agent.fail(QStringLiteral("a history read needs a range that does not end before it "
+                                  "starts (%1 to %2)")
+                       .arg(fromMs)
+                       .arg(toMs));
     } else if (checkTable()) {
-        const int limit = columns * samplesPerColumn;
-        done = readEvery(tag, fromMs, toMs, limit, points);
-        if (done && points.size() > limit) {
-            points.clear();
-            const bool minutesServe = fromMs >= 0 && (toMs - fromMs + 1) / columns >= 2 * minuteMs;
-            done = minutesServe ? readMinutes(tag, fromMs, toMs, columns, points)
-                                : readBuckets(tag, fromMs, toMs, columns, points);
-        }
+        const int limit = int(columns * samplesPerColumn);
+        bool more = false;
+        done = readEvery(tag, fromMs, toMs, limit, points, more);
+        if (done && more)
+            done = readExtremes(tag, fromMs, toMs, columns, points);
     }
     if (!done)
         points.clear();
@@ -256,98 +805,56 @@ QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toM
     return points;
 }
 
-// Reads up to `limit` + 1 samples: one more than `limit` says the range holds more.
+// The lowest and highest sample of each of `columns` pixel columns of the range.
+bool MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                               QVector<QPointF> &points) const
+{
+    QSqlDatabase db = agent.database();
+    const Columns pixels(fromMs, toMs, columns);
+    Buckets buckets(pixels);
+    const bool byMinute =
+        pixels.shortest() >= quint64(2 * minuteMs) && minutesHaveExtremeTimes(db, minuteTable());
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!readColumns(query, isPostgres(db), quotedName(db, tableName),
+                     quotedName(db, minuteTable()), byMinute, tag, fromMs, toMs, buckets))
+        return readFailed(agent, tag, query);
+    points = buckets.points();
+    return true;
+}
+
+// Reads every sample of the range when it holds up to `limit`; `more` says when it holds more,
+// which the database finds out by skipping `limit` of them.
 bool MSqlHistory::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                            QVector<QPointF> &points) const
+                            QVector<QPointF> &points, bool &more) const
 {
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!execPrepared(query,
-                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND "
-                                     "t <= ? ORDER BY t LIMIT %2")
+                      QStringLiteral("SELECT t FROM %1 WHERE tag = ? AND t >= ? AND t <= ? "
+                                     "ORDER BY t LIMIT 1 OFFSET %2")
                           .arg(quotedName(db, tableName))
-                          .arg(limit + 1),
+                          .arg(limit),
                       {tag, fromMs, toMs})) {
         return readFailed(agent, tag, query);
     }
-    while (query.next()) {
-        points.append(
-            QPointF(static_cast<double>(query.value(0).toLongLong()), query.value(1).toDouble()));
-    }
-    return true;
-}
-
-bool MSqlHistory::readBuckets(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                              QVector<QPointF> &points) const
-{
-    QSqlDatabase db = agent.database();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // Bucket b covers the times from + b * span / columns up to the next bucket's start.
-    if (!execPrepared(
-            query,
-            QStringLiteral("SELECT MIN(t), MAX(t), MIN(value), MAX(value) FROM "
-                           "(SELECT (t - ?) * ? / ? AS b, t, value FROM %1 "
-                           "WHERE tag = ? AND t >= ? AND t <= ?) s "
-                           "GROUP BY b ORDER BY b")
-                .arg(quotedName(db, tableName)),
-            {fromMs, static_cast<qint64>(columns), toMs - fromMs + 1, tag, fromMs, toMs})) {
+    more = query.next();
+    if (more)
+        return true;
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND "
+                                     "t <= ? ORDER BY t, value LIMIT %2")
+                          .arg(quotedName(db, tableName))
+                          .arg(limit),
+                      {tag, fromMs, toMs})) {
         return readFailed(agent, tag, query);
     }
-    points.reserve(2 * columns);
-    while (query.next()) {
-        Bucket bucket;
-        bucket.add(query.value(0).toLongLong(), query.value(1).toLongLong(),
-                   query.value(2).toDouble(), query.value(3).toDouble());
-        bucket.appendTo(points);
+    qint64 t = 0;
+    double value = 0;
+    while (points.size() < limit && query.next()) {
+        if (sampleOf(query, fromMs, toMs, t, value))
+            points.append(QPointF(double(t), value));
     }
-    return true;
-}
-
-// The whole minutes inside the range from the per-minute table, the partial minutes at its
-// ends sample by sample, gathered into the pixel columns.
-bool MSqlHistory::readMinutes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                              QVector<QPointF> &points) const
-{
-    const qint64 span = toMs - fromMs + 1;
-    const qint64 firstMinute = (fromMs + minuteMs - 1) / minuteMs;
-    const qint64 endMinute = (toMs + 1) / minuteMs;
-    std::vector<Bucket> buckets(static_cast<size_t>(columns));
-    auto bucketAt = [&](qint64 t) -> Bucket & {
-        return buckets[static_cast<size_t>((t - fromMs) * columns / span)];
-    };
-
-    QSqlDatabase db = agent.database();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString edges = QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND "
-                                         "((t >= ? AND t < ?) OR (t >= ? AND t <= ?))")
-                              .arg(quotedName(db, tableName));
-    bool ok = execPrepared(query, edges,
-                           {tag, fromMs, firstMinute * minuteMs, endMinute * minuteMs, toMs});
-    while (ok && query.next()) {
-        const qint64 t = query.value(0).toLongLong();
-        const double value = query.value(1).toDouble();
-        bucketAt(t).add(t, t, value, value);
-    }
-    if (ok) {
-        ok = execPrepared(query,
-                          QStringLiteral("SELECT tmin, tmax, vmin, vmax FROM %1 WHERE tag = ? "
-                                         "AND b >= ? AND b < ?")
-                              .arg(quotedName(db, minuteTable())),
-                          {tag, firstMinute, endMinute});
-    }
-    while (ok && query.next()) {
-        const qint64 first = query.value(0).toLongLong();
-        bucketAt(first).add(first, query.value(1).toLongLong(), query.value(2).toDouble(),
-                            query.value(3).toDouble());
-    }
-    if (!ok) {
-        return readFailed(agent, tag, query);
-    }
-    points.reserve(2 * columns);
-    for (const Bucket &bucket : buckets)
-        bucket.appendTo(points);
     return true;
 }

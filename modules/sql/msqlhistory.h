@@ -18,8 +18,9 @@ class MSqlDataAgent;
 /// serves a range read of one tag without touching the table itself. A tag may hold several
 /// samples at one time.
 ///
-/// Beside it, the table `<table>_minute` keeps per tag and minute (`b` = t / 60000) the first
-/// and last time and the lowest and highest value (`tmin`, `tmax`, `vmin`, `vmax`; primary key
+/// Beside it, the table `<table>_minute` keeps per tag and minute (`b` = t / 60000, rounded
+/// towards zero) the first and last time, the lowest and highest value and the earliest times
+/// of those two values (`tmin`, `tmax`, `vmin`, `vmax`, `tlow`, `thigh`; primary key
 /// (tag, b)), so that a long range is read from one row per minute instead of every sample.
 /// append() keeps it current; after samples were written or deleted by other means, call
 /// summarize(). create() makes both tables.
@@ -34,37 +35,48 @@ public:
     explicit MSqlHistory(MSqlDataAgent &agent,
                          const QString &table = QStringLiteral("kelvora_history"));
 
-    /// Creates the table and its index where they do not exist yet.
+    /// Creates the tables and the index where they do not exist yet. A per-minute table
+    /// without the columns `tlow` and `thigh` (made by an earlier version) gets them, and is
+    /// then built again from the samples (summarize()).
     bool create();
     /// Appends `samples` (x the time in milliseconds, y the value) to the tag `tag` in one
     /// transaction: all of them, or on error none. A time that is not a whole number of
-    /// milliseconds is rounded to the nearest.
+    /// milliseconds is rounded to the nearest; a time that is not finite or lies outside the
+    /// 64-bit range of milliseconds, or a NaN value, is an error naming the sample. The rows
+    /// go in a few hundred per statement.
     bool append(const QString &tag, const QVector<QPointF> &samples);
     /// Builds the per-minute table again from the samples, in one transaction.
     bool summarize();
     /// The samples of `tag` from `fromMs` to `toMs` (both included), ordered by time, for a
-    /// trend `columns` pixel columns wide. A range that holds up to four samples per column
-    /// gives every sample. A longer one is split into `columns` buckets of equal time, and
-    /// the database gives each bucket's minimum and maximum: a bucket becomes two points, its
-    /// minimum at the time of its first sample and its maximum at the time of its last (one
-    /// point when both coincide), so a spike of one sample still reaches its column. Where a
-    /// bucket spans two minutes or more, the whole minutes inside the range are read from the
-    /// per-minute table (a minute counts in the bucket its first time falls in) and only the
-    /// samples of the partial minutes at the range's ends are read one by one. Empty, with
-    /// `*ok` false, when `columns` is below 1, `toMs` before `fromMs`, or the read fails.
+    /// trend `columns` pixel columns wide (1 to maxColumns). A range that holds up to four
+    /// samples per column gives every sample. A longer one is split into `columns` spans of
+    /// equal time, and each column gives its lowest and its highest sample, each at its own
+    /// time (the earliest one when a value repeats): at most two points per column, so a
+    /// spike of one sample always reaches its own column. Where each column spans two
+    /// minutes or more, the per-minute table only narrows which samples are read: a minute
+    /// that lies within one column gives its stored extremes; of a minute across a column
+    /// start or an end of the range, the database finds the extremes its row leaves open
+    /// from the samples. Every point lies within the range.
+    /// Rows the database gives that are not samples of the range (NULLs, values of other
+    /// types, NaN, times outside the range) are left out; a per-minute row that does not
+    /// hold together is not used, and its minute is read sample by sample. Empty, with `*ok`
+    /// false, when `columns` is out of its bounds, `toMs` before `fromMs`, or the read fails.
     QVector<QPointF> read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                           bool *ok = nullptr) const;
     /// The name of the table.
     QString table() const;
 
+    /// The most pixel columns a read takes.
+    static constexpr int maxColumns = 65536;
+
 private:
     bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                   QVector<QPointF> &points) const;
-    bool readBuckets(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                     QVector<QPointF> &points) const;
-    bool readMinutes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                     QVector<QPointF> &points) const;
+                   QVector<QPointF> &points, bool &more) const;
+    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                      QVector<QPointF> &points) const;
     bool checkTable() const;
+    bool upgradeMinuteTable();
+    bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
     bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
     QString minuteTable() const;
 
