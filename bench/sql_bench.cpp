@@ -81,7 +81,8 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
     MSqlHistory history(*agent);
     history.create();
     MSqlHistory(*agent, QStringLiteral("bench_append")).create();
-    // One sample a second, a sine with noise-free spikes; a second tag beside it.
+    // One sample a second, a ramp that climbs for an hour and starts again; a second tag beside
+    // it.
     run(*agent, QStringLiteral("INSERT INTO kelvora_history (tag, t, value) SELECT 'FLOW', "
                                "%1 + g * 1000, (g %% 3600) * 0.01 FROM (%2) q")
                     .arg(historyStart)

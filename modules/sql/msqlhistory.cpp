@@ -374,26 +374,29 @@ bool readAllSamples(QSqlQuery &query, const QString &table, const QString &tag, 
 
 // The statement that gives the lowest (or with `highest` the highest) sample of each of
 // `count` ranges, the earliest one where the value repeats, from the index alone; a value that
-// is no number does not count. The ranges' bounds come first, then the tag once
-// (PostgreSQL, a lateral join) or twice (SQLite: each range's extreme value, then the first
-// time it occurs).
+// is no number does not count. PostgreSQL: the ranges' bounds, then the tag once, for a
+// lateral join. SQLite: the tag and the bounds of each range in turn, for one aggregate a
+// range; SQLite takes a bare column of a query with a single min() or max() from the row that
+// holds it, the first such row of the index's time order. A value stored as text sorts above
+// every number there, and a NaN cannot be stored as a number.
 QString rangeExtremesStatement(bool postgres, const QString &table, int count, bool highest)
 {
-    const QString ranges =
-        placeholders(count, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT))"));
-    const QString numbers = QStringLiteral("value = value + 0 AND value <> 'NaN'");
     if (postgres) {
+        const QString ranges =
+            placeholders(count, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT))"));
         return QStringLiteral("WITH r(lo, hi) AS (VALUES %1) SELECT s.t, s.value FROM r CROSS "
                               "JOIN LATERAL (SELECT t, value FROM %2 WHERE tag = ? AND t >= r.lo "
-                              "AND t <= r.hi AND %3 ORDER BY value%4, t LIMIT 1) s")
-            .arg(ranges, table, numbers, highest ? QStringLiteral(" DESC") : QString());
+                              "AND t <= r.hi AND value <> 'NaN' ORDER BY value%3, t LIMIT 1) s")
+            .arg(ranges, table, highest ? QStringLiteral(" DESC") : QString());
     }
-    return QStringLiteral("WITH r(lo, hi) AS (VALUES %1), s AS MATERIALIZED (SELECT lo, hi, "
-                          "(SELECT %4(value) FROM %2 WHERE tag = ? AND t >= r.lo AND t <= r.hi "
-                          "AND %3) AS v FROM r) SELECT (SELECT t FROM %2 WHERE tag = ? AND "
-                          "t >= s.lo AND t <= s.hi AND value = s.v ORDER BY t LIMIT 1), s.v "
-                          "FROM s")
-        .arg(ranges, table, numbers, highest ? QStringLiteral("MAX") : QStringLiteral("MIN"));
+    const QString one = QStringLiteral("SELECT t, %2(value) FROM %1 WHERE tag = ? AND t >= ? AND "
+                                       "t <= ? AND value <= 9e999")
+                            .arg(table, highest ? QStringLiteral("MAX") : QStringLiteral("MIN"));
+    QStringList ranges;
+    ranges.reserve(count);
+    for (int i = 0; i < count; ++i)
+        ranges.append(one);
+    return ranges.join(QStringLiteral(" UNION ALL "));
 }
 
 // Reads the lowest (or with `highest` the highest) sample of `tag` in each of `ranges` into
@@ -413,11 +416,12 @@ bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, co
         prepared = count;
         int place = 0;
         for (size_t i = done; i < done + count; ++i) {
+            if (!postgres)
+                query.bindValue(place++, tag);
             query.bindValue(place++, ranges.at(i).first);
             query.bindValue(place++, ranges.at(i).second);
         }
-        query.bindValue(place++, tag);
-        if (!postgres)
+        if (postgres)
             query.bindValue(place, tag);
         if (!query.exec())
             return false;
