@@ -3,6 +3,7 @@
 #include <sql/msqlhistory.h>
 
 #include <QDateTime>
+#include <QStringList>
 
 namespace {
 
@@ -36,14 +37,16 @@ bool SqlTankSource::open(const QString &connection, const QString &table, QStrin
 QVector<QVector<QPointF>> SqlTankSource::history(int seconds)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const MSqlHistory store(agent);
-    QVector<QVector<QPointF>> curves(set.DataNum());
-    for (int i = 0; i < curves.size(); ++i) {
-        bool ok = false;
-        const QString tag = set.GetFieldValueByIndex(nameField, i).value.toString();
-        curves[i] = store.read(tag, now - 1000 * qint64(seconds), now, historyColumns, &ok);
-        if (!ok)
-            emit failed(agent.errorText());
+    QStringList tags;
+    tags.reserve(set.DataNum());
+    for (int i = 0; i < set.DataNum(); ++i)
+        tags.append(set.GetFieldValueByIndex(nameField, i).value.toString());
+    bool ok = false;
+    QVector<QVector<QPointF>> curves =
+        MSqlHistory(agent).read(tags, now - 1000 * qint64(seconds), now, historyColumns, &ok);
+    if (!ok) {
+        emit failed(agent.errorText());
+        curves = QVector<QVector<QPointF>>(set.DataNum());
     }
     return curves;
 }

@@ -785,28 +785,68 @@ QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toM
                                    bool *ok) const
 {
     QVector<QPointF> points;
-    bool done = false;
-    if (columns < 1 || columns > maxColumns) {
-        agent.fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
-                       .arg(maxColumns)
-                       .arg(columns));
-    } else if (toMs < fromMs) {
-        agent.fail(QStringLiteral("a history read needs a range that does not end before it "
-                                  "starts (%1 to %2)")
-                       .arg(fromMs)
-                       .arg(toMs));
-    } else if (checkTable()) {
-        const int limit = int(columns * samplesPerColumn);
-        bool more = false;
-        done = readEvery(tag, fromMs, toMs, limit, points, more);
-        if (done && more)
-            done = readExtremes(tag, fromMs, toMs, columns, points);
-    }
+    const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
+                      readCurve(tag, fromMs, toMs, columns, points);
     if (!done)
         points.clear();
     if (ok)
         *ok = done;
     return points;
+}
+
+QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 fromMs, qint64 toMs,
+                                            int columns, bool *ok) const
+{
+    QVector<QVector<QPointF>> curves;
+    bool done = checkRead(fromMs, toMs, columns) && checkTable();
+    if (done) {
+        QSqlDatabase db = agent.database();
+        // Only reads ran, so ending the transaction either way keeps everything as it was.
+        const bool shared = db.transaction();
+        curves.reserve(tags.size());
+        for (const QString &tag : tags) {
+            QVector<QPointF> points;
+            done = readCurve(tag, fromMs, toMs, columns, points);
+            if (!done)
+                break;
+            curves.append(points);
+        }
+        if (shared)
+            abandonTransaction(db);
+    }
+    if (!done)
+        curves.clear();
+    if (ok)
+        *ok = done;
+    return curves;
+}
+
+// Whether `columns` and the range make a read; otherwise the agent's error says why.
+bool MSqlHistory::checkRead(qint64 fromMs, qint64 toMs, int columns) const
+{
+    if (columns < 1 || columns > maxColumns) {
+        return agent.fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
+                              .arg(maxColumns)
+                              .arg(columns));
+    }
+    if (toMs < fromMs) {
+        return agent.fail(QStringLiteral("a history read needs a range that does not end before "
+                                         "it starts (%1 to %2)")
+                              .arg(fromMs)
+                              .arg(toMs));
+    }
+    return true;
+}
+
+// The points of `tag` over a checked range: every sample, or each column's extremes.
+bool MSqlHistory::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                            QVector<QPointF> &points) const
+{
+    const int limit = int(columns * samplesPerColumn);
+    bool more = false;
+    if (!readEvery(tag, fromMs, toMs, limit, points, more))
+        return false;
+    return !more || readExtremes(tag, fromMs, toMs, columns, points);
 }
 
 // The lowest and highest sample of each of `columns` pixel columns of the range.

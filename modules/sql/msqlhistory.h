@@ -5,6 +5,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class MSqlDataAgent;
@@ -63,6 +64,13 @@ public:
     /// false, when `columns` is out of its bounds, `toMs` before `fromMs`, or the read fails.
     QVector<QPointF> read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                           bool *ok = nullptr) const;
+    /// The samples of each of `tags` over the same range, as read() gives them, in the order
+    /// of `tags`: the table is checked once and the reads share one transaction, so that a
+    /// host that shows many curves pays little per curve (on SQLite the reads hold one shared
+    /// lock until the last is done). Empty, with `*ok` false, when read() would fail for any
+    /// of them; errorText() names the tag.
+    QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
+                                   bool *ok = nullptr) const;
     /// The name of the table.
     QString table() const;
 
@@ -70,6 +78,9 @@ public:
     static constexpr int maxColumns = 65536;
 
 private:
+    bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
+    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                   QVector<QPointF> &points) const;
     bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
                    QVector<QPointF> &points, bool &more) const;
     bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,

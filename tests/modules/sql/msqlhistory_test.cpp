@@ -178,6 +178,38 @@ TEST_P(SqlHistoryTest, MissingTableIsNamed)
     EXPECT_FALSE(ok);
 }
 
+// Many tags at once: each curve as its own read gives it, in the order asked, whether it
+// takes every sample, the column extremes or nothing; a failure fails the whole read.
+TEST_P(SqlHistoryTest, ManyTagsReadAsEachAlone)
+{
+    QVector<QPointF> ramp;
+    for (int s = 0; s < 7200; ++s)
+        ramp.append({double(start + s * 1000), (s % 900) * 0.5});
+    ramp[4000].setY(-10.0);
+    ASSERT_TRUE(history.append(QStringLiteral("LONG"), ramp)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.append(QStringLiteral("SHORT"), {{double(start + 70000), 4.0}}));
+    const QStringList tags = {QStringLiteral("SHORT"), QStringLiteral("NONE"),
+                              QStringLiteral("LONG"), QStringLiteral("SHORT")};
+    const qint64 to = start + 7199 * 1000;
+    bool ok = false;
+    const QVector<QVector<QPointF>> curves = history.read(tags, start, to, 30, &ok);
+    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_EQ(curves.size(), tags.size());
+    for (int i = 0; i < tags.size(); ++i)
+        EXPECT_EQ(curves.at(i), history.read(tags.at(i), start, to, 30)) << qPrintable(tags.at(i));
+    EXPECT_EQ(curves.at(2), expectedRead(ramp, start, to, 30));
+    EXPECT_TRUE(history.read(QStringList(), start, to, 30, &ok).isEmpty());
+    EXPECT_TRUE(ok);
+
+    EXPECT_TRUE(history.read(tags, to, start, 30, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    MSqlHistory other(agent, QStringLiteral("no_history"));
+    EXPECT_TRUE(other.read(tags, start, to, 30, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("'no_history'")))
+        << qPrintable(agent.errorText());
+}
+
 // A read must come back well formed: in time order, every point inside the range, at most
 // two points per column.
 void expectWellFormed(const QVector<QPointF> &points, qint64 from, qint64 to, int columns)
