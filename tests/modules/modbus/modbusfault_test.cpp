@@ -4,7 +4,6 @@
 
 #include "datamodel/mdataset.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -23,15 +22,6 @@ MModbusMap twoTags()
         makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16),
     };
     return map;
-}
-
-// Waits until `condition` holds, letting events run, for at most `msec`.
-template <typename Condition> bool waitUntil(Condition condition, int msec = 5000)
-{
-    QDeadlineTimer deadline(msec);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return condition();
 }
 
 // A Modbus TCP server that answers the first `goodReplies` read requests properly (every

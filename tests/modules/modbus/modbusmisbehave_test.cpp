@@ -5,7 +5,6 @@
 
 #include "datamodel/mdataset.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,14 +19,6 @@ MModbusMap twoRegisters()
         makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16, true),
     };
     return map;
-}
-
-template <typename Condition> bool waitUntil(Condition condition, int msec = 5000)
-{
-    QDeadlineTimer deadline(msec);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return condition();
 }
 
 struct Misbehaviour

@@ -7,12 +7,23 @@
 
 #include "modbus/mmodbusagent.h"
 
+#include <QDeadlineTimer>
 #include <QModbusTcpServer>
 #include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QVector>
+
+/// Waits until `condition` holds, letting events run, for at most `msec`; whether it holds.
+template <typename Condition> bool waitUntil(Condition condition, int msec = 5000)
+{
+    QDeadlineTimer deadline(msec);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return condition();
+}
 
 /// A QModbusTcpServer on 127.0.0.1 with 2000 entries in every table, as unit 1.
 class LocalModbusServer : public QModbusTcpServer
