@@ -166,6 +166,14 @@ struct NodeCase
     const char *error;
 };
 
+// What a tree of the most nodes may take; AddressSanitizer's red zones and quarantine about
+// double it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long treeKilobytes = 1600 * 1024;
+#else
+constexpr long treeKilobytes = 800 * 1024;
+#endif
+
 const char tooManyNodes[] = "the document holds more than 2000000 nodes (elements, attributes, "
                             "texts, comments and processing instructions)";
 const int mostNodes = int(MXmlDocument::MaxNodes);
@@ -194,7 +202,7 @@ TEST_P(NodeLimit, RefusesATreeOfMoreNodesWithThePlace)
     const long before = peakKilobytes();
     EXPECT_EQ(MXmlDocument::Load(c.bytes, &doc, &error), expected.empty());
     EXPECT_EQ(error.toStdString(), expected);
-    EXPECT_LT(peakKilobytes() - before, 800 * 1024) << "kilobytes taken";
+    EXPECT_LT(peakKilobytes() - before, treeKilobytes) << "kilobytes taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, NodeLimit, ::testing::ValuesIn(nodeCases), caseName<NodeCase>);
