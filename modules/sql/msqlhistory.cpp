@@ -521,6 +521,51 @@ bool readColumns(QSqlQuery &query, bool postgres, const QString &samples, const 
     return readAllSamples(query, samples, tag, from, to, buckets);
 }
 
+// The statements that build the per-minute table `minutes` again from the samples in `samples`.
+QStringList rebuildStatements(const QSqlDatabase &db, const QString &samples,
+                              const QString &minutes)
+{
+    const QString minuteName = quotedName(db, minutes);
+    // Per tag and minute, the samples ranked from the lowest and from the highest value, the
+    // earlier first at a tie: rank 1 gives the time of each extreme.
+    return {
+        QStringLiteral("DELETE FROM %1").arg(minuteName),
+        QStringLiteral(
+            "INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
+            "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
+            "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
+            "(SELECT tag, t / %3 AS b, t, value, "
+            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value, t) AS low, "
+            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value DESC, t) AS high "
+            "FROM %2) s GROUP BY tag, b")
+            .arg(minuteName, quotedName(db, samples))
+            .arg(minuteMs),
+    };
+}
+
+// Runs `statements` in one transaction: true when all of them ran and it committed, otherwise
+// false with `failure`, and the database as it was.
+bool runAtomically(QSqlDatabase &db, const QStringList &statements, QString &failure)
+{
+    if (!db.transaction()) {
+        failure = db.lastError().text();
+        return false;
+    }
+    {
+        QSqlQuery query(db);
+        for (int i = 0; failure.isEmpty() && i < statements.size(); ++i) {
+            if (!query.exec(statements.at(i)))
+                failure = query.lastError().text();
+        }
+    }
+    if (failure.isEmpty() && db.commit())
+        return true;
+    if (failure.isEmpty())
+        failure = db.lastError().text();
+    abandonTransaction(db);
+    return false;
+}
+
 // True when the per-minute table `minutes` has the times of its extremes.
 bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
 {
@@ -603,24 +648,31 @@ bool MSqlHistory::create()
     return upgradeMinuteTable();
 }
 
-// Adds the times of the extremes to a per-minute table of an earlier version and builds it
-// again; the columns take NULL, so that rows written by an earlier version stay valid and
-// count as unknown.
+// Adds the times of the extremes that a per-minute table of an earlier version lacks and
+// builds it again, all in one transaction, so that a failure leaves the table as it was; the
+// columns take NULL, so that rows written by an earlier version stay valid and count as unknown.
 bool MSqlHistory::upgradeMinuteTable()
 {
     QSqlDatabase db = agent.database();
-    if (minutesHaveExtremeTimes(db, minuteTable()))
-        return true;
-    QSqlQuery query(db);
-    for (const char *column : {"tlow", "thigh"}) {
-        if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
-                            .arg(quotedName(db, minuteTable()), QLatin1String(column)))) {
-            return agent.fail(
-                QStringLiteral("cannot add the column '%1' to '%2': %3")
-                    .arg(QLatin1String(column), minuteTable(), query.lastError().text()));
+    SqlTable table;
+    QString failure;
+    if (!readTable(db, minuteTable(), table, failure)) {
+        return agent.fail(
+            QStringLiteral("cannot read the columns of '%1': %2").arg(minuteTable(), failure));
+    }
+    QStringList statements;
+    for (const QString &column : {QStringLiteral("tlow"), QStringLiteral("thigh")}) {
+        if (table.indexOf(column) < 0) {
+            statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
+                                  .arg(quotedName(db, minuteTable()), column));
         }
     }
-    return summarize();
+    if (statements.isEmpty())
+        return true;
+    if (runAtomically(db, statements + rebuildStatements(db, tableName, minuteTable()), failure))
+        return true;
+    return agent.fail(QStringLiteral("cannot add the times of the extremes to '%1': %2")
+                          .arg(minuteTable(), failure));
 }
 
 // Inserts `samples` in statements of many rows each.
@@ -702,10 +754,10 @@ bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples
     return true;
 }
 
-bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
+// Whether every one of `samples` has a time and a value; otherwise the agent's error names
+// the first that has not.
+bool MSqlHistory::checkSamples(const QVector<QPointF> &samples) const
 {
-    if (!checkTable() || !upgradeMinuteTable())
-        return false;
     for (int i = 0; i < samples.size(); ++i) {
         qint64 t = 0;
         if (!sampleTime(samples.at(i), t)) {
@@ -722,6 +774,13 @@ bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
                                   .arg(i));
         }
     }
+    return true;
+}
+
+bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
+{
+    if (!checkTable() || !checkSamples(samples) || !upgradeMinuteTable())
+        return false;
     QSqlDatabase db = agent.database();
     if (!db.transaction()) {
         return agent.fail(QStringLiteral("cannot start a transaction on '%1': %2")
@@ -744,39 +803,9 @@ bool MSqlHistory::summarize()
     if (!checkTable())
         return false;
     QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return agent.fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                              .arg(tableName, db.lastError().text()));
-    }
-    const QString minutes = quotedName(db, minuteTable());
-    // Per tag and minute, the samples ranked from the lowest and from the highest value, the
-    // earlier first at a tie: rank 1 gives the time of each extreme.
-    const QStringList statements = {
-        QStringLiteral("DELETE FROM %1").arg(minutes),
-        QStringLiteral(
-            "INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
-            "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
-            "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
-            "(SELECT tag, t / %3 AS b, t, value, "
-            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value, t) AS low, "
-            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value DESC, t) AS high "
-            "FROM %2) s GROUP BY tag, b")
-            .arg(minutes, quotedName(db, tableName))
-            .arg(minuteMs),
-    };
     QString failure;
-    {
-        QSqlQuery query(db);
-        for (int i = 0; failure.isEmpty() && i < statements.size(); ++i) {
-            if (!query.exec(statements.at(i)))
-                failure = query.lastError().text();
-        }
-        if (failure.isEmpty() && db.commit())
-            return true;
-        if (failure.isEmpty())
-            failure = db.lastError().text();
-        abandonTransaction(db);
-    }
+    if (runAtomically(db, rebuildStatements(db, tableName, minuteTable()), failure))
+        return true;
     return agent.fail(
         QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
 }

@@ -87,6 +87,7 @@ private:
                       QVector<QPointF> &points) const;
     bool checkTable() const;
     bool upgradeMinuteTable();
+    bool checkSamples(const QVector<QPointF> &samples) const;
     bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
     bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
     QString minuteTable() const;
