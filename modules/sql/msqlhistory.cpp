@@ -815,7 +815,7 @@ QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toM
 {
     QVector<QPointF> points;
     const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
-                      readCurve(tag, fromMs, toMs, columns, points);
+                      readCurve(tag, fromMs, toMs, columns, minutesServe(), points);
     if (!done)
         points.clear();
     if (ok)
@@ -832,10 +832,11 @@ QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 from
         QSqlDatabase db = agent.database();
         // Only reads ran, so ending the transaction either way keeps everything as it was.
         const bool shared = db.transaction();
+        const bool byMinute = minutesServe();
         curves.reserve(tags.size());
         for (const QString &tag : tags) {
             QVector<QPointF> points;
-            done = readCurve(tag, fromMs, toMs, columns, points);
+            done = readCurve(tag, fromMs, toMs, columns, byMinute, points);
             if (!done)
                 break;
             curves.append(points);
@@ -867,26 +868,34 @@ bool MSqlHistory::checkRead(qint64 fromMs, qint64 toMs, int columns) const
     return true;
 }
 
-// The points of `tag` over a checked range: every sample, or each column's extremes.
+// Whether the per-minute table can serve reads: it has the times of its extremes.
+bool MSqlHistory::minutesServe() const
+{
+    QSqlDatabase db = agent.database();
+    return minutesHaveExtremeTimes(db, minuteTable());
+}
+
+// The points of `tag` over a checked range: every sample, or each column's extremes, with
+// the help of the per-minute table where `byMinute`.
 bool MSqlHistory::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                            QVector<QPointF> &points) const
+                            bool byMinute, QVector<QPointF> &points) const
 {
     const int limit = int(columns * samplesPerColumn);
     bool more = false;
     if (!readEvery(tag, fromMs, toMs, limit, points, more))
         return false;
-    return !more || readExtremes(tag, fromMs, toMs, columns, points);
+    return !more || readExtremes(tag, fromMs, toMs, columns, byMinute, points);
 }
 
-// The lowest and highest sample of each of `columns` pixel columns of the range.
+// The lowest and highest sample of each of `columns` pixel columns of the range; the
+// per-minute table helps where `minutesHelp` and each column spans two minutes or more.
 bool MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                               QVector<QPointF> &points) const
+                               bool minutesHelp, QVector<QPointF> &points) const
 {
     QSqlDatabase db = agent.database();
     const Columns pixels(fromMs, toMs, columns);
     Buckets buckets(pixels);
-    const bool byMinute =
-        pixels.shortest() >= quint64(2 * minuteMs) && minutesHaveExtremeTimes(db, minuteTable());
+    const bool byMinute = minutesHelp && pixels.shortest() >= quint64(2 * minuteMs);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!readColumns(query, isPostgres(db), quotedName(db, tableName),

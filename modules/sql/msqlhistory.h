@@ -65,7 +65,7 @@ public:
     QVector<QPointF> read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                           bool *ok = nullptr) const;
     /// The samples of each of `tags` over the same range, as read() gives them, in the order
-    /// of `tags`: the table is checked once and the reads share one transaction, so that a
+    /// of `tags`: the tables are checked once and the reads share one transaction, so that a
     /// host that shows many curves pays little per curve (on SQLite the reads hold one shared
     /// lock until the last is done). Empty, with `*ok` false, when read() would fail for any
     /// of them; errorText() names the tag.
@@ -79,11 +79,12 @@ public:
 
 private:
     bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
-    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+    bool minutesServe() const;
+    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
                    QVector<QPointF> &points) const;
     bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
                    QVector<QPointF> &points, bool &more) const;
-    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool minutesHelp,
                       QVector<QPointF> &points) const;
     bool checkTable() const;
     bool upgradeMinuteTable();
