@@ -238,6 +238,38 @@ int MSqlDataAgent::statementTimeout() const
 
 namespace {
 
+// The connect_timeout the connection text gives, in `value`; false when it gives none.
+bool textConnectTimeout(const SqlConnectionSettings &settings, QString &value)
+{
+    const QString key = QStringLiteral("connect_timeout=");
+    const QStringList options = settings.options.split(QLatin1Char(';'));
+    for (const QString &option : options) {
+        if (option.startsWith(key)) {
+            value = option.mid(key.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The PostgreSQL connect time limit in effect, as an error names it: the text's own
+// connect_timeout (libpq waits without end for 0 or less and takes 1 as 2), or the agent's.
+QString connectLimitText(const SqlConnectionSettings &settings, int connectMs)
+{
+    QString given;
+    if (!textConnectTimeout(settings, given)) {
+        return QStringLiteral("connect time limit %1")
+            .arg(limitText(1000 * postgresConnectSeconds(connectMs)));
+    }
+    bool ok = false;
+    const int seconds = given.trimmed().toInt(&ok);
+    if (!ok)
+        return QStringLiteral("connect_timeout '%1' of the connection text").arg(given);
+    if (seconds <= 0)
+        return QStringLiteral("no connect time limit: connect_timeout=%1").arg(seconds);
+    return QStringLiteral("connect time limit %1 s").arg(std::max(2, seconds));
+}
+
 // The driver's connection options for `settings`: the text's own, then the time limits
 // (PostgreSQL's connect limit unless the text gives one) and SQLite's read-only mode.
 QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int connectMs,
@@ -250,7 +282,7 @@ QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int
         options.append(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs));
         if (readOnly)
             options.append(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    } else if (!settings.options.contains(QLatin1String("connect_timeout="))) {
+    } else if (QString given; !textConnectTimeout(settings, given)) {
         options.append(QStringLiteral("connect_timeout=%1").arg(postgresConnectSeconds(connectMs)));
     }
     return options.join(QLatin1Char(';'));
@@ -307,9 +339,9 @@ bool MSqlDataAgent::openConnection()
     QSqlDatabase db = d->db();
     if (!db.open()) {
         const QString limit =
-            d->isSqlite() ? QString()
-                          : QStringLiteral(" (connect time limit %1)")
-                                .arg(limitText(1000 * postgresConnectSeconds(d->connectTimeoutMs)));
+            d->isSqlite()
+                ? QString()
+                : QStringLiteral(" (%1)").arg(connectLimitText(d->settings, d->connectTimeoutMs));
         return fail(QStringLiteral("cannot connect to %1%2: %3")
                         .arg(d->settings.displayText, limit, db.lastError().text().trimmed()));
     }

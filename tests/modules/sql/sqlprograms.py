@@ -10,7 +10,8 @@ GROUP is one of
   postgres         the same on the PostgreSQL cluster in PGDIR (its table unchanged), and a
                    wrong password that no message shows
   silent           a server that accepts connections and never answers, over TCP and a Unix
-                   socket: the programs end within 5 s naming the connect time limit
+                   socket: the programs end within 5 s naming the connect time limit, their
+                   own or the one the connection text sets
   memory-sqlite    400 MB of rows colored under a 400 MB address-space limit
   memory-postgres  the same from the PostgreSQL cluster
 
@@ -306,21 +307,26 @@ def group_silent():
     folder = tempfile.mkdtemp(dir=WORKDIR)
     unix_port = 5432
     silent_listener(socket.AF_UNIX, os.path.join(folder, f".s.PGSQL.{unix_port}"))
+    # The connection text, and the limit the error names: the programs' own, or the text's
+    # connect_timeout (libpq takes 1 as 2).
+    tcp_text = f"postgresql://kelvora:{SECRET}@127.0.0.1:{port}/kelvora"
     texts = [
-        ("tcp", f"postgresql://kelvora:{SECRET}@127.0.0.1:{port}/kelvora"),
+        ("tcp", tcp_text, 3),
         ("unix", f"postgresql://kelvora@/kelvora?host={folder}&port={unix_port}"
-                 f"&password={SECRET}"),
+                 f"&password={SECRET}", 3),
+        ("tcp_own_limit", f"{tcp_text}?connect_timeout=2", 2),
+        ("tcp_own_limit_one", f"{tcp_text}?connect_timeout=1", 2),
     ]
-    limit = r"connect time limit 3 s\): .*timeout expired"
     cases = []
-    for name, text in texts:
-        cases += [(f"color.silent.{name}", color(text, "SELECT 1")),
-                  (f"history.silent.{name}", history(text)),
-                  (f"panel.silent.{name}", panel(text, "tanks"))]
+    for name, text, seconds in texts:
+        limit = rf"connect time limit {seconds} s\): .*timeout expired"
+        cases += [(f"color.silent.{name}", color(text, "SELECT 1"), limit),
+                  (f"history.silent.{name}", history(text), limit),
+                  (f"panel.silent.{name}", panel(text, "tanks"), limit)]
     # Side by side: each waits out its own time limit.
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
         runs = [pool.submit(run, name, command, 1, err=limit, forbidden=[SECRET])
-                for name, command in cases]
+                for name, command, limit in cases]
         for done in runs:
             done.result()
 
