@@ -15,6 +15,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -139,6 +140,9 @@ struct MSqlDataAgent::Private
     int statementTimeoutMs = 30000;
 
     bool isSqlite() const { return settings.driver == QLatin1String("QSQLITE"); }
+
+    // True while readRows hands rows to its handler.
+    bool readingRows = false;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
 
@@ -605,9 +609,20 @@ bool MSqlDataAgent::storeRow(const Read &read, MDataSet &set, MDataObject &objec
     return true;
 }
 
+// False with the reason while readRows is running: its cursor and transaction are open, and
+// another read would end them.
+bool MSqlDataAgent::checkNotReadingRows(const QString &what)
+{
+    if (!d->readingRows)
+        return true;
+    return fail(QStringLiteral("%1 is refused inside a row handler of readRows on the same "
+                               "agent: that read is still running (use a second agent)")
+                    .arg(what));
+}
+
 bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, MDataSet &set)
 {
-    if (!ensureConnected())
+    if (!checkNotReadingRows(QStringLiteral("QueryData")) || !ensureConnected())
         return false;
     MDataType &type = set.DataType();
     Read read;
@@ -639,9 +654,16 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
     return true;
 }
 
+// Calls `onRow` for row `row`, with the agent marked as reading rows meanwhile.
+bool MSqlDataAgent::handRow(const RowHandler &onRow, int row)
+{
+    const QScopedValueRollback<bool> inHandler(d->readingRows, true);
+    return onRow(row);
+}
+
 bool MSqlDataAgent::readRows(const QString &sQuery, MDataSet &set, const RowHandler &onRow)
 {
-    if (!ensureConnected())
+    if (!checkNotReadingRows(QStringLiteral("readRows")) || !ensureConnected())
         return false;
     MDataType &type = set.DataType();
     Read read;
@@ -656,7 +678,7 @@ bool MSqlDataAgent::readRows(const QString &sQuery, MDataSet &set, const RowHand
     while (read.rows->next(error)) {
         if (!storeRow(read, set, object, ++row))
             return false;
-        if (!onRow(row))
+        if (!handRow(onRow, row))
             return true;
     }
     if (!error.isEmpty() || !read.rows->finish(error)) {
