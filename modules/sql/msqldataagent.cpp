@@ -139,7 +139,7 @@ struct MSqlDataAgent::Private
     int connectTimeoutMs = 3000;
     int statementTimeoutMs = 30000;
 
-    bool isSqlite() const { return settings.driver == QLatin1String("QSQLITE"); }
+    bool isSqlite() const { return settings.isSqlite(); }
 
     // True while readRows hands rows to its handler.
     bool readingRows = false;
@@ -282,7 +282,7 @@ QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int
     QStringList options;
     if (!settings.options.isEmpty())
         options.append(settings.options);
-    if (settings.driver == QLatin1String("QSQLITE")) {
+    if (settings.isSqlite()) {
         options.append(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs));
         if (readOnly)
             options.append(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -311,8 +311,8 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
                         .arg(settings.displayText, settings.driver));
     }
     // An agent that only reads never makes the file it was given.
-    if (d->readOnly && settings.driver == QLatin1String("QSQLITE") &&
-        !isMemoryDatabase(settings.databaseName) && !QFileInfo(settings.databaseName).isFile()) {
+    if (d->readOnly && settings.isSqlite() && !isMemoryDatabase(settings.databaseName) &&
+        !QFileInfo(settings.databaseName).isFile()) {
         return fail(QStringLiteral("no SQLite database file '%1'").arg(settings.databaseName));
     }
     d->settings = settings;

@@ -2,6 +2,7 @@
 
 #include "msqldataagent.h"
 #include "sqlcolumns_p.h"
+#include "sqlvalues_p.h"
 
 #include <QMetaType>
 #include <QSqlDatabase>
@@ -341,8 +342,7 @@ QString placeholders(int count, const QString &group)
 bool sampleTime(const QPointF &sample, qint64 &t)
 {
     const double x = std::round(sample.x());
-    // 2^63 is a double; every double below it converts.
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
+    if (!inInt64Range(x))
         return false;
     t = qint64(x);
     return true;
