@@ -654,15 +654,15 @@ bool MSqlHistory::create()
 bool MSqlHistory::upgradeMinuteTable()
 {
     QSqlDatabase db = agent.database();
-    SqlTable table;
+    SqlTable columns;
     QString failure;
-    if (!readTable(db, minuteTable(), table, failure)) {
+    if (!readTable(db, minuteTable(), columns, failure)) {
         return agent.fail(
             QStringLiteral("cannot read the columns of '%1': %2").arg(minuteTable(), failure));
     }
     QStringList statements;
     for (const QString &column : {QStringLiteral("tlow"), QStringLiteral("thigh")}) {
-        if (table.indexOf(column) < 0) {
+        if (columns.indexOf(column) < 0) {
             statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
                                   .arg(quotedName(db, minuteTable()), column));
         }
