@@ -15,6 +15,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -138,7 +139,10 @@ struct MSqlDataAgent::Private
     int connectTimeoutMs = 3000;
     int statementTimeoutMs = 30000;
 
-    bool isSqlite() const { return settings.driver == QLatin1String("QSQLITE"); }
+    bool isSqlite() const { return settings.isSqlite(); }
+
+    // True while readRows hands rows to its handler.
+    bool readingRows = false;
 
     QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
 
@@ -238,6 +242,38 @@ int MSqlDataAgent::statementTimeout() const
 
 namespace {
 
+// The connect_timeout the connection text gives, in `value`; false when it gives none.
+bool textConnectTimeout(const SqlConnectionSettings &settings, QString &value)
+{
+    const QString key = QStringLiteral("connect_timeout=");
+    const QStringList options = settings.options.split(QLatin1Char(';'));
+    for (const QString &option : options) {
+        if (option.startsWith(key)) {
+            value = option.mid(key.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The PostgreSQL connect time limit in effect, as an error names it: the text's own
+// connect_timeout (libpq waits without end for 0 or less and takes 1 as 2), or the agent's.
+QString connectLimitText(const SqlConnectionSettings &settings, int connectMs)
+{
+    QString given;
+    if (!textConnectTimeout(settings, given)) {
+        return QStringLiteral("connect time limit %1")
+            .arg(limitText(1000 * postgresConnectSeconds(connectMs)));
+    }
+    bool ok = false;
+    const int seconds = given.trimmed().toInt(&ok);
+    if (!ok)
+        return QStringLiteral("connect_timeout '%1' of the connection text").arg(given);
+    if (seconds <= 0)
+        return QStringLiteral("no connect time limit: connect_timeout=%1").arg(seconds);
+    return QStringLiteral("connect time limit %1 s").arg(std::max(2, seconds));
+}
+
 // The driver's connection options for `settings`: the text's own, then the time limits
 // (PostgreSQL's connect limit unless the text gives one) and SQLite's read-only mode.
 QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int connectMs,
@@ -246,11 +282,11 @@ QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int
     QStringList options;
     if (!settings.options.isEmpty())
         options.append(settings.options);
-    if (settings.driver == QLatin1String("QSQLITE")) {
+    if (settings.isSqlite()) {
         options.append(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs));
         if (readOnly)
             options.append(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    } else if (!settings.options.contains(QLatin1String("connect_timeout="))) {
+    } else if (QString given; !textConnectTimeout(settings, given)) {
         options.append(QStringLiteral("connect_timeout=%1").arg(postgresConnectSeconds(connectMs)));
     }
     return options.join(QLatin1Char(';'));
@@ -275,8 +311,8 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
                         .arg(settings.displayText, settings.driver));
     }
     // An agent that only reads never makes the file it was given.
-    if (d->readOnly && settings.driver == QLatin1String("QSQLITE") &&
-        !isMemoryDatabase(settings.databaseName) && !QFileInfo(settings.databaseName).isFile()) {
+    if (d->readOnly && settings.isSqlite() && !isMemoryDatabase(settings.databaseName) &&
+        !QFileInfo(settings.databaseName).isFile()) {
         return fail(QStringLiteral("no SQLite database file '%1'").arg(settings.databaseName));
     }
     d->settings = settings;
@@ -307,9 +343,9 @@ bool MSqlDataAgent::openConnection()
     QSqlDatabase db = d->db();
     if (!db.open()) {
         const QString limit =
-            d->isSqlite() ? QString()
-                          : QStringLiteral(" (connect time limit %1)")
-                                .arg(limitText(1000 * postgresConnectSeconds(d->connectTimeoutMs)));
+            d->isSqlite()
+                ? QString()
+                : QStringLiteral(" (%1)").arg(connectLimitText(d->settings, d->connectTimeoutMs));
         return fail(QStringLiteral("cannot connect to %1%2: %3")
                         .arg(d->settings.displayText, limit, db.lastError().text().trimmed()));
     }
@@ -573,9 +609,20 @@ bool MSqlDataAgent::storeRow(const Read &read, MDataSet &set, MDataObject &objec
     return true;
 }
 
+// False with the reason while readRows is running: its cursor and transaction are open, and
+// another read would end them.
+bool MSqlDataAgent::checkNotReadingRows(const QString &what)
+{
+    if (!d->readingRows)
+        return true;
+    return fail(QStringLiteral("%1 is refused inside a row handler of readRows on the same "
+                               "agent: that read is still running (use a second agent)")
+                    .arg(what));
+}
+
 bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, MDataSet &set)
 {
-    if (!ensureConnected())
+    if (!checkNotReadingRows(QStringLiteral("QueryData")) || !ensureConnected())
         return false;
     MDataType &type = set.DataType();
     Read read;
@@ -607,9 +654,16 @@ bool MSqlDataAgent::QueryData(const QString &sQuery, const QStringList &fields, 
     return true;
 }
 
+// Calls `onRow` for row `row`, with the agent marked as reading rows meanwhile.
+bool MSqlDataAgent::handRow(const RowHandler &onRow, int row)
+{
+    const QScopedValueRollback<bool> inHandler(d->readingRows, true);
+    return onRow(row);
+}
+
 bool MSqlDataAgent::readRows(const QString &sQuery, MDataSet &set, const RowHandler &onRow)
 {
-    if (!ensureConnected())
+    if (!checkNotReadingRows(QStringLiteral("readRows")) || !ensureConnected())
         return false;
     MDataType &type = set.DataType();
     Read read;
@@ -624,7 +678,7 @@ bool MSqlDataAgent::readRows(const QString &sQuery, MDataSet &set, const RowHand
     while (read.rows->next(error)) {
         if (!storeRow(read, set, object, ++row))
             return false;
-        if (!onRow(row))
+        if (!handRow(onRow, row))
             return true;
     }
     if (!error.isEmpty() || !read.rows->finish(error)) {

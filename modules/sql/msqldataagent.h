@@ -120,7 +120,9 @@ public:
     /// a field, and its values are converted to that field's value type. False with
     /// errorText() for a query that fails, a column that names no field, and a value that does
     /// not convert (naming its row and column); rows before it were handed on already.
-    /// Stopped by `onRow`, it returns true.
+    /// Stopped by `onRow`, it returns true. From inside `onRow`, readRows and QueryData (and
+    /// RegetData) on the same agent are refused with an error: the read's cursor and
+    /// transaction are still open; a second agent reads beside it.
     bool readRows(const QString &sQuery, MDataSet &set, const RowHandler &onRow);
 
     /// Makes the agent one that only reads (see the class); takes effect at the next Connect.
@@ -169,6 +171,8 @@ private:
     bool startRead(Read &read, const QStringList &fields, MDataType &type, bool streaming);
     bool storeRow(const Read &read, MDataSet &set, MDataObject &object, int row);
     bool failedRead(const QString &what, const QString &why, const QString &code);
+    bool checkNotReadingRows(const QString &what);
+    bool handRow(const RowHandler &onRow, int row);
     bool writeValues(MDataSet &set, int onlyField, int onlyRecord);
     bool begin(const QString &table);
     bool commit(const QString &table);

@@ -2,6 +2,7 @@
 
 #include "msqldataagent.h"
 #include "sqlcolumns_p.h"
+#include "sqlvalues_p.h"
 
 #include <QMetaType>
 #include <QSqlDatabase>
@@ -341,8 +342,7 @@ QString placeholders(int count, const QString &group)
 bool sampleTime(const QPointF &sample, qint64 &t)
 {
     const double x = std::round(sample.x());
-    // 2^63 is a double; every double below it converts.
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
+    if (!inInt64Range(x))
         return false;
     t = qint64(x);
     return true;
@@ -521,6 +521,51 @@ bool readColumns(QSqlQuery &query, bool postgres, const QString &samples, const 
     return readAllSamples(query, samples, tag, from, to, buckets);
 }
 
+// The statements that build the per-minute table `minutes` again from the samples in `samples`.
+QStringList rebuildStatements(const QSqlDatabase &db, const QString &samples,
+                              const QString &minutes)
+{
+    const QString minuteName = quotedName(db, minutes);
+    // Per tag and minute, the samples ranked from the lowest and from the highest value, the
+    // earlier first at a tie: rank 1 gives the time of each extreme.
+    return {
+        QStringLiteral("DELETE FROM %1").arg(minuteName),
+        QStringLiteral(
+            "INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
+            "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
+            "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
+            "(SELECT tag, t / %3 AS b, t, value, "
+            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value, t) AS low, "
+            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value DESC, t) AS high "
+            "FROM %2) s GROUP BY tag, b")
+            .arg(minuteName, quotedName(db, samples))
+            .arg(minuteMs),
+    };
+}
+
+// Runs `statements` in one transaction: true when all of them ran and it committed, otherwise
+// false with `failure`, and the database as it was.
+bool runAtomically(QSqlDatabase &db, const QStringList &statements, QString &failure)
+{
+    if (!db.transaction()) {
+        failure = db.lastError().text();
+        return false;
+    }
+    {
+        QSqlQuery query(db);
+        for (int i = 0; failure.isEmpty() && i < statements.size(); ++i) {
+            if (!query.exec(statements.at(i)))
+                failure = query.lastError().text();
+        }
+    }
+    if (failure.isEmpty() && db.commit())
+        return true;
+    if (failure.isEmpty())
+        failure = db.lastError().text();
+    abandonTransaction(db);
+    return false;
+}
+
 // True when the per-minute table `minutes` has the times of its extremes.
 bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
 {
@@ -603,24 +648,31 @@ bool MSqlHistory::create()
     return upgradeMinuteTable();
 }
 
-// Adds the times of the extremes to a per-minute table of an earlier version and builds it
-// again; the columns take NULL, so that rows written by an earlier version stay valid and
-// count as unknown.
+// Adds the times of the extremes that a per-minute table of an earlier version lacks and
+// builds it again, all in one transaction, so that a failure leaves the table as it was; the
+// columns take NULL, so that rows written by an earlier version stay valid and count as unknown.
 bool MSqlHistory::upgradeMinuteTable()
 {
     QSqlDatabase db = agent.database();
-    if (minutesHaveExtremeTimes(db, minuteTable()))
-        return true;
-    QSqlQuery query(db);
-    for (const char *column : {"tlow", "thigh"}) {
-        if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
-                            .arg(quotedName(db, minuteTable()), QLatin1String(column)))) {
-            return agent.fail(
-                QStringLiteral("cannot add the column '%1' to '%2': %3")
-                    .arg(QLatin1String(column), minuteTable(), query.lastError().text()));
+    SqlTable columns;
+    QString failure;
+    if (!readTable(db, minuteTable(), columns, failure)) {
+        return agent.fail(
+            QStringLiteral("cannot read the columns of '%1': %2").arg(minuteTable(), failure));
+    }
+    QStringList statements;
+    for (const QString &column : {QStringLiteral("tlow"), QStringLiteral("thigh")}) {
+        if (columns.indexOf(column) < 0) {
+            statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
+                                  .arg(quotedName(db, minuteTable()), column));
         }
     }
-    return summarize();
+    if (statements.isEmpty())
+        return true;
+    if (runAtomically(db, statements + rebuildStatements(db, tableName, minuteTable()), failure))
+        return true;
+    return agent.fail(QStringLiteral("cannot add the times of the extremes to '%1': %2")
+                          .arg(minuteTable(), failure));
 }
 
 // Inserts `samples` in statements of many rows each.
@@ -702,10 +754,10 @@ bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples
     return true;
 }
 
-bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
+// Whether every one of `samples` has a time and a value; otherwise the agent's error names
+// the first that has not.
+bool MSqlHistory::checkSamples(const QVector<QPointF> &samples) const
 {
-    if (!checkTable() || !upgradeMinuteTable())
-        return false;
     for (int i = 0; i < samples.size(); ++i) {
         qint64 t = 0;
         if (!sampleTime(samples.at(i), t)) {
@@ -722,6 +774,13 @@ bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
                                   .arg(i));
         }
     }
+    return true;
+}
+
+bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
+{
+    if (!checkTable() || !checkSamples(samples) || !upgradeMinuteTable())
+        return false;
     QSqlDatabase db = agent.database();
     if (!db.transaction()) {
         return agent.fail(QStringLiteral("cannot start a transaction on '%1': %2")
@@ -744,39 +803,9 @@ bool MSqlHistory::summarize()
     if (!checkTable())
         return false;
     QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return agent.fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                              .arg(tableName, db.lastError().text()));
-    }
-    const QString minutes = quotedName(db, minuteTable());
-    // Per tag and minute, the samples ranked from the lowest and from the highest value, the
-    // earlier first at a tie: rank 1 gives the time of each extreme.
-    const QStringList statements = {
-        QStringLiteral("DELETE FROM %1").arg(minutes),
-        QStringLiteral(
-            "INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
-            "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
-            "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
-            "(SELECT tag, t / %3 AS b, t, value, "
-            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value, t) AS low, "
-            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value DESC, t) AS high "
-            "FROM %2) s GROUP BY tag, b")
-            .arg(minutes, quotedName(db, tableName))
-            .arg(minuteMs),
-    };
     QString failure;
-    {
-        QSqlQuery query(db);
-        for (int i = 0; failure.isEmpty() && i < statements.size(); ++i) {
-            if (!query.exec(statements.at(i)))
-                failure = query.lastError().text();
-        }
-        if (failure.isEmpty() && db.commit())
-            return true;
-        if (failure.isEmpty())
-            failure = db.lastError().text();
-        abandonTransaction(db);
-    }
+    if (runAtomically(db, rebuildStatements(db, tableName, minuteTable()), failure))
+        return true;
     return agent.fail(
         QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
 }
@@ -786,7 +815,7 @@ QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toM
 {
     QVector<QPointF> points;
     const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
-                      readCurve(tag, fromMs, toMs, columns, points);
+                      readCurve(tag, fromMs, toMs, columns, minutesServe(), points);
     if (!done)
         points.clear();
     if (ok)
@@ -803,10 +832,11 @@ QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 from
         QSqlDatabase db = agent.database();
         // Only reads ran, so ending the transaction either way keeps everything as it was.
         const bool shared = db.transaction();
+        const bool byMinute = minutesServe();
         curves.reserve(tags.size());
         for (const QString &tag : tags) {
             QVector<QPointF> points;
-            done = readCurve(tag, fromMs, toMs, columns, points);
+            done = readCurve(tag, fromMs, toMs, columns, byMinute, points);
             if (!done)
                 break;
             curves.append(points);
@@ -838,26 +868,34 @@ bool MSqlHistory::checkRead(qint64 fromMs, qint64 toMs, int columns) const
     return true;
 }
 
-// The points of `tag` over a checked range: every sample, or each column's extremes.
+// Whether the per-minute table can serve reads: it has the times of its extremes.
+bool MSqlHistory::minutesServe() const
+{
+    QSqlDatabase db = agent.database();
+    return minutesHaveExtremeTimes(db, minuteTable());
+}
+
+// The points of `tag` over a checked range: every sample, or each column's extremes, with
+// the help of the per-minute table where `byMinute`.
 bool MSqlHistory::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                            QVector<QPointF> &points) const
+                            bool byMinute, QVector<QPointF> &points) const
 {
     const int limit = int(columns * samplesPerColumn);
     bool more = false;
     if (!readEvery(tag, fromMs, toMs, limit, points, more))
         return false;
-    return !more || readExtremes(tag, fromMs, toMs, columns, points);
+    return !more || readExtremes(tag, fromMs, toMs, columns, byMinute, points);
 }
 
-// The lowest and highest sample of each of `columns` pixel columns of the range.
+// The lowest and highest sample of each of `columns` pixel columns of the range; the
+// per-minute table helps where `minutesHelp` and each column spans two minutes or more.
 bool MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                               QVector<QPointF> &points) const
+                               bool minutesHelp, QVector<QPointF> &points) const
 {
     QSqlDatabase db = agent.database();
     const Columns pixels(fromMs, toMs, columns);
     Buckets buckets(pixels);
-    const bool byMinute =
-        pixels.shortest() >= quint64(2 * minuteMs) && minutesHaveExtremeTimes(db, minuteTable());
+    const bool byMinute = minutesHelp && pixels.shortest() >= quint64(2 * minuteMs);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!readColumns(query, isPostgres(db), quotedName(db, tableName),

@@ -37,14 +37,16 @@ public:
                          const QString &table = QStringLiteral("kelvora_history"));
 
     /// Creates the tables and the index where they do not exist yet. A per-minute table
-    /// without the columns `tlow` and `thigh` (made by an earlier version) gets them, and is
-    /// then built again from the samples (summarize()).
+    /// without the column `tlow` or `thigh` (made by an earlier version) gets what it lacks,
+    /// and is built again from the samples, all in one transaction: on error it stays as it
+    /// was. append() does the same.
     bool create();
     /// Appends `samples` (x the time in milliseconds, y the value) to the tag `tag` in one
-    /// transaction: all of them, or on error none. A time that is not a whole number of
-    /// milliseconds is rounded to the nearest; a time that is not finite or lies outside the
-    /// 64-bit range of milliseconds, or a NaN value, is an error naming the sample. The rows
-    /// go in a few hundred per statement.
+    /// transaction: all of them, or on error none (the samples are checked before anything
+    /// is written, the upgrade of an earlier per-minute table included). A time that is not
+    /// a whole number of milliseconds is rounded to the nearest; a time that is not finite or
+    /// lies outside the 64-bit range of milliseconds, or a NaN value, is an error naming the
+    /// sample. The rows go in a few hundred per statement.
     bool append(const QString &tag, const QVector<QPointF> &samples);
     /// Builds the per-minute table again from the samples, in one transaction.
     bool summarize();
@@ -60,12 +62,14 @@ public:
     /// from the samples. Every point lies within the range.
     /// Rows the database gives that are not samples of the range (NULLs, values of other
     /// types, NaN, times outside the range) are left out; a per-minute row that does not
-    /// hold together is not used, and its minute is read sample by sample. Empty, with `*ok`
-    /// false, when `columns` is out of its bounds, `toMs` before `fromMs`, or the read fails.
+    /// hold together (a NULL `tlow` or `thigh` included) is not trusted, and its minute is
+    /// read as one across a column start: the database finds the extremes of each of its
+    /// parts from the samples. Empty, with `*ok` false, when `columns` is out of its bounds,
+    /// `toMs` before `fromMs`, or the read fails.
     QVector<QPointF> read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                           bool *ok = nullptr) const;
     /// The samples of each of `tags` over the same range, as read() gives them, in the order
-    /// of `tags`: the table is checked once and the reads share one transaction, so that a
+    /// of `tags`: the tables are checked once and the reads share one transaction, so that a
     /// host that shows many curves pays little per curve (on SQLite the reads hold one shared
     /// lock until the last is done). Empty, with `*ok` false, when read() would fail for any
     /// of them; errorText() names the tag.
@@ -79,14 +83,16 @@ public:
 
 private:
     bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
-    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+    bool minutesServe() const;
+    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
                    QVector<QPointF> &points) const;
     bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
                    QVector<QPointF> &points, bool &more) const;
-    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool minutesHelp,
                       QVector<QPointF> &points) const;
     bool checkTable() const;
     bool upgradeMinuteTable();
+    bool checkSamples(const QVector<QPointF> &samples) const;
     bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
     bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
     QString minuteTable() const;

@@ -19,6 +19,9 @@ struct SqlConnectionSettings
     QString options;
     // The text without its password, for messages.
     QString displayText;
+
+    // True for an SQLite database.
+    bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
 };
 
 // Fills `settings` from `text`; false with `error` (never showing a password) for a PostgreSQL

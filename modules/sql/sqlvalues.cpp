@@ -95,13 +95,12 @@ bool integerFromText(const QString &text, const IntegerRange &range, QVariant &r
 
 bool integerFromDouble(double x, const IntegerRange &range, QVariant &result)
 {
-    // 2^63 and 2^64 are exact doubles; the range check runs before any cast.
-    if (!std::isfinite(x) || std::trunc(x) != x || x < -9223372036854775808.0 ||
-        x >= 18446744073709551616.0)
+    if (!std::isfinite(x) || std::trunc(x) != x)
         return false;
+    // 2^64 is an exact double; the range checks run before any cast.
     if (x < 0)
-        return fitInteger(true, qlonglong(x), 0, range, result);
-    return fitInteger(false, 0, qulonglong(x), range, result);
+        return inInt64Range(x) && fitInteger(true, qlonglong(x), 0, range, result);
+    return x < 18446744073709551616.0 && fitInteger(false, 0, qulonglong(x), range, result);
 }
 
 bool toInteger(const QVariant &value, const IntegerRange &range, QVariant &result)
@@ -208,6 +207,12 @@ bool convertToType(QVariant &value, int typeId, QString &why)
     }
     value = result;
     return true;
+}
+
+bool inInt64Range(double x)
+{
+    // -2^63 and 2^63 are exact doubles.
+    return x >= -9223372036854775808.0 && x < 9223372036854775808.0;
 }
 
 } // namespace sql

@@ -49,19 +49,26 @@ bool readHistoryCurves(const QString &connection, const QDateTime &from, const Q
         return false;
     const MSqlHistory history(agent);
     const qint64 fromMs = from.toMSecsSinceEpoch();
+    QVector<MTrendCurve *> curves;
+    QStringList tags;
     for (int i = 0; i < group.CurveNum(); ++i) {
-        MTrendCurve *curve = group.TrendCurveAt(i);
-        if (!curve)
-            continue;
-        bool ok = false;
-        const QVector<QPointF> points =
-            history.read(curve->name, fromMs, to.toMSecsSinceEpoch(), columns, &ok);
-        if (!ok) {
-            error = QStringLiteral("curve '%1': %2").arg(curve->name, agent.errorText());
-            return false;
+        if (MTrendCurve *curve = group.TrendCurveAt(i)) {
+            curves.append(curve);
+            tags.append(curve->name);
         }
+    }
+    // One transaction for all the curves, so that they show the database at one moment.
+    bool ok = false;
+    const QVector<QVector<QPointF>> histories =
+        history.read(tags, fromMs, to.toMSecsSinceEpoch(), columns, &ok);
+    if (!ok) {
+        error = agent.errorText();
+        return false;
+    }
+    for (int c = 0; c < curves.size(); ++c) {
+        MTrendCurve *curve = curves.at(c);
         curve->ClearAllValue();
-        for (const QPointF &p : points) {
+        for (const QPointF &p : histories.at(c)) {
             auto *point = new MBaseCurvePoint;
             point->x = (p.x() - double(fromMs)) / 1000.0;
             point->y = p.y();

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class SqlAgentTest : public testing::TestWithParam<Backend>
@@ -111,6 +115,55 @@ TEST_P(SqlAgentTest, QueryDataReadsTypedValuesAndKeys)
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("active"), 1).value, QVariant(false));
     EXPECT_FALSE(set.GetFieldValue(QStringLiteral("note"), 0).value.isValid());
     EXPECT_FALSE(set.IsChanged());
+}
+
+// A read on the same agent from inside a row handler of readRows would end the outer read's
+// cursor and transaction: each is refused with an error, and the outer read goes on to its end.
+TEST_P(SqlAgentTest, ReadsInsideARowHandlerAreRefused)
+{
+    makeTanks();
+    MDataSet filled;
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), filled)) << qPrintable(agent.errorText());
+    const std::vector<std::pair<QString, std::function<bool()>>> inner = {
+        {QStringLiteral("readRows"),
+         [&] {
+             MDataSet set;
+             return agent.readRows(QStringLiteral("tanks"), set, [](int) { return true; });
+         }},
+        {QStringLiteral("QueryData"),
+         [&] {
+             MDataSet set;
+             return agent.QueryData(QStringLiteral("SELECT id, name FROM tanks"), set);
+         }},
+        {QStringLiteral("QueryData"), [&] { return agent.RegetData(filled); }},
+    };
+    for (const auto &[name, call] : inner) {
+        MDataSet set;
+        QStringList names;
+        bool innerDone = true;
+        QString innerError;
+        const bool outerDone = agent.readRows(
+            QStringLiteral("SELECT id, name FROM tanks ORDER BY id"), set, [&](int row) {
+                names.append(set.GetFieldValue(QStringLiteral("name"), 0).value.toString());
+                if (row == 1) {
+                    innerDone = call();
+                    innerError = agent.errorText();
+                }
+                return true;
+            });
+        EXPECT_TRUE(outerDone) << qPrintable(name) << ": " << qPrintable(agent.errorText());
+        EXPECT_EQ(names, QStringList({QStringLiteral("north"), QStringLiteral("south"),
+                                      QStringLiteral("east")}))
+            << qPrintable(name);
+        EXPECT_FALSE(innerDone) << qPrintable(name);
+        EXPECT_TRUE(innerError.startsWith(name + QStringLiteral(" is refused inside a row "
+                                                                "handler of readRows")))
+            << qPrintable(innerError);
+    }
+    // After the outer read, the agent reads again.
+    MDataSet set;
+    EXPECT_TRUE(agent.QueryData(QStringLiteral("tanks"), set)) << qPrintable(agent.errorText());
+    EXPECT_EQ(set.DataNum(), 3);
 }
 
 TEST_P(SqlAgentTest, SelectUsesTheSetsTableAndRegetRunsItAgain)

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -747,6 +748,166 @@ INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryHostileTest,
                          testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                           testing::ValuesIn(hostileCases)),
                          [](const testing::TestParamInfo<std::tuple<Backend, HostileCase>> &info) {
+                             return std::string(backendName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// A per-minute table of an earlier version, or one an interrupted upgrade left, meets
+// create() or append(): the upgrade adds only what is missing, and when the call fails
+// (a refused sample, a rebuild that cannot be done) the database is as it was.
+struct UpgradeCase
+{
+    enum Action
+    {
+        Create,
+        Append,
+        AppendNaN
+    };
+    const char *name;
+    QStringList columns; // the times of the extremes the hand-made table has
+    bool nullSample;     // a sample without a value, which no minute row can hold
+    Action action;
+    bool succeeds;
+};
+
+const UpgradeCase upgradeCases[] = {
+    {"HalfUpgradedTableIsCompleted", {QStringLiteral("tlow")}, false, UpgradeCase::Create, true},
+    {"HalfUpgradedTableTakesAppends", {QStringLiteral("tlow")}, false, UpgradeCase::Append, true},
+    {"OldTableTakesAppends", {}, false, UpgradeCase::Append, true},
+    {"RefusedAppendLeavesOldTable", {}, false, UpgradeCase::AppendNaN, false},
+    {"RefusedAppendLeavesHalfUpgradedTable",
+     {QStringLiteral("thigh")},
+     false,
+     UpgradeCase::AppendNaN,
+     false},
+    {"FailedRebuildLeavesOldTable", {}, true, UpgradeCase::Create, false},
+};
+
+void PrintTo(const UpgradeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SqlHistoryUpgradeTest : public testing::TestWithParam<std::tuple<Backend, UpgradeCase>>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
+        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorText());
+        ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
+    }
+
+    // The columns of both tables and every row of them, as text.
+    QStringList snapshot() const;
+
+    TestDatabase database{std::get<0>(GetParam())};
+    MSqlDataAgent agent;
+    MSqlHistory history{agent};
+};
+
+QStringList SqlHistoryUpgradeTest::snapshot() const
+{
+    QStringList lines;
+    QSqlDatabase db = agent.database();
+    for (const QString &table :
+         {QStringLiteral("kelvora_history"), QStringLiteral("kelvora_history_minute")}) {
+        const QSqlRecord record = db.record(table);
+        QStringList names;
+        for (int i = 0; i < record.count(); ++i)
+            names.append(record.fieldName(i));
+        lines.append(table + QStringLiteral(": ") + names.join(QLatin1Char(',')));
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table)))
+            << qPrintable(query.lastError().text());
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < record.count(); ++i)
+                values.append(query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+            lines.append(values.join(QLatin1Char(',')));
+        }
+    }
+    return lines;
+}
+
+TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
+{
+    const UpgradeCase &c = std::get<1>(GetParam());
+    const QString tag = QStringLiteral("OLD");
+    QVector<QPointF> samples = flatSamples(start, start + 10 * minute, 10000, 50);
+    samples[20].setY(90);
+    ASSERT_TRUE(history.append(tag, samples)) << qPrintable(agent.errorText());
+    QString extraColumns;
+    for (const QString &column : c.columns)
+        extraColumns += QStringLiteral(", %1 BIGINT").arg(column);
+    QStringList statements = {
+        QStringLiteral("DROP TABLE kelvora_history_minute"),
+        QStringLiteral("CREATE TABLE kelvora_history_minute (tag VARCHAR(200) NOT NULL, b BIGINT "
+                       "NOT NULL, tmin BIGINT NOT NULL, tmax BIGINT NOT NULL, vmin DOUBLE "
+                       "PRECISION NOT NULL, vmax DOUBLE PRECISION NOT NULL%1, PRIMARY KEY (tag, "
+                       "b))")
+            .arg(extraColumns),
+        QStringLiteral("INSERT INTO kelvora_history_minute (tag, b, tmin, tmax, vmin, vmax) "
+                       "SELECT tag, t / 60000, MIN(t), MAX(t), MIN(value), MAX(value) FROM "
+                       "kelvora_history GROUP BY tag, t / 60000")};
+    if (c.nullSample) {
+        statements += {QStringLiteral("CREATE TABLE loose AS SELECT * FROM kelvora_history"),
+                       QStringLiteral("DROP TABLE kelvora_history"),
+                       QStringLiteral("CREATE TABLE kelvora_history (tag VARCHAR(200) NOT NULL, "
+                                      "t BIGINT NOT NULL, value DOUBLE PRECISION)"),
+                       QStringLiteral("CREATE INDEX kelvora_history_range ON kelvora_history "
+                                      "(tag, t, value)"),
+                       QStringLiteral("INSERT INTO kelvora_history SELECT * FROM loose"),
+                       QStringLiteral("DROP TABLE loose"),
+                       QStringLiteral("INSERT INTO kelvora_history VALUES ('GAP', 0, NULL)")};
+    }
+    ASSERT_TRUE(runSql(agent, statements));
+    const QStringList before = snapshot();
+
+    const QVector<QPointF> more = {{double(start + 20 * minute), 10.0},
+                                   {double(start + 20 * minute + 1000), 20.0}};
+    QVector<QPointF> refused = more;
+    refused.append({double(start + 21 * minute), std::nan("")});
+    bool done = false;
+    switch (c.action) {
+    case UpgradeCase::Create:
+        done = history.create();
+        break;
+    case UpgradeCase::Append:
+        done = history.append(tag, more);
+        break;
+    case UpgradeCase::AppendNaN:
+        done = history.append(tag, refused);
+        break;
+    }
+    ASSERT_EQ(done, c.succeeds) << qPrintable(agent.errorText());
+    if (!c.succeeds) {
+        EXPECT_EQ(snapshot(), before);
+        return;
+    }
+    // Every later call works, and the minute rows hold the times of their extremes.
+    ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.append(tag, {{double(start + 30 * minute), 5.0}}))
+        << qPrintable(agent.errorText());
+    QSqlQuery query(agent.database());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kelvora_history_minute WHERE "
+                                          "tlow IS NULL OR thigh IS NULL")))
+        << qPrintable(query.lastError().text());
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 0);
+    if (c.action == UpgradeCase::Append)
+        samples += more;
+    samples.append({double(start + 30 * minute), 5.0});
+    bool ok = false;
+    EXPECT_EQ(history.read(tag, start, start + 30 * minute, 1, &ok),
+              expectedRead(samples, start, start + 30 * minute, 1));
+    EXPECT_TRUE(ok) << qPrintable(agent.errorText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryUpgradeTest,
+                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                          testing::ValuesIn(upgradeCases)),
+                         [](const testing::TestParamInfo<std::tuple<Backend, UpgradeCase>> &info) {
                              return std::string(backendName(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name;
                          });

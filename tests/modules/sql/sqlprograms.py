@@ -6,11 +6,15 @@ usage: sqlprograms.py GROUP TOOL PANEL DECISION TREND WORKDIR [PGDIR PGPORT]
 GROUP is one of
   sqlite           statements that would write, texts of several statements and values
                    that do not convert, on an SQLite file: refused with exit code 1, the
-                   file byte for byte as before; missing files are not made
-  postgres         the same on the PostgreSQL cluster in PGDIR (its table unchanged), and a
-                   wrong password that no message shows
+                   file byte for byte as before; missing files are not made; render
+                   --history on existing files (minute tables of an earlier version and of
+                   this one) leaves them byte for byte as before
+  postgres         the same on the PostgreSQL cluster in PGDIR (its table unchanged, and the
+                   history tables' columns, indexes and rows unchanged after render
+                   --history), and a wrong password that no message shows
   silent           a server that accepts connections and never answers, over TCP and a Unix
-                   socket: the programs end within 5 s naming the connect time limit
+                   socket: the programs end within 5 s naming the connect time limit, their
+                   own or the one the connection text sets
   memory-sqlite    400 MB of rows colored under a 400 MB address-space limit
   memory-postgres  the same from the PostgreSQL cluster
 
@@ -152,6 +156,67 @@ def sqlite_plant(path):
     db.close()
 
 
+# Two hours of one-second samples of two curves of the trend, around the hour that history()
+# reads, and the per-minute table in the format of an earlier version (no times of the
+# extremes) or in the current one.
+HISTORY_START = 1709276400000  # 2024-03-01T07:00:00Z
+SAMPLES_SQLITE = f"""
+    WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < 7199)
+    INSERT INTO kelvora_history SELECT tag, {HISTORY_START} + i * 1000, (i % 97) * 1.5
+    FROM s, (SELECT 'Steam flow' AS tag UNION ALL SELECT 'Drum level');
+"""
+SAMPLES_PG = f"""
+    INSERT INTO kelvora_history SELECT tag, {HISTORY_START} + i * 1000, (i % 97) * 1.5
+    FROM generate_series(0, 7199) i, (VALUES ('Steam flow'), ('Drum level')) v(tag);
+"""
+HISTORY_TABLES = """
+    CREATE TABLE kelvora_history (tag VARCHAR(200) NOT NULL, t BIGINT NOT NULL,
+                                  value DOUBLE PRECISION NOT NULL);
+    CREATE INDEX kelvora_history_range ON kelvora_history (tag, t, value);
+"""
+OLD_MINUTES = """
+    CREATE TABLE kelvora_history_minute (tag VARCHAR(200) NOT NULL, b BIGINT NOT NULL,
+        tmin BIGINT NOT NULL, tmax BIGINT NOT NULL, vmin DOUBLE PRECISION NOT NULL,
+        vmax DOUBLE PRECISION NOT NULL, PRIMARY KEY (tag, b));
+    INSERT INTO kelvora_history_minute SELECT tag, t / 60000, MIN(t), MAX(t), MIN(value),
+        MAX(value) FROM kelvora_history GROUP BY tag, t / 60000;
+"""
+CURRENT_MINUTES = """
+    CREATE TABLE kelvora_history_minute (tag VARCHAR(200) NOT NULL, b BIGINT NOT NULL,
+        tmin BIGINT NOT NULL, tmax BIGINT NOT NULL, vmin DOUBLE PRECISION NOT NULL,
+        vmax DOUBLE PRECISION NOT NULL, tlow BIGINT, thigh BIGINT, PRIMARY KEY (tag, b));
+    INSERT INTO kelvora_history_minute SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value),
+        MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM
+        (SELECT tag, t / 60000 AS b, t, value,
+         ROW_NUMBER() OVER (PARTITION BY tag, t / 60000 ORDER BY value, t) AS low,
+         ROW_NUMBER() OVER (PARTITION BY tag, t / 60000 ORDER BY value DESC, t) AS high
+         FROM kelvora_history) s GROUP BY tag, b;
+"""
+HISTORY_FORMATS = [("old_minutes", OLD_MINUTES), ("current_minutes", CURRENT_MINUTES)]
+
+
+def sqlite_history(path, minutes):
+    if os.path.exists(path):
+        os.remove(path)
+    db = sqlite3.connect(path)
+    db.executescript(HISTORY_TABLES + SAMPLES_SQLITE + minutes)
+    db.commit()
+    db.close()
+
+
+def check_history_sqlite():
+    """render --history on an existing database reads it and leaves every byte as it was,
+    with no journal beside it."""
+    for name, minutes in HISTORY_FORMATS:
+        db = os.path.join(WORKDIR, f"history_{name}.db")
+        sqlite_history(db, minutes)
+        before = file_digest(db)
+        run(f"history.existing.{name}", history(db), 0)
+        check_unchanged_file(f"history.existing.{name}", db, before)
+        for suffix in ["-journal", "-wal", "-shm"]:
+            check_not_made(f"history.existing.{name}", db + suffix)
+
+
 def file_digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -190,6 +255,7 @@ def group_sqlite():
             color(db, 'SELECT "Level", "Pressure" FROM cells ORDER BY id'), 1,
             err=err, out=r"^1: #00ff00\n$")
         check_unchanged_file(name, db, before_cells)
+    check_history_sqlite()
     for name in ["missing.db", "postgresfoo", "sub/missing.db"]:
         path = os.path.join(WORKDIR, name)
         run(f"color.missing.{name}", color(name, "SELECT 1"), 1,
@@ -246,6 +312,32 @@ def pg_digest():
                 "FROM tanks t")
 
 
+def pg_history_digest():
+    """The columns and indexes of the history tables and a digest of each one's rows."""
+    return psql("""
+        SELECT string_agg(table_name || '.' || column_name || ':' || data_type, ','
+                          ORDER BY table_name, ordinal_position)
+        FROM information_schema.columns WHERE table_name LIKE 'kelvora_history%';
+        SELECT string_agg(indexdef, ',' ORDER BY indexname) FROM pg_indexes
+        WHERE tablename LIKE 'kelvora_history%';
+        SELECT count(*) || ':' || md5(string_agg(h::text, ',' ORDER BY tag, t))
+        FROM kelvora_history h;
+        SELECT count(*) || ':' || md5(string_agg(m::text, ',' ORDER BY tag, b))
+        FROM kelvora_history_minute m;
+    """)
+
+
+def check_history_pg(text, env):
+    """render --history on existing history tables leaves them as they were."""
+    for name, minutes in HISTORY_FORMATS:
+        psql("DROP TABLE IF EXISTS kelvora_history, kelvora_history_minute;" +
+             HISTORY_TABLES + SAMPLES_PG + minutes)
+        before = pg_history_digest()
+        run(f"history.existing.{name}", history(text), 0, env=env)
+        if pg_history_digest() != before:
+            raise Failure(f"history.existing.{name}: the history tables changed")
+
+
 def check_unchanged_pg(name, before):
     if pg_digest() != before:
         raise Failure(f"{name}: the table changed")
@@ -273,6 +365,7 @@ def group_postgres():
         run(f"color.unconvertible.{name}",
             color(text, 'SELECT "Level", "Pressure" FROM cells ORDER BY id'), 1,
             err=err, out=r"^1: #00ff00\n$", env=env)
+    check_history_pg(text, env)
     wrong = f"postgresql://kelvora:{SECRET}@/{PGDATABASE}?host={PGDIR}&port={PGPORT}"
     run("color.wrong_password", color(wrong, "SELECT 1"), 1,
         err="password authentication failed", forbidden=[SECRET])
@@ -306,21 +399,26 @@ def group_silent():
     folder = tempfile.mkdtemp(dir=WORKDIR)
     unix_port = 5432
     silent_listener(socket.AF_UNIX, os.path.join(folder, f".s.PGSQL.{unix_port}"))
+    # The connection text, and the limit the error names: the programs' own, or the text's
+    # connect_timeout (libpq takes 1 as 2).
+    tcp_text = f"postgresql://kelvora:{SECRET}@127.0.0.1:{port}/kelvora"
     texts = [
-        ("tcp", f"postgresql://kelvora:{SECRET}@127.0.0.1:{port}/kelvora"),
+        ("tcp", tcp_text, 3),
         ("unix", f"postgresql://kelvora@/kelvora?host={folder}&port={unix_port}"
-                 f"&password={SECRET}"),
+                 f"&password={SECRET}", 3),
+        ("tcp_own_limit", f"{tcp_text}?connect_timeout=2", 2),
+        ("tcp_own_limit_one", f"{tcp_text}?connect_timeout=1", 2),
     ]
-    limit = r"connect time limit 3 s\): .*timeout expired"
     cases = []
-    for name, text in texts:
-        cases += [(f"color.silent.{name}", color(text, "SELECT 1")),
-                  (f"history.silent.{name}", history(text)),
-                  (f"panel.silent.{name}", panel(text, "tanks"))]
+    for name, text, seconds in texts:
+        limit = rf"connect time limit {seconds} s\): .*timeout expired"
+        cases += [(f"color.silent.{name}", color(text, "SELECT 1"), limit),
+                  (f"history.silent.{name}", history(text), limit),
+                  (f"panel.silent.{name}", panel(text, "tanks"), limit)]
     # Side by side: each waits out its own time limit.
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
         runs = [pool.submit(run, name, command, 1, err=limit, forbidden=[SECRET])
-                for name, command in cases]
+                for name, command, limit in cases]
         for done in runs:
             done.result()
 
