@@ -238,8 +238,11 @@ bool MModbusAgent::Connect(const QString &sConnection)
     QString error;
     if (!parseEndpoint(sConnection, &host, &port, &error))
         return fail(error);
+    const QPointer<MModbusAgent> alive(this);
     if (d->wanted)
         DisConnect(QString());
+    if (alive.isNull())
+        return false;
     sourceName = sConnection;
     d->host = host;
     d->port = port;
@@ -256,8 +259,10 @@ bool MModbusAgent::DisConnect(const QString &)
     d->wanted = false;
     d->pollTimer.stop();
     d->reconnectTimer.stop();
+    const QPointer<MModbusAgent> alive(this);
     d->client.close(QStringLiteral("disconnected"));
-    markAll(MModbusTagStatus::Stale, QStringLiteral("disconnected"));
+    if (!alive.isNull())
+        markAll(MModbusTagStatus::Stale, QStringLiteral("disconnected"));
     return true;
 }
 
@@ -464,11 +469,15 @@ void MModbusAgent::readFinished(int request, const Reply &reply)
     }
 }
 
+// The first poll of a link starts at once, unless a handler of linkChanged deleted the agent.
 void MModbusAgent::linkUp()
 {
     if (d->link != Link::Up) {
         d->link = Link::Up;
+        const QPointer<MModbusAgent> alive(this);
         emit linkChanged(true, QStringLiteral("connected to %1").arg(sourceName));
+        if (alive.isNull())
+            return;
     }
     poll();
 }

@@ -41,7 +41,9 @@ struct Reply;
 /// `WriteValue`) are checked at once, and their outcome arrives as `written()`.
 ///
 /// The map is fixed when the agent is made. Delete the agent through its own type (see
-/// MDataAgent), or let its QObject parent do so.
+/// MDataAgent), or let its QObject parent do so. A handler of any of its signals may delete
+/// it, or call Connect or DisConnect: nothing is emitted once it is gone, and what the socket
+/// reports is taken up from the event loop, never from inside the socket's own signals.
 //
 // MDataAgent's destructor is not virtual by its layout; this class's is, through QObject.
 // The warning about the base is answered here as mdataagent.h asks.
@@ -67,7 +69,9 @@ public:
     /// "connection refused", "host not found" or "timeout after 1000 ms". False, with
     /// `LastError()` naming the text and what is wrong with it, for a text of another form:
     /// a host of more than 253 characters, one with characters other than letters, digits,
-    /// '-', '.' and '_', or an unbracketed ':'. An open link is closed first.
+    /// '-', '.' and '_', or an unbracketed ':'. An open or opening link is closed
+    /// first, with `linkChanged(false, "disconnected")`; false when a handler of it deleted the
+    /// agent.
     bool Connect(const QString &sConnection) override;
     /// Closes the link and stops polling and reconnecting; the tags turn Stale. The argument
     /// is ignored.

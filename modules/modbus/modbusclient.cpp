@@ -1,6 +1,7 @@
 #include "modbusclient_p.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <algorithm>
@@ -128,16 +129,17 @@ Client::Client(QObject *parent) : QObject(parent), socket(new QTcpSocket(this))
     socket->setReadBufferSize(4 * maxFrameSize);
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, this, &Client::deadlinePassed);
+    // The socket's signals only take note and leave the work to the event loop: a handler of
+    // ours may delete the client, and the socket with it, which Qt does not allow from inside
+    // one of the socket's own signals, nor a new connection from inside errorOccurred.
     connect(socket, &QTcpSocket::connected, this, [this] {
-        opening = false;
         deadline.stop();
-        emit linkUp();
-        sendNext();
+        QMetaObject::invokeMethod(this, &Client::takeConnection, Qt::QueuedConnection);
     });
-    connect(socket, &QTcpSocket::readyRead, this, &Client::readStep);
+    connect(socket, &QTcpSocket::readyRead, this, &Client::scheduleRead);
     connect(socket, &QAbstractSocket::errorOccurred, this, &Client::socketError);
     connect(socket, &QTcpSocket::disconnected, this,
-            [this] { drop(QStringLiteral("connection closed by the device")); });
+            [this] { dropLater(QStringLiteral("connection closed by the device")); });
 }
 
 Client::~Client()
@@ -161,7 +163,7 @@ void Client::close(const QString &reason)
 
 bool Client::isOpen() const
 {
-    return !opening && socket->state() == QAbstractSocket::ConnectedState;
+    return !opening && lostReason.isNull() && socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void Client::setTimeout(int msec)
@@ -386,9 +388,40 @@ Reply Client::replyOf(const QByteArray &pdu) const
     return reply;
 }
 
+// The link is up once the event loop is back from the socket's `connected`; a link dropped or
+// opened anew in between has settled that already.
+void Client::takeConnection()
+{
+    if (!opening || !lostReason.isNull() || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    opening = false;
+    const QPointer<Client> alive(this);
+    emit linkUp();
+    if (alive.isNull())
+        return;
+    sendNext();
+    scheduleRead();
+}
+
 void Client::socketError(QAbstractSocket::SocketError error)
 {
-    drop(socketReason(error, socket->errorString()));
+    dropLater(socketReason(error, socket->errorString()));
+}
+
+// Notes that the socket lost the link for `reason` and drops it from the event loop; the first
+// reason stands until then.
+void Client::dropLater(const QString &reason)
+{
+    if (!lostReason.isNull())
+        return;
+    lostReason = reason;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!lostReason.isNull())
+                drop(lostReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void Client::deadlinePassed()
@@ -397,20 +430,28 @@ void Client::deadlinePassed()
         drop(QStringLiteral("timeout after %1 ms").arg(timeoutMsec));
 }
 
-// Ends the link for `reason`: the stream may hold the rest of a frame nobody can place, so
-// only a new connection starts clean.
+// Ends the link for `reason`, or for the one the socket gave first when it lost the link
+// already: the stream may hold the rest of a frame nobody can place, so only a new connection
+// starts clean.
 void Client::drop(const QString &reason)
 {
-    const bool wasActive = opening || socket->state() != QAbstractSocket::UnconnectedState;
+    const bool wasActive =
+        opening || !lostReason.isNull() || socket->state() != QAbstractSocket::UnconnectedState;
+    const QString why = lostReason.isNull() ? reason : lostReason;
+    lostReason.clear();
     opening = false;
     waiting = false;
     queue.clear();
     frame.clear();
     frameLength = 0;
     deadline.stop();
-    socket->abort();
+    {
+        // Closing it ourselves is no loss to report again.
+        const QSignalBlocker quiet(socket);
+        socket->abort();
+    }
     if (wasActive)
-        emit linkDown(reason);
+        emit linkDown(why);
 }
 
 } // namespace kelvora::modbus

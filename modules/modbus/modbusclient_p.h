@@ -49,6 +49,10 @@ QString exceptionName(int code);
 /// queued request is dropped with it (`linkDown`). The socket is read at most one frame per
 /// step of the event loop, and its buffer is bounded, so a device that floods the link
 /// cannot starve the other work of the thread.
+///
+/// No signal of the client is emitted from inside one of the socket's: what the socket
+/// reports is taken up from the event loop, so a handler may delete the client, or open the
+/// link again.
 class Client : public QObject
 {
     Q_OBJECT
@@ -103,7 +107,9 @@ private:
     bool takeFrame();
     QString frameProblem(const QByteArray &pdu) const;
     Reply replyOf(const QByteArray &pdu) const;
+    void takeConnection();
     void socketError(QAbstractSocket::SocketError error);
+    void dropLater(const QString &reason);
     void deadlinePassed();
     void drop(const QString &reason);
 
@@ -114,6 +120,8 @@ private:
     bool waiting = false;
     bool readScheduled = false;
     bool opening = false;
+    // Why the socket lost the link, until the event loop drops it; null while it has not.
+    QString lostReason;
     QByteArray frame;
     int frameLength = 0;
     quint16 nextTransaction = 0;

@@ -177,3 +177,14 @@ bool waitForLink(MModbusAgent &agent, int msec)
         spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
     return agent.IsLinked();
 }
+
+#ifdef __SANITIZE_ADDRESS__
+// Freed memory is filled, so that Qt's own code, which the sanitizer does not watch, crashes on
+// a socket that a handler of its signal deleted instead of reading what was left there.
+// ASAN_OPTIONS still applies on top of these.
+extern "C" const char *__asan_default_options();
+extern "C" const char *__asan_default_options()
+{
+    return "max_free_fill_size=4096:free_fill_byte=165";
+}
+#endif
