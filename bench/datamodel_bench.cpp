@@ -5,7 +5,7 @@
 #include "datamodel/mdataset.h"
 #include "datamodel/mxmldocument.h"
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <QDataStream>
 #include <QDomDocument>
@@ -142,7 +142,7 @@ QVariant variantFrom(const QDomElement &e, const QString &text, const QString &t
     QVariant v(e.attribute(text));
     const int t = e.attribute(type).toInt();
     if (t > 0)
-        KelvoraCompat::convert(v, t);
+        kelvora::internal::convertVariant(v, t);
     return v;
 }
 

@@ -3,7 +3,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
 #include "datamodel/mdatatype.h"
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <QRegularExpression>
 
@@ -66,7 +66,7 @@ QString integerValue(const QString &text, const IntegerRange &range, QVariant &v
         ok = ok && n <= range.highest;
         value = n;
     }
-    if (ok && KelvoraCompat::convert(value, range.type))
+    if (ok && kelvora::internal::convertVariant(value, range.type))
         return {};
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (!digits.match(text).hasMatch())
@@ -80,7 +80,7 @@ QString integerValue(const QString &text, const IntegerRange &range, QVariant &v
 bool isText(const QString &cell, int valueType)
 {
     return valueType <= 0 || valueType == QMetaType::QString ||
-           !KelvoraCompat::canConvert(QVariant(cell), valueType);
+           !kelvora::internal::canConvertVariant(QVariant(cell), valueType);
 }
 
 // The value of one cell for a field of `valueType`; an empty text when the cell converts,
@@ -98,7 +98,7 @@ QString cellValue(const QString &cell, int valueType, QVariant &value)
     if (const IntegerRange *range = integerRange(valueType))
         return integerValue(trimmed, *range, value);
     value = trimmed;
-    return KelvoraCompat::convert(value, valueType)
+    return kelvora::internal::convertVariant(value, valueType)
                ? QString()
                : QStringLiteral("does not convert to %1").arg(typeName(valueType));
 }
@@ -118,7 +118,7 @@ CsvColumns::CsvColumns(const QStringList &header, MDataType &type, UnknownName u
         const int index = name.isEmpty() ? -1 : type.FieldIndex(name);
         const MDataFieldType *field = type.FieldAt(index);
         columns.append({name, i + 1, index,
-                        field ? KelvoraCompat::typeIdFromQt5Number(field->valueTypeId) : 0});
+                        field ? kelvora::internal::typeIdFromQt5Number(field->valueTypeId) : 0});
         if (index < 0)
             unusedNames.append(name);
     }

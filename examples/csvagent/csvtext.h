@@ -1,7 +1,7 @@
 #ifndef KELVORA_CSVTEXT_H
 #define KELVORA_CSVTEXT_H
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -114,7 +114,7 @@ private:
     void endText();
 
     QFile file;
-    KelvoraCompat::Utf8Decoder decoder;
+    kelvora::internal::Utf8Decoder decoder;
     CsvParser parser;
     QByteArray piece;
     QVector<CsvRecord> ready;

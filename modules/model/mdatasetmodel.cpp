@@ -6,7 +6,7 @@
 #include "decision/mcolordecision.h"
 #include "decision/mcolordecisionitem.h"
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <algorithm>
 
@@ -179,9 +179,10 @@ bool MDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
     const int row = index.row();
     const int column = index.column();
     QVariant converted = value;
-    const int typeId = KelvoraCompat::typeIdFromQt5Number(fields.at(column).valueTypeId);
-    if (typeId != QMetaType::UnknownType && (!KelvoraCompat::canConvert(converted, typeId) ||
-                                             !KelvoraCompat::convert(converted, typeId)))
+    const int typeId = kelvora::internal::typeIdFromQt5Number(fields.at(column).valueTypeId);
+    if (typeId != QMetaType::UnknownType &&
+        (!kelvora::internal::canConvertVariant(converted, typeId) ||
+         !kelvora::internal::convertVariant(converted, typeId)))
         return false;
     // The row's record, where the set has it now; a record the set no longer holds is not
     // written to.

@@ -6,7 +6,7 @@
 #include "sqlstatement_p.h"
 #include "sqlvalues_p.h"
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <datamodel/mdatafieldtype.h>
 #include <datamodel/mdataobject.h>
@@ -55,7 +55,8 @@ bool isSelect(const QString &query)
 bool toValueType(QVariant &value, int valueType)
 {
     QString why;
-    return kelvora::sql::convertToType(value, KelvoraCompat::typeIdFromQt5Number(valueType), why);
+    return kelvora::sql::convertToType(value, kelvora::internal::typeIdFromQt5Number(valueType),
+                                       why);
 }
 
 // A time limit in milliseconds for messages.
@@ -577,7 +578,7 @@ bool MSqlDataAgent::startRead(Read &read, const QStringList &fields, MDataType &
         if (field < 0)
             continue;
         read.bound.append(
-            {i, field, KelvoraCompat::typeIdFromQt5Number(type.FieldAt(field)->valueTypeId)});
+            {i, field, kelvora::internal::typeIdFromQt5Number(type.FieldAt(field)->valueTypeId)});
         if (column.primaryKey)
             read.keyColumn = static_cast<int>(read.bound.size()) - 1;
     }

@@ -1,6 +1,6 @@
 #include "sqlvalues_p.h"
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -78,7 +78,7 @@ bool fitInteger(bool negative, qlonglong n, qulonglong u, const IntegerRange &ra
     if (negative ? n < range.lowest : u > range.highest)
         return false;
     result = negative ? QVariant(n) : QVariant(u);
-    return KelvoraCompat::convert(result, range.type);
+    return kelvora::internal::convertVariant(result, range.type);
 }
 
 bool integerFromText(const QString &text, const IntegerRange &range, QVariant &result)
@@ -185,7 +185,7 @@ bool convertWhole(const QVariant &value, int typeId, QVariant &result)
     if (typeId == QMetaType::Bool)
         return toBool(value, result);
     result = value;
-    if (!KelvoraCompat::convert(result, typeId))
+    if (!kelvora::internal::convertVariant(result, typeId))
         return false;
     return isValidTime(result);
 }

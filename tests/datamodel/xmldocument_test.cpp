@@ -1,6 +1,6 @@
 // Loading XML from any source and saving it reproducibly.
 #include "datamodel/mxmldocument.h"
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 #include "support/samplefiles.h"
 #include "support/xmlcompare.h"
 
@@ -276,7 +276,7 @@ QByteArray fileBytes(const QString &path)
 
 bool isUtf8(const QByteArray &bytes)
 {
-    KelvoraCompat::Utf8Decoder decoder;
+    kelvora::internal::Utf8Decoder decoder;
     decoder.decode(bytes);
     return !decoder.hasError();
 }

@@ -3,7 +3,7 @@
 #include "inputfile.h"
 #include "util/mpinyinsort.h"
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <cstdio>
 
@@ -49,7 +49,7 @@ bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &line
         if (end > start && bytes.at(end - 1) == '\r')
             --end;
         // A byte order mark inside the text is kept as a character.
-        KelvoraCompat::Utf8Decoder decoder(true);
+        kelvora::internal::Utf8Decoder decoder(true);
         const QString line = decoder.decode(bytes.constData() + start, end - start);
         if (decoder.hasError() || decoder.needsMoreData()) {
             std::fprintf(stderr, "kelvora-tool pinyin-sort: %s:%d: not valid UTF-8\n",

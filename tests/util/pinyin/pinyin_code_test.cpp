@@ -2,7 +2,7 @@
 // UTF-16 lookup against the codec path.
 #include "util/mpinyinsort.h"
 
-#include "qtcompat.h"
+#include "internal/qtcompat_p.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -134,7 +134,7 @@ void expectDirectKeysMatchCodec(const char *codecName)
             continue;
         for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
             const char bytes[] = {char(lead), char(trail), 'x'};
-            const QString text = KelvoraCompat::decode(codecName, QByteArray(bytes, 3));
+            const QString text = kelvora::internal::decode(codecName, QByteArray(bytes, 3));
             if (text.size() != 2 || text.at(0) == QChar::ReplacementCharacter)
                 continue;
             hanzi += lead >= 0xB0;
