@@ -15,6 +15,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "internal/qtcompat_p.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -64,13 +65,8 @@ bool referenceInteger(const QVariant &v, qint64 &out)
     if (type == QMetaType::ULongLong &&
         v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
         return false;
-#if QT_VERSION_MAJOR >= 6
-    if (!v.canConvert(QMetaType(QMetaType::Int)))
+    if (!kelvora::internal::canConvertVariant(v, QMetaType::Int))
         return false;
-#else
-    if (!v.canConvert(QMetaType::Int))
-        return false;
-#endif
     out = v.toLongLong();
     return true;
 }
@@ -103,13 +99,8 @@ bool referenceHolds(Opt op, const QVariant &v, int t)
             return (a & t) == 0;
         return referenceCompare<qint64>(op, a, t);
     }
-#if QT_VERSION_MAJOR >= 6
-    if (!v.canConvert(QMetaType(QMetaType::Double)))
+    if (!kelvora::internal::canConvertVariant(v, QMetaType::Double))
         return false;
-#else
-    if (!v.canConvert(QMetaType::Double))
-        return false;
-#endif
     return referenceCompare(op, v.toDouble(), double(t));
 }
 

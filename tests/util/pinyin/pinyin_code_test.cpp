@@ -14,7 +14,7 @@ MPinYinSort *pinyin()
     return MPinYinSort::Instance();
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#if QT_VERSION_MAJOR < 6
 // Makes another codec the locale codec for the life of the object. Only Qt 5 has a locale
 // codec that a program can set; Qt 6 converts to GB bytes with GBK alone.
 class LocaleCodec
@@ -155,7 +155,7 @@ TEST(PinYinCode, DirectLookupMatchesGbkPath)
     expectDirectKeysMatchCodec("GBK");
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#if QT_VERSION_MAJOR < 6
 TEST(PinYinCode, DirectLookupMatchesGb18030LocalePath)
 {
     const LocaleCodec locale("GB18030");
@@ -181,7 +181,7 @@ TEST(PinYinCode, ToGbBytesWritesGbk)
     EXPECT_EQ(QByteArray("\xB1\xB1?"), MPinYinSort::ToGBBytes(QStringLiteral("\u5317") + emoji));
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#if QT_VERSION_MAJOR < 6
 TEST(PinYinCode, ToGbBytesUsesAGbLocaleCodecAndGbkOtherwise)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
