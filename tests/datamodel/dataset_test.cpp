@@ -3,6 +3,7 @@
 #include "datamodel/mdataobjectset.h"
 #include "datamodel/mdataset.h"
 #include "datamodel/mdataset_p.h"
+#include "support/destructionlog.h"
 
 #include <QMetaObject>
 #include <gtest/gtest.h>
@@ -245,11 +246,22 @@ TEST_F(DataSetFixture, SlotsAnswerByName)
 
 TEST(DataSetLifetime, DestroyingTheSetDeletesRecordsAndOwnFields)
 {
+    DestructionLog log;
     auto set = std::make_unique<MDataSet>();
-    set->DataType().AddStringField(QStringLiteral("Level"));
-    set->DataList().append(new MDataObject(&set->DataType()));
+    auto *level = new Counted<MDataFieldType>(log, QStringLiteral("field Level"));
+    level->name = QStringLiteral("Level");
+    set->DataType().AddField(level);
+    auto *mode = new Counted<MDataFieldType>(log, QStringLiteral("field Mode"));
+    mode->name = QStringLiteral("Mode");
+    set->DataType().AddField(mode);
+    set->DataList().append(
+        new Counted<MDataObject>(log, QStringLiteral("appended record"), &set->DataType()));
     MDataFieldValue v(QVariant(1));
     set->SetFieldValueByIndex(v, 0, 3);
-    set.reset(); // the sanitizer run reports anything left behind
-    SUCCEED();
+    ASSERT_EQ(set->DataNum(), 4) << "null entries between the appended and the written record";
+
+    set.reset();
+    // Each exactly once, the records while their data type still had its fields.
+    EXPECT_EQ(log.all().join(QStringLiteral(", ")).toStdString(),
+              "appended record, field Level, field Mode");
 }

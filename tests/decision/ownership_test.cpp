@@ -1,10 +1,11 @@
 // Who owns items, field definitions and expressions: no double delete, no dangling pointer.
-// These tests show their faults under the sanitizer build.
+// Counted objects show what an owner deleted; the sanitizer build shows the rest.
 #include "decisiontest.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
 #include "decision/mdecisionexpression.h"
+#include "support/destructionlog.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -79,13 +80,35 @@ TEST(Decision, DeletesAnItemAddedTwiceOnce)
 
 TEST(Decision, DestroysItemsStillInItsList)
 {
+    DestructionLog log;
     auto d = std::make_unique<MColorDecision>();
-    auto *complex = new MColorDecisionItem(nullptr, true);
+    auto *complex = new Counted<MColorDecisionItem>(log, QStringLiteral("complex"), nullptr, true);
     complex->GetField()->name = level;
     d->AddItem(complex);
-    addItem(*d, level, MDecisionItem::OptEqual, 0, QString());
+    auto *twice = new Counted<MColorDecisionItem>(log, QStringLiteral("twice"), nullptr, false);
+    configure(twice, QStringLiteral("Mode"), MDecisionItem::OptEqual, 0, QString());
+    d->AddItem(twice);
+    d->AddItem(twice);
+    auto *taken = new Counted<MColorDecisionItem>(log, QStringLiteral("taken"), nullptr, false);
+    configure(taken, QStringLiteral("Name"), MDecisionItem::OptEqual, 0, QString());
+    d->AddItem(taken);
+    d->RemoveItem(taken, false);
+    taken->SetDecision(nullptr);
+    auto *listed = new Counted<MDataFieldType>(log, QStringLiteral("listed field"));
+    listed->name = QStringLiteral("Extra");
+    d->GetData()->DataType().AddField(listed);
     d->NewItem();
+    ASSERT_EQ(d->DecisionNum(), 4);
+
     d.reset();
+    EXPECT_EQ(log.count(QStringLiteral("complex")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("twice")), 1) << "an item added twice is deleted once";
+    EXPECT_EQ(log.count(QStringLiteral("listed field")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("taken")), 0) << "the caller owns a taken item";
+    EXPECT_EQ(log.all().size(), 3) << log.all().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(taken->GetField()->name, QStringLiteral("Name"));
+    delete taken;
+    EXPECT_EQ(log.count(QStringLiteral("taken")), 1);
 }
 
 TEST(Decision, ClearAndRemoveItemResetTheFlashItem)
