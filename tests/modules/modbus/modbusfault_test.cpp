@@ -14,16 +14,6 @@
 
 namespace {
 
-MModbusMap twoTags()
-{
-    MModbusMap map;
-    map.tags = {
-        makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16),
-        makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16),
-    };
-    return map;
-}
-
 // A Modbus TCP server that answers the first `goodReplies` read requests properly (every
 // register holds 7) and then misbehaves as `mode` says.
 class BadServer : public QTcpServer
@@ -103,7 +93,7 @@ TEST(ModbusFault, PeerKilledAndRestarted)
     QString error;
     ASSERT_TRUE(peer.start(0, &error)) << error.toStdString();
     ASSERT_EQ(peer.command(QStringLiteral("set hr 0 21 22")), QStringLiteral("ok"));
-    MModbusAgent agent(twoTags());
+    MModbusAgent agent(twoRegisters());
     agent.SetPollInterval(20);
     agent.SetReconnectDelay(20, 80);
     agent.SetTimeout(500);
@@ -151,7 +141,7 @@ TEST(ModbusFault, ReachesAServerOnIpv6)
     server.setConnectionParameter(QModbusDevice::NetworkPortParameter, port);
     ASSERT_TRUE(server.connectDevice()) << server.errorString().toStdString();
     server.put(QModbusDataUnit::HoldingRegisters, 0, {5, 6});
-    MModbusAgent agent(twoTags());
+    MModbusAgent agent(twoRegisters());
     ASSERT_TRUE(agent.Connect(QStringLiteral("[::1]:%1").arg(port)));
     ASSERT_TRUE(waitForPoll(agent));
     EXPECT_EQ(agent.Status(QStringLiteral("B")).value, QVariant(qlonglong(6)));
@@ -163,7 +153,7 @@ TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
-    MModbusAgent agent(twoTags());
+    MModbusAgent agent(twoRegisters());
     agent.SetReconnectDelay(10, 20);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(address));
@@ -190,7 +180,7 @@ TEST(ModbusFault, ReconnectDelayGrowsWhileTheDeviceDropsTheLink)
         }
     });
     ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost, 0));
-    MModbusAgent agent(twoTags());
+    MModbusAgent agent(twoRegisters());
     agent.SetReconnectDelay(40, 160);
     ASSERT_TRUE(agent.Connect(QStringLiteral("127.0.0.1:%1").arg(dropper.serverPort())));
     ASSERT_TRUE(waitUntil([&] { return accepted.size() >= 5; }));
@@ -209,7 +199,7 @@ TEST_P(ModbusBadFrames, NoStaleValueIsReportedAsGood)
 {
     BadServer server(GetParam(), 2);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    MModbusMap map = twoTags();
+    MModbusMap map = twoRegisters();
     MModbusAgent agent(map);
     agent.SetPollInterval(20);
     agent.SetTimeout(100);

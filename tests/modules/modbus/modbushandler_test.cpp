@@ -70,16 +70,6 @@ const HandlerCase handlerCases[] = {
      "malformed reply: function code 4 answers a request of function code 3"},
 };
 
-MModbusMap twoRegisters()
-{
-    MModbusMap map;
-    map.tags = {
-        makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16),
-        makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16),
-    };
-    return map;
-}
-
 class ModbusHandlers : public ::testing::TestWithParam<HandlerCase>
 {
 protected:

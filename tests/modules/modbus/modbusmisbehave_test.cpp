@@ -11,16 +11,6 @@
 
 namespace {
 
-MModbusMap twoRegisters()
-{
-    MModbusMap map;
-    map.tags = {
-        makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16),
-        makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16, true),
-    };
-    return map;
-}
-
 struct Misbehaviour
 {
     const char *mode;
@@ -78,7 +68,7 @@ protected:
     }
 
     BadModbusPeer peer;
-    MModbusAgent agent{twoRegisters()};
+    MModbusAgent agent{twoRegisters(true)};
     QStringList reasons;
     bool goodWhenLost = false;
 };
@@ -137,7 +127,7 @@ TEST(ModbusMisbehavingDevice, AnExceptionIsNamedAndKeepsTheLink)
     BadModbusPeer peer;
     QString error;
     ASSERT_TRUE(peer.start(QStringLiteral("exception"), 1, 1 << 30, &error)) << error.toStdString();
-    MModbusAgent agent(twoRegisters());
+    MModbusAgent agent(twoRegisters(true));
     agent.SetPollInterval(20);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(peer.address()));
@@ -167,7 +157,7 @@ TEST(ModbusMisbehavingDevice, DestroyedWithRequestsUnderWayItEmitsNothing)
     ASSERT_TRUE(peer.start(QStringLiteral("silent"), 0, 1 << 30, &error)) << error.toStdString();
     int signalsAfter = 0;
     bool destroyed = false;
-    auto *agent = new MModbusAgent(twoRegisters());
+    auto *agent = new MModbusAgent(twoRegisters(true));
     agent->SetPollInterval(10);
     agent->SetTimeout(5000);
     const auto count = [&] { signalsAfter += destroyed ? 1 : 0; };
@@ -190,7 +180,7 @@ TEST(ModbusMisbehavingDevice, ASilentDeviceNamesTheTimeout)
     BadModbusPeer peer;
     QString error;
     ASSERT_TRUE(peer.start(QStringLiteral("silent"), 0, 1 << 30, &error)) << error.toStdString();
-    MModbusAgent agent(twoRegisters());
+    MModbusAgent agent(twoRegisters(true));
     agent.SetTimeout(150);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(peer.address()));

@@ -161,6 +161,16 @@ MModbusTag makeTag(const QString &name, MModbusTag::Table table, int address,
     return t;
 }
 
+MModbusMap twoRegisters(bool writableB)
+{
+    MModbusMap map;
+    map.tags = {
+        makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16),
+        makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16, writableB),
+    };
+    return map;
+}
+
 bool waitForPoll(MModbusAgent &agent, int msec)
 {
     QSignalSpy spy(&agent, &MModbusAgent::polled);

@@ -96,6 +96,9 @@ public:
 MModbusTag makeTag(const QString &name, MModbusTag::Table table, int address,
                    MModbusTag::ValueType type, bool writable = false);
 
+/// Two UInt16 holding registers, "A" at 0 and "B" at 1; "B" writable when `writableB`.
+MModbusMap twoRegisters(bool writableB = false);
+
 /// Waits (with a deadline of `msec`) until the agent finishes its next poll.
 bool waitForPoll(MModbusAgent &agent, int msec = 5000);
 /// Waits until the link is up; true at once when it is.
