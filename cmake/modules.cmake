@@ -49,8 +49,15 @@ function(kelvora_add_module name)
         BASE_NAME kelvora_${name}
         EXPORT_MACRO_NAME KELVORA_${upper}_EXPORT
         EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/kelvora_${name}_export.h)
+    # In the build tree a module's headers are found through a folder of its own that holds
+    # only a link named after the module, so that <name>/<header>.h resolves for the module,
+    # for what links it, and for nothing else: a module sees a sibling's headers only by
+    # declaring the sibling under MODULES.
+    set(include_root ${PROJECT_BINARY_DIR}/module-include/${name})
+    file(MAKE_DIRECTORY ${include_root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_root}/${name} SYMBOLIC)
     target_include_directories(${target} PUBLIC
-        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/modules>
+        $<BUILD_INTERFACE:${include_root}>
         $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>)
     set(qt_targets "")
     foreach(component ${M_QT})

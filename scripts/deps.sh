@@ -3,7 +3,7 @@
 # missing, and reads the Qt a script is run for. Sourced by the other scripts; runs as root on a
 # fresh Debian 12 machine.
 KELVORA_PACKAGES="cmake make g++ pkg-config libgtest-dev libbenchmark-dev tzdata \
-    unicode-data python3 bzip2 fonts-dejavu-core locales"
+    unicode-data python3 git bzip2 fonts-dejavu-core locales"
 
 # kelvora_install_missing [PACKAGE...]: the common packages and the given ones.
 kelvora_install_missing() {

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Static checks of the tracked sources; fails on the first check that finds something.
 #
-# 1. clang-format --dry-run --Werror over every tracked C++ file, with the style of
+# 1. The layout: no include from the core or a module into tools/, none from the core into a
+#    module, no folders that include each other in a loop (scripts/check-layout.py).
+# 2. clang-format --dry-run --Werror over every tracked C++ file, with the style of
 #    .clang-format (generated tables turn formatting off inside themselves).
-# 2. cppcheck over the library, its modules, the example programs and tools, the benchmarks,
+# 3. cppcheck over the library, its modules, the example programs and tools, the benchmarks,
 #    the fuzz targets and the guides' examples. The tests are left out: cppcheck does not follow how
 #    googletest's parameter tables and fixtures are used and reports their members as unused.
 #    Two checks are off for every file: useStlAlgorithm (a plain loop is no defect) and
@@ -13,7 +15,9 @@
 set -e
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-kelvora_install_missing git clang-format cppcheck
+kelvora_install_missing clang-format cppcheck
+
+python3 scripts/check-layout.py
 
 git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 echo "run-checks: clang-format finds every tracked C++ file formatted"
