@@ -70,25 +70,25 @@ constexpr unsigned dateBits = 0x7; // year, month and day
 
 bool FixedDateTimeFormat::compile(const QString &format)
 {
-    m_fields.clear();
-    m_length = 0;
-    m_seen = 0;
+    fields.clear();
+    length = 0;
+    seen = 0;
     for (int i = 0; i < format.size();) {
         const char16_t c = format.at(i).unicode();
         if (c == u'\'')
             return false;
         if (!isAsciiLetter(c)) {
-            m_fields.append({Literal, format.at(i)});
-            ++m_length;
+            fields.append({Literal, format.at(i)});
+            ++length;
             ++i;
             continue;
         }
         const int kind = kindOfLetter(c);
-        if (kind < 0 || runLength(format, i) != widthOfKind(kind) || (m_seen & (1u << kind)))
+        if (kind < 0 || runLength(format, i) != widthOfKind(kind) || (seen & (1u << kind)))
             return false;
-        m_seen |= 1u << kind;
-        m_fields.append({Kind(kind), QChar()});
-        m_length += widthOfKind(kind);
+        seen |= 1u << kind;
+        fields.append({Kind(kind), QChar()});
+        length += widthOfKind(kind);
         i += widthOfKind(kind);
     }
     return true;
@@ -100,9 +100,9 @@ bool FixedDateTimeFormat::write(const QDate &date, const QTime &time, QString &t
         return false;
     const int values[] = {date.year(), date.month(),  date.day(),
                           time.hour(), time.minute(), time.second()};
-    text.resize(m_length);
+    text.resize(length);
     QChar *out = text.data();
-    for (const Field &f : m_fields) {
+    for (const Field &f : fields) {
         if (f.kind == Literal) {
             *out++ = f.literal;
             continue;
@@ -115,11 +115,11 @@ bool FixedDateTimeFormat::write(const QDate &date, const QTime &time, QString &t
 
 bool FixedDateTimeFormat::read(const QString &text, QDate &date, QTime &time) const
 {
-    if ((m_seen & dateBits) != dateBits || text.size() != m_length)
+    if ((seen & dateBits) != dateBits || text.size() != length)
         return false;
     int values[] = {0, 1, 1, 0, 0, 0};
     const QChar *in = text.constData();
-    for (const Field &f : m_fields) {
+    for (const Field &f : fields) {
         if (f.kind == Literal) {
             if (*in++ != f.literal)
                 return false;

@@ -44,9 +44,9 @@ private:
         QChar literal;
     };
 
-    QVarLengthArray<Field, 32> m_fields;
-    int m_length = 0;
-    unsigned m_seen = 0;
+    QVarLengthArray<Field, 32> fields;
+    int length = 0;
+    unsigned seen = 0;
 };
 
 } // namespace kelvora::internal

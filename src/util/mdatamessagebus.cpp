@@ -29,49 +29,49 @@ MDataMessageBus *MDataMessageBus::Instance()
 
 void MDataMessageBus::RegisterHandler(MessageHandler handler)
 {
-    addOnce(m_handlers, handler);
+    addOnce(handlers, handler);
 }
 
 bool MDataMessageBus::UnRegisterHandler(MessageHandler handler)
 {
-    return m_handlers.removeOne(handler);
+    return handlers.removeOne(handler);
 }
 
 int MDataMessageBus::HandlerNum() const
 {
-    return int(m_handlers.size());
+    return int(handlers.size());
 }
 
 MDataMessageBus::MessageHandler MDataMessageBus::HandlerAt(int index) const
 {
-    return entryAt(m_handlers, index);
+    return entryAt(handlers, index);
 }
 
 void MDataMessageBus::RegisterTranslateHandler(TranslateHandler handler)
 {
-    addOnce(m_translateHandlers, handler);
+    addOnce(translateHandlers, handler);
 }
 
 bool MDataMessageBus::UnRegisterTranslateHandler(TranslateHandler handler)
 {
-    return m_translateHandlers.removeOne(handler);
+    return translateHandlers.removeOne(handler);
 }
 
 int MDataMessageBus::TranslateHandlerNum() const
 {
-    return int(m_translateHandlers.size());
+    return int(translateHandlers.size());
 }
 
 MDataMessageBus::TranslateHandler MDataMessageBus::TranslateHandlerAt(int index) const
 {
-    return entryAt(m_translateHandlers, index);
+    return entryAt(translateHandlers, index);
 }
 
 // The walk covers the entries present when it began, read by index as it goes; a handler
 // may unregister handlers meanwhile, so each index is checked against the current list.
 void MDataMessageBus::SendDataMsg(const QList<QVariant> &data, int type)
 {
-    const int count = int(m_handlers.size());
+    const int count = int(handlers.size());
     for (int i = 0; i < count; ++i) {
         if (const MessageHandler handler = HandlerAt(i))
             handler(data, type);
@@ -95,7 +95,7 @@ void MDataMessageBus::SendStringListMsg(const QStringList &texts, int type)
 int MDataMessageBus::Translates(QStringList &texts, const QString &qualifier)
 {
     int result = -1;
-    const int count = int(m_translateHandlers.size());
+    const int count = int(translateHandlers.size());
     for (int i = 0; i < count && result <= 0; ++i) {
         if (const TranslateHandler handler = TranslateHandlerAt(i))
             result = handler(texts, qualifier);
@@ -105,7 +105,7 @@ int MDataMessageBus::Translates(QStringList &texts, const QString &qualifier)
 
 QString MDataMessageBus::Translate(const QString &text, const QString &qualifier)
 {
-    if (m_translateHandlers.isEmpty())
+    if (translateHandlers.isEmpty())
         return text;
     QStringList texts{text};
     if (Translates(texts, qualifier) > 0 && !texts.isEmpty())

@@ -77,8 +77,8 @@ protected:
     static MDataMessageBus *m_p_data_msg_bus_ptr;
 
 private:
-    QList<MessageHandler> m_handlers;
-    QList<TranslateHandler> m_translateHandlers;
+    QList<MessageHandler> handlers;
+    QList<TranslateHandler> translateHandlers;
 };
 
 /// Sends the text as a debugging diagnostic (type 0) on the process's bus.

@@ -165,18 +165,18 @@ MPinYinSort *MPinYinSort::Instance()
 // even when several threads get there at the same time.
 MPinYinSort::MPinYinSort()
 {
-    static const Tables tables;
-    m_tables = &tables;
+    static const Tables built;
+    tables = &built;
 }
 
 char MPinYinSort::GetPYCode(unsigned short code) const
 {
-    return m_tables->codeInitial(code);
+    return tables->codeInitial(code);
 }
 
 char MPinYinSort::GetPY_extend(unsigned short code) const
 {
-    return m_tables->levelTwoInitial(code);
+    return tables->levelTwoInitial(code);
 }
 
 char MPinYinSort::doubleByteInitial(unsigned char lead, unsigned char trail) const
@@ -223,7 +223,7 @@ QString MPinYinSort::GetPYKey(const QString &text) const
     QString key(text.size(), Qt::Uninitialized);
     QChar *out = key.data();
     for (const QChar character : text) {
-        const char initial = m_tables->directInitials[character.unicode()];
+        const char initial = tables->directInitials[character.unicode()];
         if (!initial)
             return GetPYString(ToGBBytes(text).constData());
         *out++ = QChar::fromLatin1(initial);

@@ -74,7 +74,7 @@ private:
 
     /// The level-1 ranges, the level-2 letters and the direct initials of UTF-16 codes; built
     /// once for the process and shared, so that their layout is not part of this class's.
-    const Tables *m_tables;
+    const Tables *tables;
 
     static MPinYinSort *m_pInstance;
 };

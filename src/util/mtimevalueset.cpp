@@ -1,3 +1,3 @@
 #include "util/mtimevalueset.h"
 
-MTimeValueSet::MTimeValueSet() : m_data{} {}
+MTimeValueSet::MTimeValueSet() : data{} {}

@@ -20,7 +20,7 @@ public:
 
 private:
     /// Held for client code, never read here.
-    [[maybe_unused]] quint64 m_data[3];
+    [[maybe_unused]] quint64 data[3];
 };
 
 static_assert(sizeof(MTimeValueSet) == 24, "MTimeValueSet holds 24 bytes");
