@@ -171,7 +171,7 @@ MTrendWidget::MTrendWidget(QWidget *parent)
         d->frameAsked = true;
         update();
     });
-    MTimeAxis &t = d->group.timeAxis;
+    MTimeAxis &t = d->group.timeAxis();
     t.unitName = QStringLiteral("hh:mm:ss");
     t.color = Qt::black;
     t.relativeTimeMode = false;
@@ -193,7 +193,7 @@ const MTrendGroup &MTrendWidget::group() const
 
 void MTrendWidget::updateFromGroup()
 {
-    const MTimeAxis &t = d->group.timeAxis;
+    const MTimeAxis &t = d->group.timeAxis();
     const bool realTime = t.realTimeMode;
     const bool modeChanged = realTime != d->realTime;
     d->realTime = realTime;
@@ -308,7 +308,7 @@ void MTrendWidget::setRealTime(bool on)
     if (on == d->realTime)
         return;
     d->realTime = on;
-    d->group.timeAxis.realTimeMode = on;
+    d->group.timeAxis().realTimeMode = on;
     followNewest();
     syncAxis();
     scheduleFrame();
@@ -367,7 +367,7 @@ void MTrendWidget::showRange(double startMs, double spanMs)
 // The group's time axis shows the range: the renderer reads it from there.
 void MTrendWidget::syncAxis()
 {
-    MTimeAxis &t = d->group.timeAxis;
+    MTimeAxis &t = d->group.timeAxis();
     t.minTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(d->start)));
     t.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(d->start + d->span)));
     t.realTimeMode = d->realTime;
@@ -427,7 +427,7 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
                                             QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))};
     const QVector<double> values = valuesAt(time);
     for (int i = 0; i < values.size(); ++i) {
-        const MTrendCurve *c = d->group.TrendCurveAt(i);
+        const MTrendCurve *c = d->group.trendCurveAt(i);
         lines << QStringLiteral("%1: %2").arg(c ? c->name : QString(),
                                               cursorValueText(values.at(i)));
     }
@@ -443,7 +443,7 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
     p.fillRect(box, cursorBackground);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < lines.size(); ++i) {
-        const MTrendCurve *c = i > 0 ? d->group.TrendCurveAt(i - 1) : nullptr;
+        const MTrendCurve *c = i > 0 ? d->group.trendCurveAt(i - 1) : nullptr;
         p.setPen(c ? c->lineColor : cursorColor);
         p.drawText(QPointF(box.left() + pad, box.top() + pad + fm.ascent() + i * fm.height()),
                    lines.at(i));

@@ -90,8 +90,8 @@ TEST_F(TrendBufferTest, AHistoryReplacesTheBufferAndTheRangeFollowsTheNewestPoin
     widget.appendPoint(0, 9000, 1);
     EXPECT_EQ(widget.timeRangeEnd(), 2550.0);
     // The group's time axis shows the range.
-    EXPECT_EQ(widget.group().timeAxis.minTime.toMSecsSinceEpoch(), 1550);
-    EXPECT_FALSE(widget.group().timeAxis.realTimeMode);
+    EXPECT_EQ(widget.group().timeAxis().minTime.toMSecsSinceEpoch(), 1550);
+    EXPECT_FALSE(widget.group().timeAxis().realTimeMode);
     widget.clearPoints();
     EXPECT_EQ(widget.pointCount(0), 0);
     EXPECT_EQ(widget.pointCount(1), 0);
