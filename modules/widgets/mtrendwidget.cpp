@@ -19,8 +19,12 @@
 namespace {
 
 constexpr double longestRange = 1e12; // about 31 years, in milliseconds
-constexpr double zoomPerStep = 0.8;   // range factor per wheel step, zooming in
-constexpr double wheelStep = 120.0;   // angle delta of one wheel step
+// The farthest time from the epoch that a point or the shown range may have, in milliseconds
+// (2^53, about 285,000 years): every time up to it is a whole number of milliseconds that the
+// time axis takes exactly.
+constexpr double farthestTime = 9007199254740992.0;
+constexpr double zoomPerStep = 0.8; // range factor per wheel step, zooming in
+constexpr double wheelStep = 120.0; // angle delta of one wheel step
 const QColor cursorColor(0x30, 0x30, 0x30);
 const QColor cursorBackground(255, 255, 255, 225);
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -100,7 +104,7 @@ int TrendWidgetPrivate::append(TrendBuffer &buffer, const QPointF *first, const 
         buffer.size() > 0 ? buffer.points.back().x() : -std::numeric_limits<double>::infinity();
     int taken = 0;
     for (const QPointF *p = first; p != last; ++p) {
-        if (std::isnan(p->x()) || p->x() < newestHere)
+        if (!(std::abs(p->x()) <= farthestTime) || p->x() < newestHere)
             continue;
         newestHere = p->x();
         buffer.points.push_back(*p);
@@ -327,7 +331,7 @@ double MTrendWidget::timeRangeEnd() const
 
 void MTrendWidget::setTimeRange(double startMs, double endMs)
 {
-    if (std::isnan(startMs) || std::isnan(endMs))
+    if (!std::isfinite(startMs) || !std::isfinite(endMs))
         return;
     setRealTime(false);
     const double span = qBound(shortestRange, endMs - startMs, longestRange);
@@ -358,7 +362,7 @@ void MTrendWidget::followNewest()
 void MTrendWidget::showRange(double startMs, double spanMs)
 {
     d->span = qBound(shortestRange, spanMs, longestRange);
-    d->start = startMs;
+    d->start = qBound(-farthestTime, startMs, farthestTime - d->span);
     followNewest();
     syncAxis();
     scheduleFrame();
