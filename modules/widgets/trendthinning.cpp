@@ -31,15 +31,6 @@ struct PointRange
 
 ThinnedCurve::ThinnedCurve(int budget) : budget(budget) {}
 
-void ThinnedCurve::add(const QPointF &at)
-{
-    const double column = std::floor(at.x());
-    if (held.isEmpty() || column != heldColumn)
-        releaseColumn();
-    heldColumn = column;
-    hold(at);
-}
-
 void ThinnedCurve::endRun()
 {
     releaseColumn();
@@ -56,21 +47,6 @@ bool ThinnedCurve::addDotPixel(const QPointF &at)
     const qsizetype before = dotPixels.size();
     dotPixels.insert(pixelKey(at));
     return dotPixels.size() != before;
-}
-
-// Keeps the column's first and last point and its lowest and highest.
-void ThinnedCurve::hold(const QPointF &at)
-{
-    const Held h{at, seen++};
-    if (held.isEmpty()) {
-        held = {h, h, h, h};
-        return;
-    }
-    if (at.y() < held[1].at.y())
-        held[1] = h;
-    if (at.y() > held[2].at.y())
-        held[2] = h;
-    held[3] = h;
 }
 
 // Appends the points held for the column to the run, in their order, each once.

@@ -62,6 +62,31 @@ private:
     QSet<quint64> dotPixels;
 };
 
+// Inline: add() runs once for every point of a curve.
+inline void ThinnedCurve::add(const QPointF &at)
+{
+    const double column = std::floor(at.x());
+    if (held.isEmpty() || column != heldColumn)
+        releaseColumn();
+    heldColumn = column;
+    hold(at);
+}
+
+// Keeps the column's first and last point and its lowest and highest.
+inline void ThinnedCurve::hold(const QPointF &at)
+{
+    const Held h{at, seen++};
+    if (held.isEmpty()) {
+        held = {h, h, h, h};
+        return;
+    }
+    if (at.y() < held[1].at.y())
+        held[1] = h;
+    if (at.y() > held[2].at.y())
+        held[2] = h;
+    held[3] = h;
+}
+
 /// The place of a point given as time (milliseconds) and value: the column and the row are
 /// linear in them.
 struct LinearPlace
