@@ -4,7 +4,6 @@
 // order placed linearly, which must keep the same points.
 #include "widgets/trendthinning_p.h"
 
-#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
