@@ -91,10 +91,10 @@ const QSize pictureSize(1000, 560);
 // A two-hour trend of `points` noisy values between 20 and 80 with a spike now and then.
 void fillTrend(MTrendGroup &g, int points)
 {
-    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
-    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(7200);
+    g.timeAxis().minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis().maxTime = g.timeAxis().minTime.addSecs(7200);
     auto *c = static_cast<MTrendCurve *>(g.AddCurve());
-    c->valueAxis.reset(new MFloatAxis(c));
+    c->setValueAxis(std::make_unique<MFloatAxis>(c));
     QRandomGenerator noise(7);
     for (int i = 0; i < points; ++i) {
         auto *p = new MBaseCurvePoint;
@@ -124,8 +124,8 @@ void BM_RenderTrendBaseline(benchmark::State &state)
     fillTrend(g, int(state.range(0)));
     const MTrendRender layout(g, pictureSize);
     const QRectF plot = layout.plotRect();
-    const MFloatAxis &axis = *g.TrendCurveAt(0)->valueAxis;
-    const double span = static_cast<double>(g.timeAxis.minTime.secsTo(g.timeAxis.maxTime));
+    const MFloatAxis &axis = *g.trendCurveAt(0)->valueAxis();
+    const double span = static_cast<double>(g.timeAxis().minTime.secsTo(g.timeAxis().maxTime));
     QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPolygonF line(int(plot.width()) + 1);

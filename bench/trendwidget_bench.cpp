@@ -42,9 +42,9 @@ struct Trend
             auto *curve = static_cast<MTrendCurve *>(widget.group().AddCurve());
             curve->lineColor = QColor::fromHsv(c * 36, 200, 200);
             curve->pointStyle = 0;
-            curve->valueAxis = std::make_unique<MFloatAxis>(curve);
-            curve->valueAxis->minScale = 0;
-            curve->valueAxis->maxScale = 100;
+            curve->setValueAxis(std::make_unique<MFloatAxis>(curve));
+            curve->valueAxis()->minScale = 0;
+            curve->valueAxis()->maxScale = 100;
         }
         widget.updateFromGroup();
         widget.resize(size);

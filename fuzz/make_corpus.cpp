@@ -98,14 +98,14 @@ void sampleSeeds()
     MTrendGroup trend;
     trend.ReadXml(&trendElement);
     writtenSeeds("timeaxis_stream", QStringLiteral("trend"),
-                 [&](QDataStream *s) { trend.timeAxis.WriteData(0, s); });
+                 [&](QDataStream *s) { trend.timeAxis().WriteData(0, s); });
     for (int i = 0; i < trend.CurveNum(); ++i) {
         auto *curve = static_cast<MTrendCurve *>(trend.CurveAt(i));
         writtenSeeds("curve_stream", QStringLiteral("curve%1").arg(i),
                      [&](QDataStream *s) { curve->MBaseCurve::WriteData(0, s); });
-        if (curve->valueAxis)
+        if (curve->valueAxis())
             writtenSeeds("floataxis_stream", QStringLiteral("axis%1").arg(i),
-                         [&](QDataStream *s) { curve->valueAxis->WriteData(0, s); });
+                         [&](QDataStream *s) { curve->valueAxis()->WriteData(0, s); });
     }
 }
 

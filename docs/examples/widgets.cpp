@@ -20,11 +20,12 @@ int main(int argc, char **argv)
     level->name = QStringLiteral("Level");
     level->lineColor = QColor(0x1f, 0x77, 0xb4);
     level->pointStyle = 0;
-    level->valueAxis = std::make_unique<MFloatAxis>(level); // owned by the curve
-    level->valueAxis->unitName = QStringLiteral("%");
-    level->valueAxis->minScale = 0;
-    level->valueAxis->maxScale = 100;
-    level->valueAxis->tl = {90.0, QColor(0xff, 0x80, 0x00), true};
+    level->setValueAxis(std::make_unique<MFloatAxis>(level)); // owned by the curve
+    MFloatAxis &axis = *level->valueAxis();
+    axis.unitName = QStringLiteral("%");
+    axis.minScale = 0;
+    axis.maxScale = 100;
+    axis.tl = {90.0, QColor(0xff, 0x80, 0x00), true};
     trend.updateFromGroup();
 
     // Two minutes of history, a point a second, as a history read gives it.

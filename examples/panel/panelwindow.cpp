@@ -79,8 +79,8 @@ void PanelWindow::setUpTrend(int tanks)
         c->pointStyle = 0;
         // Every tank on a level axis of its own, the same 0-100 % scale; the first axis
         // carries the decision's level thresholds as limit lines.
-        c->valueAxis = std::make_unique<MFloatAxis>(c);
-        MFloatAxis &a = *c->valueAxis;
+        c->setValueAxis(std::make_unique<MFloatAxis>(c));
+        MFloatAxis &a = *c->valueAxis();
         a.unitName = c->name;
         a.minScale = 0;
         a.maxScale = 100;
@@ -92,8 +92,8 @@ void PanelWindow::setUpTrend(int tanks)
             a.bbl = {5.0, QColor(0x00, 0x00, 0xff), true};
         }
     }
-    g.timeAxis.realTimeMode = true;
-    g.timeAxis.gapNum = 6;
+    g.timeAxis().realTimeMode = true;
+    g.timeAxis().gapNum = 6;
     trend->updateFromGroup();
     trend->setTimeRange(0, 1000.0 * historySeconds);
     trend->setRealTime(true);

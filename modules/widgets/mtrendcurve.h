@@ -10,6 +10,10 @@
 
 class MBaseCurveGroup;
 
+namespace kelvora::widgets {
+class TrendCurvePrivate;
+}
+
 /// A curve of a saved trend (MTrendGroup), with an optional value axis that it owns, and its
 /// points.
 ///
@@ -24,6 +28,15 @@ public:
     explicit MTrendCurve(MBaseCurveGroup *group);
     MTrendCurve(const MTrendCurve &) = delete;
     MTrendCurve &operator=(const MTrendCurve &) = delete;
+    /// Deletes the value axis and, through the base, the points.
+    ~MTrendCurve() override;
+
+    /// The curve's value axis, owned by the curve, or null.
+    MFloatAxis *valueAxis();
+    /// The curve's value axis, or null.
+    const MFloatAxis *valueAxis() const;
+    /// Gives the curve `axis` (null for none) as its value axis; the axis it had is deleted.
+    void setValueAxis(std::unique_ptr<MFloatAxis> axis);
 
     /// Reads the stream form; the axis and the points replace the curve's own.
     void ReadData(int version, QDataStream *stream) override;
@@ -34,8 +47,8 @@ public:
     /// Writes the curve into the "Curve" element.
     void WriteXml(QDomElement *element) override;
 
-    /// The curve's value axis, or null.
-    std::unique_ptr<MFloatAxis> valueAxis;
+private:
+    std::unique_ptr<kelvora::widgets::TrendCurvePrivate> d;
 };
 
 #endif

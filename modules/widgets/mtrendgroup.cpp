@@ -1,12 +1,13 @@
 #include "widgets/mtrendgroup.h"
 
-#include "widgets/mtrendpointreader.h"
+#include "widgets/mtrendpointreader_p.h"
 
 #include "curve/mbasecurvepoint.h"
 
 #include <QDataStream>
 #include <QDomDocument>
 #include <QDomElement>
+#include <utility>
 
 namespace {
 
@@ -45,7 +46,45 @@ QList<MBaseCurvePoint *> nonNullPoints(const MBaseCurve &c)
 
 } // namespace
 
-MTrendCurve::MTrendCurve(MBaseCurveGroup *group) : MBaseCurve(group) {}
+namespace kelvora::widgets {
+
+// The data of a curve beside the base's.
+class TrendCurvePrivate
+{
+public:
+    std::unique_ptr<MFloatAxis> valueAxis;
+};
+
+// The data of a group beside the base's.
+class TrendGroupPrivate
+{
+public:
+    MTimeAxis timeAxis{nullptr};
+};
+
+} // namespace kelvora::widgets
+
+MTrendCurve::MTrendCurve(MBaseCurveGroup *group)
+    : MBaseCurve(group), d(std::make_unique<kelvora::widgets::TrendCurvePrivate>())
+{
+}
+
+MTrendCurve::~MTrendCurve() = default;
+
+MFloatAxis *MTrendCurve::valueAxis()
+{
+    return d->valueAxis.get();
+}
+
+const MFloatAxis *MTrendCurve::valueAxis() const
+{
+    return d->valueAxis.get();
+}
+
+void MTrendCurve::setValueAxis(std::unique_ptr<MFloatAxis> axis)
+{
+    d->valueAxis = std::move(axis);
+}
 
 void MTrendCurve::WriteData(int version, QDataStream *stream)
 {
@@ -53,9 +92,9 @@ void MTrendCurve::WriteData(int version, QDataStream *stream)
         return;
     MBaseCurve::WriteData(version, stream);
     QDataStream &s = *stream;
-    s << qint8(valueAxis ? 1 : 0);
-    if (valueAxis)
-        valueAxis->WriteData(version, stream);
+    s << qint8(d->valueAxis ? 1 : 0);
+    if (d->valueAxis)
+        d->valueAxis->WriteData(version, stream);
     const QList<MBaseCurvePoint *> points = nonNullPoints(*this);
     const int n = fitCount(points.size());
     s << qint16(n);
@@ -71,9 +110,9 @@ void MTrendCurve::ReadData(int version, QDataStream *stream)
     QDataStream &s = *stream;
     qint8 hasAxis = 0;
     s >> hasAxis;
-    valueAxis.reset(hasAxis ? new MFloatAxis(this) : nullptr);
-    if (valueAxis)
-        valueAxis->ReadData(version, stream);
+    d->valueAxis.reset(hasAxis ? new MFloatAxis(this) : nullptr);
+    if (d->valueAxis)
+        d->valueAxis->ReadData(version, stream);
     ClearAllValue();
     qint16 n = 0;
     s >> n;
@@ -91,9 +130,9 @@ void MTrendCurve::WriteXml(QDomElement *element)
     if (!element)
         return;
     MBaseCurve::WriteXml(element);
-    if (valueAxis) {
-        QDomElement axis = appendChild(*element, valueAxis->TagName());
-        valueAxis->WriteXml(&axis);
+    if (d->valueAxis) {
+        QDomElement axis = appendChild(*element, d->valueAxis->TagName());
+        d->valueAxis->WriteXml(&axis);
     }
     for (const MBaseCurvePoint *p : nonNullPoints(*this)) {
         QDomElement e = appendChild(*element, QStringLiteral("Point"));
@@ -109,15 +148,27 @@ void MTrendCurve::ReadXml(QDomElement *element)
         return;
     MBaseCurve::ReadXml(element);
     QDomElement axis = element->firstChildElement(QStringLiteral("FloatAxis"));
-    valueAxis.reset(axis.isNull() ? nullptr : new MFloatAxis(this));
-    if (valueAxis)
-        valueAxis->ReadXml(&axis);
+    d->valueAxis.reset(axis.isNull() ? nullptr : new MFloatAxis(this));
+    if (d->valueAxis)
+        d->valueAxis->ReadXml(&axis);
     ClearAllValue();
     for (const QDomElement &e : childElements(*element, QStringLiteral("Point")))
-        AddValue(new MBaseCurvePoint(MTrendPointReader::pointFromXml(e)));
+        AddValue(new MBaseCurvePoint(kelvora::widgets::pointFromXml(e)));
 }
 
-MTrendGroup::MTrendGroup() = default;
+MTrendGroup::MTrendGroup() : d(std::make_unique<kelvora::widgets::TrendGroupPrivate>()) {}
+
+MTrendGroup::~MTrendGroup() = default;
+
+MTimeAxis &MTrendGroup::timeAxis()
+{
+    return d->timeAxis;
+}
+
+const MTimeAxis &MTrendGroup::timeAxis() const
+{
+    return d->timeAxis;
+}
 
 MBaseCurve *MTrendGroup::AddCurve()
 {
@@ -126,7 +177,7 @@ MBaseCurve *MTrendGroup::AddCurve()
     return c;
 }
 
-MTrendCurve *MTrendGroup::TrendCurveAt(int index) const
+MTrendCurve *MTrendGroup::trendCurveAt(int index) const
 {
     return dynamic_cast<MTrendCurve *>(CurveAt(index));
 }
@@ -137,10 +188,10 @@ void MTrendGroup::WriteData(int version, QDataStream *stream)
         return;
     QDataStream &s = *stream;
     s << name;
-    timeAxis.WriteData(version, stream);
+    d->timeAxis.WriteData(version, stream);
     QList<MTrendCurve *> curves;
     for (int i = 0; i < CurveNum(); ++i) {
-        if (MTrendCurve *c = TrendCurveAt(i))
+        if (MTrendCurve *c = trendCurveAt(i))
             curves.append(c);
     }
     const int n = fitCount(curves.size());
@@ -155,7 +206,7 @@ void MTrendGroup::ReadData(int version, QDataStream *stream)
         return;
     QDataStream &s = *stream;
     s >> name;
-    timeAxis.ReadData(version, stream);
+    d->timeAxis.ReadData(version, stream);
     Clear();
     qint16 n = 0;
     s >> n;
@@ -169,10 +220,10 @@ void MTrendGroup::WriteXml(QDomElement *element)
         return;
     MBaseCurveGroup::WriteXml(element);
     element->setAttribute(QStringLiteral("Name"), name);
-    QDomElement axis = appendChild(*element, timeAxis.TagName());
-    timeAxis.WriteXml(&axis);
+    QDomElement axis = appendChild(*element, d->timeAxis.TagName());
+    d->timeAxis.WriteXml(&axis);
     for (int i = 0; i < CurveNum(); ++i) {
-        if (MTrendCurve *c = TrendCurveAt(i)) {
+        if (MTrendCurve *c = trendCurveAt(i)) {
             QDomElement e = appendChild(*element, c->TagName());
             c->WriteXml(&e);
         }
@@ -184,8 +235,8 @@ void MTrendGroup::ReadXml(QDomElement *element)
     if (!element)
         return;
     name = element->attribute(QStringLiteral("Name"));
-    QDomElement axis = element->firstChildElement(timeAxis.TagName());
-    timeAxis.ReadXml(&axis);
+    QDomElement axis = element->firstChildElement(d->timeAxis.TagName());
+    d->timeAxis.ReadXml(&axis);
     Clear();
     for (QDomElement e : childElements(*element, QStringLiteral("Curve")))
         AddCurve()->ReadXml(&e);

@@ -7,6 +7,12 @@
 #include "curve/mtimeaxis.h"
 #include "widgets/mtrendcurve.h"
 
+#include <memory>
+
+namespace kelvora::widgets {
+class TrendGroupPrivate;
+}
+
 /// A saved trend: a curve group with a name and one time axis shared by its curves, which
 /// are MTrendCurve objects that the group owns.
 ///
@@ -16,15 +22,22 @@
 class KELVORA_WIDGETS_EXPORT MTrendGroup : public MBaseCurveGroup
 {
 public:
-    /// An unnamed group without curves.
+    /// A group without curves, named "CurveGroup" as every curve group is at first.
     MTrendGroup();
     MTrendGroup(const MTrendGroup &) = delete;
     MTrendGroup &operator=(const MTrendGroup &) = delete;
+    /// Deletes the curves through the base.
+    ~MTrendGroup() override;
+
+    /// The time axis the curves share, owned by the group.
+    MTimeAxis &timeAxis();
+    /// The time axis the curves share.
+    const MTimeAxis &timeAxis() const;
 
     /// Appends a new MTrendCurve of this group and returns it; the group owns it.
     MBaseCurve *AddCurve() override;
     /// The curve at `index` as an MTrendCurve, or null.
-    MTrendCurve *TrendCurveAt(int index) const;
+    MTrendCurve *trendCurveAt(int index) const;
 
     /// Reads the stream form; the curves read replace the group's own.
     void ReadData(int version, QDataStream *stream) override;
@@ -35,8 +48,8 @@ public:
     /// Writes the group into the "CurveGroup" element.
     void WriteXml(QDomElement *element) override;
 
-    /// The time axis the curves share.
-    MTimeAxis timeAxis{nullptr};
+private:
+    std::unique_ptr<kelvora::widgets::TrendGroupPrivate> d;
 };
 
 #endif

@@ -1,8 +1,13 @@
 #include "widgets/mtrendpointreader.h"
 
 #include "widgets/mtrendgroup.h"
+#include "widgets/mtrendpointreader_p.h"
 
-MBaseCurvePoint MTrendPointReader::pointFromXml(const QDomElement &element)
+#include <QVector>
+
+namespace kelvora::widgets {
+
+MBaseCurvePoint pointFromXml(const QDomElement &element)
 {
     MBaseCurvePoint p;
     p.x = element.attribute(QStringLiteral("X")).toDouble();
@@ -11,40 +16,59 @@ MBaseCurvePoint MTrendPointReader::pointFromXml(const QDomElement &element)
     return p;
 }
 
-MXmlDocument::ElementSink MTrendPointReader::sink()
+// The points taken so far.
+class TrendPointReaderPrivate
 {
-    return [this](const QDomElement &element) { return take(element); };
-}
+public:
+    bool take(const QDomElement &element);
+
+    QVector<QVector<MBaseCurvePoint>> points; // by the index of their "Curve" element
+    QDomElement curve;                        // the element of the last point taken
+};
 
 // A point of a curve of the document's curve group. Curves come in document order: a new
 // parent's index is found by walking on from the last curve, so the walks of a whole
 // document pass each curve once.
-bool MTrendPointReader::take(const QDomElement &element)
+bool TrendPointReaderPrivate::take(const QDomElement &element)
 {
     const QString curveTag = QStringLiteral("Curve");
-    const QDomElement curve = element.parentNode().toElement();
-    const QDomElement group = curve.parentNode().toElement();
-    if (element.tagName() != QLatin1String("Point") || curve.tagName() != curveTag ||
+    const QDomElement parent = element.parentNode().toElement();
+    const QDomElement group = parent.parentNode().toElement();
+    if (element.tagName() != QLatin1String("Point") || parent.tagName() != curveTag ||
         group != element.ownerDocument().documentElement() ||
         group.tagName() != QLatin1String("CurveGroup"))
         return false;
-    if (curve != m_curve) {
-        QDomElement c = m_curve.isNull() ? group.firstChildElement(curveTag)
-                                         : m_curve.nextSiblingElement(curveTag);
-        for (m_points.append(QVector<MBaseCurvePoint>()); c != curve;
+    if (parent != curve) {
+        QDomElement c =
+            curve.isNull() ? group.firstChildElement(curveTag) : curve.nextSiblingElement(curveTag);
+        for (points.append(QVector<MBaseCurvePoint>()); c != parent;
              c = c.nextSiblingElement(curveTag))
-            m_points.append(QVector<MBaseCurvePoint>());
-        m_curve = curve;
+            points.append(QVector<MBaseCurvePoint>());
+        curve = parent;
     }
-    m_points.last().append(pointFromXml(element));
+    points.last().append(pointFromXml(element));
     return true;
+}
+
+} // namespace kelvora::widgets
+
+MTrendPointReader::MTrendPointReader()
+    : d(std::make_unique<kelvora::widgets::TrendPointReaderPrivate>())
+{
+}
+
+MTrendPointReader::~MTrendPointReader() = default;
+
+MXmlDocument::ElementSink MTrendPointReader::sink()
+{
+    return [this](const QDomElement &element) { return d->take(element); };
 }
 
 void MTrendPointReader::addTo(const MTrendGroup &group) const
 {
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < d->points.size(); ++i) {
         MBaseCurve *curve = group.CurveAt(i);
-        for (const MBaseCurvePoint &p : m_points.at(i)) {
+        for (const MBaseCurvePoint &p : d->points.at(i)) {
             if (curve)
                 curve->AddValue(new MBaseCurvePoint(p));
         }

@@ -1,6 +1,7 @@
 #include "widgets/mtrendrender.h"
 
 #include "widgets/mtrendgroup.h"
+#include "widgets/trendthinning_p.h"
 
 #include "curve/mbasecurvepoint.h"
 #include "util/mtimeconvert.h"
@@ -11,7 +12,6 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QSet>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -158,225 +158,6 @@ struct LimitLine
     const MLimitLine &line;
 };
 
-// The points of one curve as the picture shows them, thinned so that each pixel column
-// holds a few: of the consecutive points of a run (valid points between invalid ones) that
-// fall in one column, the first, the lowest, the highest and the last are kept, in their
-// order. The line through them covers every row that the line through all points covers
-// in that column, so spikes stay; runs stay apart, so gaps stay. A run of one point is a
-// dot, and dots that fall on the same pixel are kept once. Points in time order keep at
-// most four per column and run; when more than `budget` points remain (points out of time
-// order, or runs shorter than a pixel column), the thinning gives up and keeps nothing.
-class ThinnedCurve
-{
-public:
-    explicit ThinnedCurve(int budget) : budget(budget) {}
-
-    // Adds a valid point to the current run.
-    void add(const QPointF &at)
-    {
-        const double column = std::floor(at.x());
-        if (held.isEmpty() || column != heldColumn)
-            releaseColumn();
-        heldColumn = column;
-        hold(at);
-    }
-    // Ends the current run, at an invalid point or after the last point.
-    void endRun()
-    {
-        releaseColumn();
-        if (run.size() == 1 && addDotPixel(run.first()))
-            dots.append(run.first());
-        if (run.size() > 1)
-            runs.append(run);
-        run.clear();
-    }
-    // Whether more points than the budget remained.
-    bool gaveUp() const { return kept > budget; }
-
-    QVector<QPolygonF> runs;
-    QVector<QPointF> dots;
-
-private:
-    struct Held
-    {
-        QPointF at;
-        int order;
-    };
-
-    // The pixel of a point; points far off the picture share the pixels at its edges.
-    static quint64 pixelKey(const QPointF &at)
-    {
-        const auto pixel = [](double v) {
-            return quint32(qint32(qBound(-1e9, std::floor(v), 1e9)));
-        };
-        return (quint64(pixel(at.x())) << 32) | pixel(at.y());
-    }
-
-    // False when a dot was kept on that pixel already.
-    bool addDotPixel(const QPointF &at)
-    {
-        const qsizetype before = dotPixels.size();
-        dotPixels.insert(pixelKey(at));
-        return dotPixels.size() != before;
-    }
-
-    // Keeps the column's first and last point and its lowest and highest.
-    void hold(const QPointF &at)
-    {
-        const Held h{at, seen++};
-        if (held.isEmpty()) {
-            held = {h, h, h, h};
-            return;
-        }
-        if (at.y() < held[1].at.y())
-            held[1] = h;
-        if (at.y() > held[2].at.y())
-            held[2] = h;
-        held[3] = h;
-    }
-
-    void releaseColumn()
-    {
-        std::sort(held.begin(), held.end(),
-                  [](const Held &a, const Held &b) { return a.order < b.order; });
-        for (int i = 0; i < held.size(); ++i) {
-            if (i == 0 || held.at(i).order != held.at(i - 1).order) {
-                run.append(held.at(i).at);
-                ++kept;
-            }
-        }
-        held.clear();
-        seen = 0;
-        if (gaveUp())
-            giveUp();
-    }
-
-    void giveUp()
-    {
-        runs.clear();
-        dots.clear();
-        run.clear();
-        dotPixels.clear();
-    }
-
-    const int budget;
-    QPolygonF run;
-    QVarLengthArray<Held, 4> held;
-    double heldColumn = 0.0;
-    int seen = 0;
-    qint64 kept = 0;
-    QSet<quint64> dotPixels;
-};
-
-// The curve's points thinned, each placed by `place(point, at)`, which returns false for an
-// entry that is no point, and gives NaN coordinates for an invalid point; a point that does
-// not land on finite coordinates ends a run.
-template <typename Points, typename Place>
-ThinnedCurve thinnedPoints(const Points &points, Place place, int budget)
-{
-    ThinnedCurve thinned(budget);
-    QPointF at;
-    for (const auto &pt : points) {
-        if (!place(pt, at))
-            continue;
-        if (std::isfinite(at.x()) && std::isfinite(at.y()))
-            thinned.add(at);
-        else
-            thinned.endRun();
-        if (thinned.gaveUp())
-            break;
-    }
-    thinned.endRun();
-    return thinned;
-}
-
-// The place of a point given as time and value: the column and the row are linear in them.
-struct LinearPlace
-{
-    double x0, xPerMs, y0, yPerValue;
-
-    QPointF operator()(const QPointF &pt) const
-    {
-        return {x0 + xPerMs * pt.x(), y0 + yPerValue * pt.y()};
-    }
-    bool operator()(const QPointF &pt, QPointF &at) const
-    {
-        at = (*this)(pt);
-        return true;
-    }
-};
-
-// thinnedPoints() for points in time order: the points of a pixel column are scanned in a
-// tight loop over their times and values for their first, lowest, highest and last, and only
-// those are handed on, which keeps the same points at a fraction of the cost. A run of the
-// loop ends a little before the column's end, so that it never joins points of two columns;
-// the thinning joins what belongs together.
-template <typename Points>
-ThinnedCurve thinnedPoints(const Points &points, const LinearPlace &place, int budget)
-{
-    const bool linear = std::isfinite(place.x0) && std::isfinite(place.xPerMs) &&
-                        place.xPerMs > 0 && std::isfinite(place.y0) &&
-                        std::isfinite(place.yPerValue);
-    if (!linear) {
-        return thinnedPoints(
-            points, [&](const QPointF &pt, QPointF &at) { return place(pt, at); }, budget);
-    }
-    ThinnedCurve thinned(budget);
-    const auto usable = [](const QPointF &pt) {
-        return std::isfinite(pt.x()) && std::isfinite(pt.y());
-    };
-    const QPointF *p = points.begin();
-    const QPointF *const end = points.end();
-    while (p != end && !thinned.gaveUp()) {
-        const QPointF at = place(*p);
-        if (!usable(*p) || !usable(at)) {
-            thinned.endRun();
-            ++p;
-            continue;
-        }
-        const double columnEnd = (std::floor(at.x()) + 1 - place.x0) / place.xPerMs;
-        const double before = columnEnd - std::abs(columnEnd) * 1e-12;
-        const QPointF *low = p;
-        const QPointF *high = p;
-        const QPointF *q = p + 1;
-        for (; q != end && q->x() < before && std::isfinite(q->y()); ++q) {
-            if (q->y() < low->y())
-                low = q;
-            if (q->y() > high->y())
-                high = q;
-        }
-        const QPointF *kept[] = {p, qMin(low, high), qMax(low, high), q - 1};
-        for (int k = 0; k < 4; ++k) {
-            if (k == 0 || kept[k] != kept[k - 1])
-                thinned.add(place(*kept[k]));
-        }
-        p = q;
-    }
-    thinned.endRun();
-    return thinned;
-}
-
-// Of each pixel column of the plot, the lowest and highest row of the valid points placed
-// in it; rows beyond the plot count as its edge. A column without a point has low > high.
-template <typename Points, typename Place>
-QVector<QPair<double, double>> columnRanges(const Points &points, Place place, const QRectF &plot)
-{
-    const int columns = qMax(0, int(std::ceil(plot.right())) - int(std::floor(plot.left())));
-    QVector<QPair<double, double>> ranges(columns, {plot.bottom(), plot.top()});
-    QPointF at;
-    for (const auto &pt : points) {
-        if (!place(pt, at))
-            continue;
-        const double column = std::floor(at.x()) - std::floor(plot.left());
-        if (!(column >= 0 && column < columns) || !std::isfinite(at.y()))
-            continue;
-        QPair<double, double> &r = ranges[int(column)];
-        const double row = qBound(plot.top(), at.y(), plot.bottom());
-        r = {qMin(r.first, row), qMax(r.second, row)};
-    }
-    return ranges;
-}
-
 // A vertical line of one pixel across the range of each column that has one.
 void drawColumnRanges(QPainter &p, const QVector<QPair<double, double>> &ranges, const QRectF &plot,
                       const QColor &color)
@@ -403,28 +184,99 @@ void drawRun(QPainter &p, const QPolygonF &run)
 
 } // namespace
 
-MTrendRender::MTrendRender(const MTrendGroup &group, const QSize &size) : group(group), size(size)
+namespace kelvora::widgets {
+
+// The layout of a picture and what paints it.
+class TrendRenderPrivate
 {
-    layOut();
+public:
+    struct Scale
+    {
+        double bottom;
+        double top;
+    };
+    struct ValueAxisPlace
+    {
+        const MFloatAxis *axis;
+        double x;
+        bool left;
+    };
+    struct TimeTick
+    {
+        double x = 0.0;
+        QString label; // null when the format draws no labels
+        QRectF labelRect;
+    };
+    struct PointSpan
+    {
+        const QPointF *first = nullptr;
+        const QPointF *last = nullptr; // one past the last point
+        bool used = false;             // false: the curve's own points are drawn
+        const QPointF *begin() const { return first; }
+        const QPointF *end() const { return last; }
+    };
+
+    TrendRenderPrivate(const MTrendGroup &group, const QSize &size) : group(group), size(size) {}
+
+    double rowOf(const MFloatAxis &axis, double value) const;
+    double columnOf(double seconds) const;
+    double rowOnScale(const Scale &scale, double value) const;
+    double columnOnSpan(double seconds, double span) const;
+    Scale curveScale(int index, const MTrendCurve &curve) const;
+    PointSpan visiblePoints(int index) const;
+    double timeSpan() const;
+    void layOut();
+    void placeAxes(const QVector<double> &widths);
+    void paint(QPainter &p) const;
+    void paintTitle(QPainter &p) const;
+    void paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const;
+    QString legendText(const MTrendCurve &curve, const ValueAxisPlace *place, bool ranged) const;
+    void paintTimeAxis(QPainter &p) const;
+    QVector<TimeTick> timeTicks(const QFontMetricsF &fm) const;
+    QVector<TimeTick> timeTicksOf(int gaps, const QFontMetricsF &fm) const;
+    static bool labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm);
+    static double labelSpacing(const QFontMetricsF &fm);
+    void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
+    void paintLimitLines(QPainter &p, const ValueAxisPlace &place) const;
+    bool paintCurve(QPainter &p, int index, const MTrendCurve &curve) const;
+    template <typename Points, typename Place>
+    bool paintPoints(QPainter &p, const MTrendCurve &curve, const Points &points,
+                     Place place) const;
+    int pointBudget() const;
+    void paintMarker(QPainter &p, const QPointF &at, const MTrendCurve &curve) const;
+
+    const MTrendGroup &group;
+    QSize size;
+    QRectF plot;
+    QVector<ValueAxisPlace> axes;
+    QVector<PointSpan> given; // by curve index
+};
+
+namespace {
+
+// The thinned points of a curve: given points in time order take the fast form.
+template <typename Points, typename Place>
+ThinnedCurve thinned(const Points &points, Place place, int budget)
+{
+    return thinnedPoints(points, place, budget);
 }
 
-void MTrendRender::setCurvePoints(int index, const QPointF *points, qsizetype count)
+ThinnedCurve thinned(const TrendRenderPrivate::PointSpan &points, const LinearPlace &place,
+                     int budget)
 {
-    if (index < 0 || index >= group.CurveNum() || count < 0 || (count > 0 && !points))
-        return;
-    if (given.size() < group.CurveNum())
-        given.resize(group.CurveNum());
-    given[index] = {points, points + count, true};
+    return thinnedPoints(points.first, points.last, place, budget);
 }
+
+} // namespace
 
 // The given points of the curve within the time range, with one on either side so that the
 // line runs on to the plot's edges; an unused span when the curve draws its own points.
-MTrendRender::PointSpan MTrendRender::visiblePoints(int index) const
+TrendRenderPrivate::PointSpan TrendRenderPrivate::visiblePoints(int index) const
 {
     if (index >= given.size() || !given.at(index).used)
         return {};
     const PointSpan &all = given.at(index);
-    const MTimeAxis &t = group.timeAxis;
+    const MTimeAxis &t = group.timeAxis();
     if (!t.minTime.isValid() || !t.maxTime.isValid())
         return {all.first, all.first, true};
     const double start = double(t.minTime.toMSecsSinceEpoch());
@@ -436,34 +288,34 @@ MTrendRender::PointSpan MTrendRender::visiblePoints(int index) const
     return {from == all.first ? from : from - 1, to == all.last ? to : to + 1, true};
 }
 
-double MTrendRender::rowOf(const MFloatAxis &axis, double value) const
+double TrendRenderPrivate::rowOf(const MFloatAxis &axis, double value) const
 {
     return rowOnScale({axis.minScale, axis.maxScale}, value);
 }
 
-double MTrendRender::columnOf(double seconds) const
+double TrendRenderPrivate::columnOf(double seconds) const
 {
     return columnOnSpan(seconds, timeSpan());
 }
 
-double MTrendRender::columnOnSpan(double seconds, double span) const
+double TrendRenderPrivate::columnOnSpan(double seconds, double span) const
 {
     if (!(span > 0.0))
         return notANumber;
     return plot.left() + seconds / span * plot.width();
 }
 
-double MTrendRender::rowOnScale(const Scale &scale, double value) const
+double TrendRenderPrivate::rowOnScale(const Scale &scale, double value) const
 {
     if (!usableRange(scale.bottom, scale.top))
         return notANumber;
     return plot.bottom() - (value - scale.bottom) / (scale.top - scale.bottom) * plot.height();
 }
 
-MTrendRender::Scale MTrendRender::curveScale(int index, const MTrendCurve &curve) const
+TrendRenderPrivate::Scale TrendRenderPrivate::curveScale(int index, const MTrendCurve &curve) const
 {
-    if (curve.valueAxis)
-        return {curve.valueAxis->minScale, curve.valueAxis->maxScale};
+    if (const MFloatAxis *axis = curve.valueAxis())
+        return {axis->minScale, axis->maxScale};
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     const auto take = [&](double y) {
@@ -488,24 +340,24 @@ MTrendRender::Scale MTrendRender::curveScale(int index, const MTrendCurve &curve
     return {low - margin, high + margin};
 }
 
-double MTrendRender::timeSpan() const
+double TrendRenderPrivate::timeSpan() const
 {
-    const MTimeAxis &t = group.timeAxis;
+    const MTimeAxis &t = group.timeAxis();
     if (!t.minTime.isValid() || !t.maxTime.isValid())
         return notANumber;
     const qint64 span = t.minTime.msecsTo(t.maxTime);
     return span > 0 ? double(span) / 1000.0 : notANumber;
 }
 
-void MTrendRender::layOut()
+void TrendRenderPrivate::layOut()
 {
     axes.clear();
     for (int i = 0; i < group.CurveNum(); ++i) {
-        const MTrendCurve *c = group.TrendCurveAt(i);
-        if (c && c->valueAxis)
-            axes.append({c->valueAxis.get(), 0.0, axes.size() % 2 == 0});
+        const MTrendCurve *c = group.trendCurveAt(i);
+        if (c && c->valueAxis())
+            axes.append({c->valueAxis(), 0.0, axes.size() % 2 == 0});
     }
-    const QFontMetricsF timeMetrics(pixelFont(group.timeAxis.font));
+    const QFontMetricsF timeMetrics(pixelFont(group.timeAxis().font));
     double captionHeight = timeMetrics.height();
     for (const ValueAxisPlace &a : qAsConst(axes))
         captionHeight = qMax(captionHeight, QFontMetricsF(pixelFont(a.axis->font)).height());
@@ -525,7 +377,7 @@ void MTrendRender::layOut()
     placeAxes(widths);
 }
 
-void MTrendRender::placeAxes(const QVector<double> &widths)
+void TrendRenderPrivate::placeAxes(const QVector<double> &widths)
 {
     double leftX = plot.left();
     double rightX = plot.right();
@@ -536,7 +388,7 @@ void MTrendRender::placeAxes(const QVector<double> &widths)
     }
 }
 
-void MTrendRender::paint(QPainter &p) const
+void TrendRenderPrivate::paint(QPainter &p) const
 {
     p.save();
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -548,7 +400,7 @@ void MTrendRender::paint(QPainter &p) const
             paintValueAxis(p, a);
         }
         for (int i = 0; i < group.CurveNum(); ++i) {
-            const MTrendCurve *c = group.TrendCurveAt(i);
+            const MTrendCurve *c = group.trendCurveAt(i);
             if (c && !paintCurve(p, i, *c))
                 ranged.insert(c);
         }
@@ -558,17 +410,7 @@ void MTrendRender::paint(QPainter &p) const
     p.restore();
 }
 
-QImage MTrendRender::toImage() const
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    QPainter p(&image);
-    paint(p);
-    return image;
-}
-
-void MTrendRender::paintTitle(QPainter &p) const
+void TrendRenderPrivate::paintTitle(QPainter &p) const
 {
     p.setFont(titleFont());
     p.setPen(textColor);
@@ -579,7 +421,7 @@ void MTrendRender::paintTitle(QPainter &p) const
 
 // The axes were placed in curve order, so each curve's axis is found at the next place. The
 // entries that would start beyond the picture's right edge are left out.
-void MTrendRender::paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const
+void TrendRenderPrivate::paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const
 {
     const QFontMetricsF fm(legendFont());
     p.setFont(legendFont());
@@ -588,11 +430,11 @@ void MTrendRender::paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ran
     double x = padding;
     int nextAxis = 0;
     for (int i = 0; i < group.CurveNum() && x < size.width(); ++i) {
-        const MTrendCurve *c = group.TrendCurveAt(i);
+        const MTrendCurve *c = group.trendCurveAt(i);
         if (!c)
             continue;
         const ValueAxisPlace *place = nullptr;
-        if (nextAxis < axes.size() && axes.at(nextAxis).axis == c->valueAxis.get())
+        if (nextAxis < axes.size() && axes.at(nextAxis).axis == c->valueAxis())
             place = &axes.at(nextAxis++);
         p.setPen(QPen(c->lineColor, 2));
         p.drawLine(QPointF(x, y), QPointF(x + legendSwatch, y));
@@ -605,8 +447,8 @@ void MTrendRender::paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ran
     }
 }
 
-QString MTrendRender::legendText(const MTrendCurve &curve, const ValueAxisPlace *place,
-                                 bool ranged) const
+QString TrendRenderPrivate::legendText(const MTrendCurve &curve, const ValueAxisPlace *place,
+                                       bool ranged) const
 {
     const QString drawn =
         ranged ? QStringLiteral(", drawn as its range per pixel column") : QString();
@@ -619,9 +461,9 @@ QString MTrendRender::legendText(const MTrendCurve &curve, const ValueAxisPlace 
              drawn);
 }
 
-void MTrendRender::paintTimeAxis(QPainter &p) const
+void TrendRenderPrivate::paintTimeAxis(QPainter &p) const
 {
-    const MTimeAxis &t = group.timeAxis;
+    const MTimeAxis &t = group.timeAxis();
     const QFontMetricsF fm(pixelFont(t.font));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(frameColor);
@@ -658,11 +500,11 @@ void MTrendRender::paintTimeAxis(QPainter &p) const
 // The ticks of GapNum gaps across the range, or of fewer gaps where the labels of that many
 // would run into each other: the most gaps, up to GapNum, whose labels all stand apart. The
 // widest label of a try bounds the next, so that few tries are made.
-QVector<MTrendRender::TimeTick> MTrendRender::timeTicks(const QFontMetricsF &fm) const
+QVector<TrendRenderPrivate::TimeTick> TrendRenderPrivate::timeTicks(const QFontMetricsF &fm) const
 {
-    const int most = gapCount(group.timeAxis.gapNum, plot.width());
+    const int most = gapCount(group.timeAxis().gapNum, plot.width());
     QVector<TimeTick> ticks = timeTicksOf(most, fm);
-    if (!usableTimeFormat(group.timeAxis) || labelsApart(ticks, fm))
+    if (!usableTimeFormat(group.timeAxis()) || labelsApart(ticks, fm))
         return ticks;
     double widest = 0.0;
     for (const TimeTick &tick : qAsConst(ticks))
@@ -675,9 +517,10 @@ QVector<MTrendRender::TimeTick> MTrendRender::timeTicks(const QFontMetricsF &fm)
 
 // The ticks of `gaps` gaps across the range, each label's rectangle centered under its tick
 // and moved inside the picture where it would stick out.
-QVector<MTrendRender::TimeTick> MTrendRender::timeTicksOf(int gaps, const QFontMetricsF &fm) const
+QVector<TrendRenderPrivate::TimeTick> TrendRenderPrivate::timeTicksOf(int gaps,
+                                                                      const QFontMetricsF &fm) const
 {
-    const MTimeAxis &t = group.timeAxis;
+    const MTimeAxis &t = group.timeAxis();
     const double span = timeSpan();
     QVector<TimeTick> ticks;
     ticks.reserve(gaps + 1);
@@ -701,7 +544,7 @@ QVector<MTrendRender::TimeTick> MTrendRender::timeTicksOf(int gaps, const QFontM
 }
 
 // Whether each label ends a space before the next begins.
-bool MTrendRender::labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm)
+bool TrendRenderPrivate::labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm)
 {
     for (int i = 1; i < ticks.size(); ++i) {
         if (ticks.at(i).labelRect.left() < ticks.at(i - 1).labelRect.right() + labelSpacing(fm))
@@ -711,12 +554,12 @@ bool MTrendRender::labelsApart(const QVector<TimeTick> &ticks, const QFontMetric
 }
 
 // The least room between two time labels.
-double MTrendRender::labelSpacing(const QFontMetricsF &fm)
+double TrendRenderPrivate::labelSpacing(const QFontMetricsF &fm)
 {
     return fm.horizontalAdvance(QLatin1Char(' '));
 }
 
-void MTrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
+void TrendRenderPrivate::paintValueAxis(QPainter &p, const ValueAxisPlace &place) const
 {
     const MFloatAxis &a = *place.axis;
     const QFontMetricsF fm(pixelFont(a.font));
@@ -744,7 +587,7 @@ void MTrendRender::paintValueAxis(QPainter &p, const ValueAxisPlace &place) cons
     p.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom, a.unitName);
 }
 
-void MTrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) const
+void TrendRenderPrivate::paintLimitLines(QPainter &p, const ValueAxisPlace &place) const
 {
     const MFloatAxis &a = *place.axis;
     const LimitLine lines[] = {{"TTL", a.ttl}, {"TL", a.tl}, {"BL", a.bl}, {"BBL", a.bbl}};
@@ -768,7 +611,7 @@ void MTrendRender::paintLimitLines(QPainter &p, const ValueAxisPlace &place) con
     }
 }
 
-bool MTrendRender::paintCurve(QPainter &p, int index, const MTrendCurve &curve) const
+bool TrendRenderPrivate::paintCurve(QPainter &p, int index, const MTrendCurve &curve) const
 {
     const Scale scale = curveScale(index, curve);
     // The span and the start once: a local date-time looks the time zone up on every use.
@@ -783,7 +626,7 @@ bool MTrendRender::paintCurve(QPainter &p, int index, const MTrendCurve &curve) 
             return true;
         });
     }
-    const double start = double(group.timeAxis.minTime.toMSecsSinceEpoch());
+    const double start = double(group.timeAxis().minTime.toMSecsSinceEpoch());
     const double x0 = columnOnSpan(0, span);
     const double xPerMs = (columnOnSpan(1, span) - x0) / 1000.0;
     const double y0 = rowOnScale(scale, 0);
@@ -792,13 +635,13 @@ bool MTrendRender::paintCurve(QPainter &p, int index, const MTrendCurve &curve) 
 }
 
 template <typename Points, typename Place>
-bool MTrendRender::paintPoints(QPainter &p, const MTrendCurve &curve, const Points &points,
-                               Place place) const
+bool TrendRenderPrivate::paintPoints(QPainter &p, const MTrendCurve &curve, const Points &points,
+                                     Place place) const
 {
     p.save();
     p.setClipRect(plot);
-    const ThinnedCurve thinned = thinnedPoints(points, place, pointBudget());
-    if (thinned.gaveUp()) {
+    const ThinnedCurve curvePoints = thinned(points, place, pointBudget());
+    if (curvePoints.gaveUp()) {
         drawColumnRanges(p, columnRanges(points, place, plot), plot, curve.lineColor);
         p.restore();
         return false;
@@ -806,28 +649,28 @@ bool MTrendRender::paintPoints(QPainter &p, const MTrendCurve &curve, const Poin
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(curve.lineColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(curve.lineColor);
-    for (const QPolygonF &run : thinned.runs)
+    for (const QPolygonF &run : curvePoints.runs)
         drawRun(p, run);
     // A valid point between two invalid ones still shows, as a dot.
-    for (const QPointF &at : thinned.dots)
+    for (const QPointF &at : curvePoints.dots)
         p.drawEllipse(at, isolatedDot, isolatedDot);
-    for (const QPolygonF &run : thinned.runs) {
+    for (const QPolygonF &run : curvePoints.runs) {
         for (const QPointF &at : run)
             paintMarker(p, at, curve);
     }
-    for (const QPointF &at : thinned.dots)
+    for (const QPointF &at : curvePoints.dots)
         paintMarker(p, at, curve);
     p.restore();
     return true;
 }
 
 // Points that a curve may keep after thinning: four per pixel column and run, twice over.
-int MTrendRender::pointBudget() const
+int TrendRenderPrivate::pointBudget() const
 {
     return 8 * qMax(1, int(plot.width()));
 }
 
-void MTrendRender::paintMarker(QPainter &p, const QPointF &at, const MTrendCurve &curve) const
+void TrendRenderPrivate::paintMarker(QPainter &p, const QPointF &at, const MTrendCurve &curve) const
 {
     const double w = qBound(0, curve.pointSize, qMax(1, size.height())) / 2.0;
     const QRectF box(at.x() - w, at.y() - w, 2 * w, 2 * w);
@@ -835,16 +678,16 @@ void MTrendRender::paintMarker(QPainter &p, const QPointF &at, const MTrendCurve
     p.setPen(QPen(curve.lineColor, 1.5));
     p.setBrush(curve.lineColor);
     switch (curve.pointStyle) {
-    case Circle:
+    case MTrendRender::Circle:
         p.drawEllipse(box);
         break;
-    case Square:
+    case MTrendRender::Square:
         p.drawRect(box);
         break;
-    case Triangle:
+    case MTrendRender::Triangle:
         p.drawPolygon(QPolygonF({QPointF(at.x(), box.top()), box.bottomRight(), box.bottomLeft()}));
         break;
-    case Cross:
+    case MTrendRender::Cross:
         p.setPen(QPen(curve.lineColor, 2));
         p.drawLine(box.topLeft(), box.bottomRight());
         p.drawLine(box.topRight(), box.bottomLeft());
@@ -853,4 +696,56 @@ void MTrendRender::paintMarker(QPainter &p, const QPointF &at, const MTrendCurve
         break;
     }
     p.restore();
+}
+
+} // namespace kelvora::widgets
+
+using kelvora::widgets::TrendRenderPrivate;
+
+MTrendRender::MTrendRender(const MTrendGroup &group, const QSize &size)
+    : d(std::make_unique<TrendRenderPrivate>(group, size))
+{
+    d->layOut();
+}
+
+MTrendRender::~MTrendRender() = default;
+
+QRectF MTrendRender::plotRect() const
+{
+    return d->plot;
+}
+
+double MTrendRender::rowOf(const MFloatAxis &axis, double value) const
+{
+    return d->rowOf(axis, value);
+}
+
+double MTrendRender::columnOf(double seconds) const
+{
+    return d->columnOf(seconds);
+}
+
+void MTrendRender::setCurvePoints(int index, const QPointF *points, qsizetype count)
+{
+    const int curves = d->group.CurveNum();
+    if (index < 0 || index >= curves || count < 0 || (count > 0 && !points))
+        return;
+    if (d->given.size() < curves)
+        d->given.resize(curves);
+    d->given[index] = {points, points + count, true};
+}
+
+void MTrendRender::paint(QPainter &painter) const
+{
+    d->paint(painter);
+}
+
+QImage MTrendRender::toImage() const
+{
+    QImage image(d->size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    QPainter p(&image);
+    d->paint(p);
+    return image;
 }

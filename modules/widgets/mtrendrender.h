@@ -47,16 +47,17 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
-#include <QSet>
 #include <QSize>
-#include <QString>
-#include <QVector>
+#include <QtGlobal>
+#include <memory>
 
 class MFloatAxis;
-class QFontMetricsF;
 class QPainter;
-class MTrendCurve;
 class MTrendGroup;
+
+namespace kelvora::widgets {
+class TrendRenderPrivate;
+}
 
 /// Lays out and paints one trend group. The group is not owned; it must outlive the renderer
 /// and stay unchanged while the renderer is used.
@@ -78,9 +79,12 @@ public:
 
     /// Lays out a picture of `size` pixels (an empty size gives an empty layout).
     MTrendRender(const MTrendGroup &group, const QSize &size);
+    MTrendRender(const MTrendRender &) = delete;
+    MTrendRender &operator=(const MTrendRender &) = delete;
+    ~MTrendRender();
 
     /// The rectangle in which the curves and limit lines are drawn.
-    QRectF plotRect() const { return plot; }
+    QRectF plotRect() const;
     /// The row (y pixel) of `value` on `axis`'s scale; NaN when the scale is empty or not
     /// finite.
     double rowOf(const MFloatAxis &axis, double value) const;
@@ -102,61 +106,7 @@ public:
     QImage toImage() const;
 
 private:
-    struct Scale
-    {
-        double bottom;
-        double top;
-    };
-    struct ValueAxisPlace
-    {
-        const MFloatAxis *axis;
-        double x;
-        bool left;
-    };
-    struct TimeTick
-    {
-        double x = 0.0;
-        QString label; // null when the format draws no labels
-        QRectF labelRect;
-    };
-    struct PointSpan
-    {
-        const QPointF *first = nullptr;
-        const QPointF *last = nullptr; // one past the last point
-        bool used = false;             // false: the curve's own points are drawn
-        const QPointF *begin() const { return first; }
-        const QPointF *end() const { return last; }
-    };
-
-    double rowOnScale(const Scale &scale, double value) const;
-    double columnOnSpan(double seconds, double span) const;
-    Scale curveScale(int index, const MTrendCurve &curve) const;
-    PointSpan visiblePoints(int index) const;
-    double timeSpan() const;
-    void layOut();
-    void placeAxes(const QVector<double> &widths);
-    void paintTitle(QPainter &p) const;
-    void paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const;
-    QString legendText(const MTrendCurve &curve, const ValueAxisPlace *place, bool ranged) const;
-    void paintTimeAxis(QPainter &p) const;
-    QVector<TimeTick> timeTicks(const QFontMetricsF &fm) const;
-    QVector<TimeTick> timeTicksOf(int gaps, const QFontMetricsF &fm) const;
-    static bool labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm);
-    static double labelSpacing(const QFontMetricsF &fm);
-    void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
-    void paintLimitLines(QPainter &p, const ValueAxisPlace &place) const;
-    bool paintCurve(QPainter &p, int index, const MTrendCurve &curve) const;
-    template <typename Points, typename Place>
-    bool paintPoints(QPainter &p, const MTrendCurve &curve, const Points &points,
-                     Place place) const;
-    int pointBudget() const;
-    void paintMarker(QPainter &p, const QPointF &at, const MTrendCurve &curve) const;
-
-    const MTrendGroup &group;
-    QSize size;
-    QRectF plot;
-    QVector<ValueAxisPlace> axes;
-    QVector<PointSpan> given; // by curve index
+    std::unique_ptr<kelvora::widgets::TrendRenderPrivate> d;
 };
 
 #endif

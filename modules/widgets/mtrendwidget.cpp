@@ -19,8 +19,12 @@
 namespace {
 
 constexpr double longestRange = 1e12; // about 31 years, in milliseconds
-constexpr double zoomPerStep = 0.8;   // range factor per wheel step, zooming in
-constexpr double wheelStep = 120.0;   // angle delta of one wheel step
+// The farthest time from the epoch that a point or the shown range may have, in milliseconds
+// (2^53, about 285,000 years): every time up to it is a whole number of milliseconds that the
+// time axis takes exactly.
+constexpr double farthestTime = 9007199254740992.0;
+constexpr double zoomPerStep = 0.8; // range factor per wheel step, zooming in
+constexpr double wheelStep = 120.0; // angle delta of one wheel step
 const QColor cursorColor(0x30, 0x30, 0x30);
 const QColor cursorBackground(255, 255, 255, 225);
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -100,7 +104,7 @@ int TrendWidgetPrivate::append(TrendBuffer &buffer, const QPointF *first, const 
         buffer.size() > 0 ? buffer.points.back().x() : -std::numeric_limits<double>::infinity();
     int taken = 0;
     for (const QPointF *p = first; p != last; ++p) {
-        if (std::isnan(p->x()) || p->x() < newestHere)
+        if (!(std::abs(p->x()) <= farthestTime) || p->x() < newestHere)
             continue;
         newestHere = p->x();
         buffer.points.push_back(*p);
@@ -171,7 +175,7 @@ MTrendWidget::MTrendWidget(QWidget *parent)
         d->frameAsked = true;
         update();
     });
-    MTimeAxis &t = d->group.timeAxis;
+    MTimeAxis &t = d->group.timeAxis();
     t.unitName = QStringLiteral("hh:mm:ss");
     t.color = Qt::black;
     t.relativeTimeMode = false;
@@ -193,7 +197,7 @@ const MTrendGroup &MTrendWidget::group() const
 
 void MTrendWidget::updateFromGroup()
 {
-    const MTimeAxis &t = d->group.timeAxis;
+    const MTimeAxis &t = d->group.timeAxis();
     const bool realTime = t.realTimeMode;
     const bool modeChanged = realTime != d->realTime;
     d->realTime = realTime;
@@ -308,7 +312,7 @@ void MTrendWidget::setRealTime(bool on)
     if (on == d->realTime)
         return;
     d->realTime = on;
-    d->group.timeAxis.realTimeMode = on;
+    d->group.timeAxis().realTimeMode = on;
     followNewest();
     syncAxis();
     scheduleFrame();
@@ -327,7 +331,7 @@ double MTrendWidget::timeRangeEnd() const
 
 void MTrendWidget::setTimeRange(double startMs, double endMs)
 {
-    if (std::isnan(startMs) || std::isnan(endMs))
+    if (!std::isfinite(startMs) || !std::isfinite(endMs))
         return;
     setRealTime(false);
     const double span = qBound(shortestRange, endMs - startMs, longestRange);
@@ -358,7 +362,7 @@ void MTrendWidget::followNewest()
 void MTrendWidget::showRange(double startMs, double spanMs)
 {
     d->span = qBound(shortestRange, spanMs, longestRange);
-    d->start = startMs;
+    d->start = qBound(-farthestTime, startMs, farthestTime - d->span);
     followNewest();
     syncAxis();
     scheduleFrame();
@@ -367,7 +371,7 @@ void MTrendWidget::showRange(double startMs, double spanMs)
 // The group's time axis shows the range: the renderer reads it from there.
 void MTrendWidget::syncAxis()
 {
-    MTimeAxis &t = d->group.timeAxis;
+    MTimeAxis &t = d->group.timeAxis();
     t.minTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(d->start)));
     t.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(d->start + d->span)));
     t.realTimeMode = d->realTime;
@@ -427,7 +431,7 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
                                             QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))};
     const QVector<double> values = valuesAt(time);
     for (int i = 0; i < values.size(); ++i) {
-        const MTrendCurve *c = d->group.TrendCurveAt(i);
+        const MTrendCurve *c = d->group.trendCurveAt(i);
         lines << QStringLiteral("%1: %2").arg(c ? c->name : QString(),
                                               cursorValueText(values.at(i)));
     }
@@ -443,7 +447,7 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
     p.fillRect(box, cursorBackground);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < lines.size(); ++i) {
-        const MTrendCurve *c = i > 0 ? d->group.TrendCurveAt(i - 1) : nullptr;
+        const MTrendCurve *c = i > 0 ? d->group.trendCurveAt(i - 1) : nullptr;
         p.setPen(c ? c->lineColor : cursorColor);
         p.drawText(QPointF(box.left() + pad, box.top() + pad + fm.ascent() + i * fm.height()),
                    lines.at(i));

@@ -59,14 +59,15 @@ public:
     void updateFromGroup();
 
     /// Appends `points` to the buffer of curve `curve`, oldest first. Points whose time is not
-    /// a number or older than the curve's newest point are dropped. Returns the number of
-    /// points taken; 0 for an index of no curve.
+    /// a number, farther than 2^53 milliseconds (about 285,000 years) from the epoch, or older
+    /// than the curve's newest point are dropped. Returns the number of points taken; 0 for an
+    /// index of no curve.
     int appendPoints(int curve, const QVector<QPointF> &points);
     /// Appends one point; false when it is dropped, as by appendPoints().
     bool appendPoint(int curve, double timeMs, double value);
     /// Replaces the buffer of curve `curve` with `points` (a history in time order, such as a
-    /// history read gives; points out of order are dropped). Of more points than the capacity,
-    /// the newest are kept. Returns the number of points taken.
+    /// history read gives; points out of order are dropped, as are those appendPoints() drops). Of
+    /// more points than the capacity, the newest are kept. Returns the number of points taken.
     int setPoints(int curve, const QVector<QPointF> &points);
     /// Empties every curve's buffer.
     void clearPoints();
@@ -98,8 +99,9 @@ public:
     /// The end of the shown range, in milliseconds since the epoch.
     double timeRangeEnd() const;
     /// Shows the range from `startMs` to `endMs` and leaves real-time mode. A range shorter
-    /// than shortestRange is widened around its middle; times that are not numbers are
-    /// ignored.
+    /// than shortestRange is widened around its middle, one longer than about 31 years is
+    /// narrowed, and one reaching farther than 2^53 milliseconds from the epoch is moved within
+    /// that; times that are not finite are ignored.
     void setTimeRange(double startMs, double endMs);
 
     /// The time the cursor line is at; NaN when the mouse does not point into the plot.

@@ -37,15 +37,15 @@ TEST(TrendFile, SavedGroupReadsBackAndWritesTheSame)
     MTrendGroup g;
     g.ReadXml(&saved);
     ASSERT_EQ(g.CurveNum(), 3);
-    MTrendCurve *steam = g.TrendCurveAt(0);
-    ASSERT_TRUE(steam->valueAxis);
-    EXPECT_EQ(steam->valueAxis->ttl.value, 110.0);
-    EXPECT_TRUE(steam->valueAxis->tl.enabled);
-    EXPECT_EQ(steam->valueAxis->dataSet->DataType().FieldNum(), 2);
+    MTrendCurve *steam = g.trendCurveAt(0);
+    ASSERT_TRUE(steam->valueAxis());
+    EXPECT_EQ(steam->valueAxis()->ttl.value, 110.0);
+    EXPECT_TRUE(steam->valueAxis()->tl.enabled);
+    EXPECT_EQ(steam->valueAxis()->dataSet->DataType().FieldNum(), 2);
     EXPECT_EQ(steam->ValueNum(), 5);
     EXPECT_FALSE(steam->ValueAt(3)->valid);
-    EXPECT_EQ(g.timeAxis.maxInterval, 60);
-    EXPECT_FALSE(g.TrendCurveAt(2)->valueAxis);
+    EXPECT_EQ(g.timeAxis().maxInterval, 60);
+    EXPECT_FALSE(g.trendCurveAt(2)->valueAxis());
 
     EXPECT_TRUE(testsupport::sameTree(saved, written(g)));
 }

@@ -77,7 +77,7 @@ std::vector<Sample> samples()
          sampleFile(QStringLiteral("trend.bin")), elementText(trendElement)});
     all.push_back(
         {readerOf<MTimeAxis>("time axis", [] { return std::make_unique<MTimeAxis>(nullptr); }),
-         writtenBytes(v, [&](QDataStream *s) { trend.timeAxis.WriteData(0, s); }),
+         writtenBytes(v, [&](QDataStream *s) { trend.timeAxis().WriteData(0, s); }),
          elementText(trendElement.firstChildElement(QStringLiteral("TimeAxis")))});
     auto *curve = static_cast<MTrendCurve *>(trend.CurveAt(0));
     const QDomElement curveElement = trendElement.firstChildElement(QStringLiteral("Curve"));
@@ -87,7 +87,7 @@ std::vector<Sample> samples()
          elementText(curveElement)});
     all.push_back(
         {readerOf<MFloatAxis>("value axis", [] { return std::make_unique<MFloatAxis>(nullptr); }),
-         writtenBytes(v, [&](QDataStream *s) { curve->valueAxis->WriteData(0, s); }),
+         writtenBytes(v, [&](QDataStream *s) { curve->valueAxis()->WriteData(0, s); }),
          elementText(curveElement.firstChildElement(QStringLiteral("FloatAxis")))});
     return all;
 }

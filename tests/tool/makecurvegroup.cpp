@@ -26,8 +26,8 @@ int main(int argc, char **argv)
     MTrendGroup group;
     for (int i = 0; i < curves; ++i) {
         auto *curve = static_cast<MTrendCurve *>(group.AddCurve());
-        curve->valueAxis.reset(new MFloatAxis(curve));
-        type.CopyTo(&curve->valueAxis->dataSet->DataType(), true);
+        curve->setValueAxis(std::make_unique<MFloatAxis>(curve));
+        type.CopyTo(&curve->valueAxis()->dataSet->DataType(), true);
     }
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::WriteOnly)) {

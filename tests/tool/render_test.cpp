@@ -74,7 +74,7 @@ TEST_F(RenderSample, EnabledLimitLinesLieOnTheRowsOfTheirValuesDisabledOnesAreNo
     const QImage image = render.toImage();
     int enabled = 0;
     for (int i = 0; i < 2; ++i) {
-        const MFloatAxis &a = *group.TrendCurveAt(i)->valueAxis;
+        const MFloatAxis &a = *group.trendCurveAt(i)->valueAxis();
         for (const MLimitLine *l : {&a.ttl, &a.tl, &a.bl, &a.bbl}) {
             const double row = render.rowOf(a, l->value);
             ASSERT_TRUE(render.plotRect().contains(render.plotRect().center().x(), row));
@@ -92,7 +92,7 @@ TEST_F(RenderSample, EnabledLimitLinesLieOnTheRowsOfTheirValuesDisabledOnesAreNo
 
 TEST_F(RenderSample, LimitLinesFollowTheScale)
 {
-    MFloatAxis &a = *group.TrendCurveAt(0)->valueAxis;
+    MFloatAxis &a = *group.trendCurveAt(0)->valueAxis();
     a.minScale = 50.0;
     a.maxScale = 150.0;
     const MTrendRender render(group, QSize(800, 500));
@@ -110,7 +110,7 @@ TEST_F(RenderSample, AnInvalidPointBreaksTheCurve)
     const MTrendRender render(group, QSize(1000, 560));
     const QImage image = render.toImage();
     const QRectF plot = render.plotRect();
-    const MTrendCurve &steam = *group.TrendCurveAt(0);
+    const MTrendCurve &steam = *group.trendCurveAt(0);
     ASSERT_FALSE(steam.ValueAt(3)->valid);
     const double before = render.columnOf(steam.ValueAt(1)->x);
     const double invalid = render.columnOf(steam.ValueAt(3)->x);
@@ -137,13 +137,14 @@ TEST(Render, GroupWithoutCurvesShowsOnlyItsTimeAxis)
 {
     MTrendGroup g;
     readSample(g);
-    const QColor axisColor = g.timeAxis.color;
+    const QColor axisColor = g.timeAxis().color;
     QList<QColor> absent;
     for (int i = 0; i < g.CurveNum(); ++i) {
-        const MTrendCurve *c = g.TrendCurveAt(i);
+        const MTrendCurve *c = g.trendCurveAt(i);
         absent << c->lineColor;
-        if (c->valueAxis)
-            absent << c->valueAxis->color << c->valueAxis->ttl.color << c->valueAxis->tl.color;
+        if (c->valueAxis())
+            absent << c->valueAxis()->color << c->valueAxis()->ttl.color
+                   << c->valueAxis()->tl.color;
     }
     g.Clear();
     const MTrendRender render(g, QSize(640, 400));
@@ -161,10 +162,10 @@ TEST(Render, FreshGroupAndDegenerateSettingsGiveAValidImage)
 {
     MTrendGroup g;
     auto *c = static_cast<MTrendCurve *>(g.AddCurve());
-    c->valueAxis.reset(new MFloatAxis(c));
-    c->valueAxis->maxScale = c->valueAxis->minScale;
-    c->valueAxis->gapNum = 1 << 30;
-    c->valueAxis->ttl.enabled = true;
+    c->setValueAxis(std::make_unique<MFloatAxis>(c));
+    c->valueAxis()->maxScale = c->valueAxis()->minScale;
+    c->valueAxis()->gapNum = 1 << 30;
+    c->valueAxis()->ttl.enabled = true;
     c->pointSize = 1 << 30;
     c->pointStyle = MTrendRender::Circle;
     auto *p = new MBaseCurvePoint;
@@ -172,7 +173,7 @@ TEST(Render, FreshGroupAndDegenerateSettingsGiveAValidImage)
     c->AddValue(p);
     const MTrendRender render(g, QSize(400, 300));
     EXPECT_TRUE(std::isnan(render.columnOf(0.0)));
-    EXPECT_TRUE(std::isnan(render.rowOf(*c->valueAxis, 1.0)));
+    EXPECT_TRUE(std::isnan(render.rowOf(*c->valueAxis(), 1.0)));
     EXPECT_EQ(render.toImage().size(), QSize(400, 300));
 }
 
@@ -191,11 +192,11 @@ struct DenseTrend
 
     explicit DenseTrend(bool withPoints)
     {
-        group.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
-        group.timeAxis.maxTime = group.timeAxis.minTime.addSecs(3600);
+        group.timeAxis().minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        group.timeAxis().maxTime = group.timeAxis().minTime.addSecs(3600);
         curve = static_cast<MTrendCurve *>(group.AddCurve());
         curve->lineColor = QColor(0x10, 0x40, 0xc0);
-        curve->valueAxis.reset(new MFloatAxis(curve));
+        curve->setValueAxis(std::make_unique<MFloatAxis>(curve));
         if (!withPoints)
             return;
         for (int i = 0; i < points; ++i) {
@@ -231,7 +232,7 @@ QImage everyPointDrawn(const DenseTrend &full, const QSize &size)
             p.drawPolyline(run);
         run.clear();
     };
-    const MFloatAxis &axis = *full.curve->valueAxis;
+    const MFloatAxis &axis = *full.curve->valueAxis();
     for (const MBaseCurvePoint *pt : full.curve->valueList) {
         if (pt->valid)
             run.append(QPointF(render.columnOf(pt->x), render.rowOf(axis, pt->y)));
@@ -294,7 +295,7 @@ TEST(RenderDense, ThinnedPictureAgreesWithEveryPointDrawn)
     EXPECT_EQ(strayPixels(fullInk, thinned, background), 0) << "a point left out";
 
     // Each spike reaches its row, in both pictures, and only there.
-    const int spikeRow = int(std::lround(render.rowOf(*trend.curve->valueAxis, 97.0)));
+    const int spikeRow = int(std::lround(render.rowOf(*trend.curve->valueAxis(), 97.0)));
     for (int i = 0; i < DenseTrend::points; ++i) {
         if (!DenseTrend::isSpike(i) || (i >= DenseTrend::gapFrom && i < DenseTrend::gapTo))
             continue;
@@ -316,10 +317,10 @@ TEST(RenderDense, ThinnedPictureAgreesWithEveryPointDrawn)
 TEST(RenderDense, AMillionPointsKeepTheirSpikes)
 {
     MTrendGroup g;
-    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
-    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(3600);
+    g.timeAxis().minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis().maxTime = g.timeAxis().minTime.addSecs(3600);
     auto *c = static_cast<MTrendCurve *>(g.AddCurve());
-    c->valueAxis.reset(new MFloatAxis(c));
+    c->setValueAxis(std::make_unique<MFloatAxis>(c));
     c->pointStyle = MTrendRender::Circle;
     constexpr int points = 1000000;
     for (int i = 0; i < points; ++i) {
@@ -331,7 +332,7 @@ TEST(RenderDense, AMillionPointsKeepTheirSpikes)
     const MTrendRender render(g, QSize(1000, 560));
     const QImage image = render.toImage();
     const int x = int(render.columnOf(1200.0));
-    const int row = int(std::lround(render.rowOf(*c->valueAxis, 95.0)));
+    const int row = int(std::lround(render.rowOf(*c->valueAxis(), 95.0)));
     EXPECT_EQ(image.pixelColor(x, row), c->lineColor);
     EXPECT_EQ(image.pixelColor(x + 20, row), Qt::white);
 }
@@ -339,11 +340,11 @@ TEST(RenderDense, AMillionPointsKeepTheirSpikes)
 TEST(RenderDense, PointsOutOfTimeOrderShowTheRangeOfEachColumn)
 {
     MTrendGroup g;
-    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
-    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(1000);
+    g.timeAxis().minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis().maxTime = g.timeAxis().minTime.addSecs(1000);
     auto *c = static_cast<MTrendCurve *>(g.AddCurve());
     c->lineColor = QColor(0x10, 0x40, 0xc0);
-    c->valueAxis.reset(new MFloatAxis(c));
+    c->setValueAxis(std::make_unique<MFloatAxis>(c));
     // Columns visited in a scrambled order, each with values from 20 to 60; nothing past 500 s.
     for (int i = 0; i < 200000; ++i) {
         auto *p = new MBaseCurvePoint;
@@ -353,7 +354,7 @@ TEST(RenderDense, PointsOutOfTimeOrderShowTheRangeOfEachColumn)
     }
     const MTrendRender render(g, QSize(1000, 560));
     const QImage image = render.toImage();
-    const MFloatAxis &axis = *c->valueAxis;
+    const MFloatAxis &axis = *c->valueAxis();
     for (double seconds : {3.5, 100.5, 250.5, 499.5}) {
         const int x = int(render.columnOf(seconds));
         for (double v : {20.5, 40.0, 59.5}) {
@@ -403,15 +404,15 @@ TEST_P(RenderTimeFormat, LabelsOnlyWithAFormatOfBoundedLength)
 {
     const FormatCase &c = GetParam();
     MTrendGroup g;
-    g.timeAxis.minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
-    g.timeAxis.maxTime = g.timeAxis.minTime.addSecs(3600);
-    g.timeAxis.relativeTimeMode = c.relative;
-    g.timeAxis.unitName = QStringLiteral("hh:mm").leftJustified(c.length, QLatin1Char(':'));
-    ASSERT_EQ(g.timeAxis.unitName.size(), c.length);
+    g.timeAxis().minTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    g.timeAxis().maxTime = g.timeAxis().minTime.addSecs(3600);
+    g.timeAxis().relativeTimeMode = c.relative;
+    g.timeAxis().unitName = QStringLiteral("hh:mm").leftJustified(c.length, QLatin1Char(':'));
+    ASSERT_EQ(g.timeAxis().unitName.size(), c.length);
     const MTrendRender render(g, QSize(800, 400));
     const QImage image = render.toImage();
     EXPECT_EQ(hasTickLabels(image, render.plotRect()), c.labelled);
-    g.timeAxis.unitName = QStringLiteral("hh:mm");
+    g.timeAxis().unitName = QStringLiteral("hh:mm");
     EXPECT_NE(MTrendRender(g, QSize(800, 400)).toImage(), image) << "the caption says why";
 }
 

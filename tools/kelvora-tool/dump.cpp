@@ -148,12 +148,12 @@ public:
         QDomElement root = doc.createElement(tag);
         root.setAttribute(QStringLiteral("Name"), group.name);
         ElementInPieces pieces(root, xml);
-        MTimeAxis &axis = group.timeAxis;
+        MTimeAxis &axis = group.timeAxis();
         bool ok = pieces.start(error) &&
                   pieces.add(
                       axis.TagName(), [&axis](QDomElement &e) { axis.WriteXml(&e); }, error);
         for (int i = 0; ok && i < group.CurveNum(); ++i) {
-            if (MTrendCurve *c = group.TrendCurveAt(i))
+            if (MTrendCurve *c = group.trendCurveAt(i))
                 ok = pieces.add(
                     c->TagName(), [c](QDomElement &e) { c->WriteXml(&e); }, error);
         }
@@ -163,14 +163,14 @@ public:
     void writeStream(QDataStream &s) override { group.WriteData(0, &s); }
     void printSummary(QTextStream &out) override
     {
-        const MTimeAxis &t = group.timeAxis;
+        const MTimeAxis &t = group.timeAxis();
         out << "kind: curve group\nname: \"" << shown(group.name) << "\"\n";
         out << "time axis: " << timeText(t.minTime) << " .. " << timeText(t.maxTime)
             << ", max interval " << t.maxInterval << ", real-time " << flag(t.realTimeMode)
             << ", relative " << flag(t.relativeTimeMode) << "\n";
         out << "curves: " << group.CurveNum() << "\n";
         for (int i = 0; i < group.CurveNum(); ++i) {
-            if (MTrendCurve *c = group.TrendCurveAt(i))
+            if (MTrendCurve *c = group.trendCurveAt(i))
                 printCurve(out, *c);
         }
     }
@@ -183,9 +183,9 @@ private:
             valid += p && p->valid ? 1 : 0;
         out << "  curve \"" << shown(c.name) << "\": " << c.ValueNum() << " points (" << valid
             << " valid), line " << c.lineColor.name() << ", interval " << c.interval << "\n";
-        if (!c.valueAxis)
+        if (!c.valueAxis())
             return;
-        MFloatAxis &a = *c.valueAxis;
+        MFloatAxis &a = *c.valueAxis();
         out << "    value axis: " << a.minValue << " .. " << a.maxValue << " " << shown(a.unitName)
             << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
         out << "    limits:";

@@ -52,7 +52,7 @@ bool readHistoryCurves(const QString &connection, const QDateTime &from, const Q
     QVector<MTrendCurve *> curves;
     QStringList tags;
     for (int i = 0; i < group.CurveNum(); ++i) {
-        if (MTrendCurve *curve = group.TrendCurveAt(i)) {
+        if (MTrendCurve *curve = group.trendCurveAt(i)) {
             curves.append(curve);
             tags.append(curve->name);
         }
@@ -75,7 +75,7 @@ bool readHistoryCurves(const QString &connection, const QDateTime &from, const Q
             curve->AddValue(point);
         }
     }
-    group.timeAxis.minTime = from;
-    group.timeAxis.maxTime = to;
+    group.timeAxis().minTime = from;
+    group.timeAxis().maxTime = to;
     return true;
 }

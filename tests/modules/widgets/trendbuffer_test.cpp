@@ -67,6 +67,47 @@ TEST_F(TrendBufferTest, DropsPointsOutOfTimeOrderAndTimesThatAreNoNumbers)
     EXPECT_EQ(widget.valuesAt(5000).at(0), 6.0);
 }
 
+// Times that no time axis shows (infinite, or beyond 2^53 ms, about 285,000 years, from the
+// epoch) would leave the shown range, and the time axis that it is converted to, undefined.
+TEST_F(TrendBufferTest, TimesBeyondTheFarthestTimeAreDroppedAndNeverShown)
+{
+    const double farthest = 9007199254740992.0; // 2^53
+    const QVector<QPointF> points{
+        {-INFINITY, 1}, {-farthest - 1024, 2}, {-farthest, 3}, {5000, 4},
+        {1e300, 5},     {INFINITY, 6},         {farthest, 7},  {farthest + 2048, 8}};
+    EXPECT_EQ(widget.appendPoints(0, points), 3);
+    EXPECT_EQ(widget.setPoints(1, points), 3);
+    EXPECT_EQ(widget.pointCount(0), 3);
+    EXPECT_EQ(widget.valuesAt(1e300).at(0), 7.0);
+    EXPECT_EQ(widget.valuesAt(-farthest).at(1), 3.0);
+    EXPECT_TRUE(std::isnan(widget.valuesAt(-farthest - 2).at(1)));
+    ASSERT_TRUE(widget.isRealTime());
+    EXPECT_EQ(widget.timeRangeEnd(), farthest);
+
+    // A range that is not finite is ignored; one beyond the farthest time is moved within it.
+    const double start = widget.timeRangeStart();
+    const double end = widget.timeRangeEnd();
+    const double ranges[][2] = {{-INFINITY, INFINITY}, {0, INFINITY}, {NAN, 0}, {INFINITY, 0}};
+    for (const auto &r : ranges) {
+        widget.setTimeRange(r[0], r[1]);
+        EXPECT_EQ(widget.timeRangeStart(), start) << r[0] << " to " << r[1];
+        EXPECT_EQ(widget.timeRangeEnd(), end) << r[0] << " to " << r[1];
+    }
+    // The group's time axis shows the range.
+    const MTimeAxis &axis = widget.group().timeAxis();
+    widget.setTimeRange(1e300, 1e301);
+    EXPECT_EQ(widget.timeRangeEnd(), farthest);
+    EXPECT_EQ(widget.timeRangeEnd() - widget.timeRangeStart(), 1e12);
+    EXPECT_EQ(axis.maxTime.toMSecsSinceEpoch(), qint64(farthest));
+    widget.setTimeRange(-1e301, -1e300);
+    EXPECT_EQ(widget.timeRangeStart(), -farthest);
+    EXPECT_EQ(widget.timeRangeEnd(), -farthest + 1e12);
+    EXPECT_EQ(axis.minTime.toMSecsSinceEpoch(), qint64(-farthest));
+    EXPECT_EQ(axis.maxTime.toMSecsSinceEpoch(), qint64(-farthest + 1e12));
+    widget.resize(400, 300);
+    EXPECT_EQ(widget.grab().size(), QSize(400, 300));
+}
+
 TEST_F(TrendBufferTest, AHistoryReplacesTheBufferAndTheRangeFollowsTheNewestPoint)
 {
     widget.appendPoints(1, ramp(50000, 3));
@@ -90,8 +131,8 @@ TEST_F(TrendBufferTest, AHistoryReplacesTheBufferAndTheRangeFollowsTheNewestPoin
     widget.appendPoint(0, 9000, 1);
     EXPECT_EQ(widget.timeRangeEnd(), 2550.0);
     // The group's time axis shows the range.
-    EXPECT_EQ(widget.group().timeAxis.minTime.toMSecsSinceEpoch(), 1550);
-    EXPECT_FALSE(widget.group().timeAxis.realTimeMode);
+    EXPECT_EQ(widget.group().timeAxis().minTime.toMSecsSinceEpoch(), 1550);
+    EXPECT_FALSE(widget.group().timeAxis().realTimeMode);
     widget.clearPoints();
     EXPECT_EQ(widget.pointCount(0), 0);
     EXPECT_EQ(widget.pointCount(1), 0);

@@ -23,10 +23,10 @@ void addCurve(MTrendGroup &group, const QString &name, const QString &unit)
     c->name = name;
     if (unit.isNull())
         return;
-    c->valueAxis = std::make_unique<MFloatAxis>(c);
-    c->valueAxis->unitName = unit;
-    c->valueAxis->minScale = 0;
-    c->valueAxis->maxScale = 100;
+    c->setValueAxis(std::make_unique<MFloatAxis>(c));
+    c->valueAxis()->unitName = unit;
+    c->valueAxis()->minScale = 0;
+    c->valueAxis()->maxScale = 100;
 }
 
 // The texts painted below the plot in the first row there: the time labels, left to right.
@@ -85,8 +85,8 @@ TEST_P(TimeLabels, StandApartInsideTheWidgetAndKeepTheDivisionsWhereThereIsRoom)
             MTrendWidget widget;
             addCurve(widget.group(), QStringLiteral("Level"), QStringLiteral("%"));
             addCurve(widget.group(), QStringLiteral("Pressure"), QStringLiteral("bar"));
-            widget.group().timeAxis.unitName = QLatin1String(f.format);
-            ASSERT_EQ(widget.group().timeAxis.gapNum, 10);
+            widget.group().timeAxis().unitName = QLatin1String(f.format);
+            ASSERT_EQ(widget.group().timeAxis().gapNum, 10);
             widget.updateFromGroup();
             widget.setTimeRange(t0, t0 + span);
             widget.resize(width, height);
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, TimeLabels,
 TEST(TrendLegend, NamesEachCurvesAxisAndStaysInThePicture)
 {
     MTrendGroup group;
-    group.timeAxis.minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
-    group.timeAxis.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + 60000));
+    group.timeAxis().minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
+    group.timeAxis().maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + 60000));
     addCurve(group, QStringLiteral("A"), QStringLiteral("m"));
     addCurve(group, QStringLiteral("B"), QString());
     addCurve(group, QStringLiteral("C"), QStringLiteral("bar"));

@@ -47,13 +47,13 @@ protected:
         MTrendGroup &g = widget.group();
         g.name = QStringLiteral("Tanks");
         addCurve(QStringLiteral("Level"), levelColor, 0, 100);
-        MFloatAxis &level = *g.TrendCurveAt(0)->valueAxis;
+        MFloatAxis &level = *g.trendCurveAt(0)->valueAxis();
         level.tl = {80.0, highColor, true};
         level.bl = {20.0, lowColor, true};
         addCurve(QStringLiteral("Pressure"), pressureColor, 0, 10);
-        g.timeAxis.minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
-        g.timeAxis.maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + minute));
-        g.timeAxis.realTimeMode = false;
+        g.timeAxis().minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
+        g.timeAxis().maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + minute));
+        g.timeAxis().realTimeMode = false;
         widget.updateFromGroup();
         widget.resize(800, 400);
         widget.show();
@@ -66,10 +66,10 @@ protected:
         c->name = name;
         c->lineColor = color;
         c->pointStyle = 0;
-        c->valueAxis = std::make_unique<MFloatAxis>(c);
-        c->valueAxis->minScale = low;
-        c->valueAxis->maxScale = high;
-        c->valueAxis->color = Qt::black;
+        c->setValueAxis(std::make_unique<MFloatAxis>(c));
+        c->valueAxis()->minScale = low;
+        c->valueAxis()->maxScale = high;
+        c->valueAxis()->color = Qt::black;
     }
 
     // A point every 100 ms from `from` to `to` (milliseconds after t0) at `value`.
@@ -91,7 +91,7 @@ protected:
     MTrendRender layout() const { return MTrendRender(widget.group(), widget.size()); }
     double rowOf(int curve, double value) const
     {
-        return layout().rowOf(*widget.group().TrendCurveAt(curve)->valueAxis, value);
+        return layout().rowOf(*widget.group().trendCurveAt(curve)->valueAxis(), value);
     }
     double columnOfTime(double ms) const
     {
