@@ -4,6 +4,8 @@
 #include "commandline.h"
 #include "commands.h"
 #include "toolfiles.h"
+
+#include "internal/printabletext_p.h"
 #include "widgets/mtrendgroup.h"
 
 #include "curve/mbasecurvepoint.h"
@@ -24,6 +26,8 @@
 #include <memory>
 
 namespace {
+
+using kelvora::internal::printable;
 
 const char usage[] = "usage: kelvora-tool dump FILE\n"
                      "       kelvora-tool dump --stream KIND FILE\n"
@@ -48,13 +52,13 @@ QString timeText(const QDateTime &t)
 
 void printDataType(QTextStream &out, MDataType &t, const QString &indent)
 {
-    out << indent << "data type: \"" << shown(t.typeName) << "\" alias \"" << shown(t.typeAlias)
-        << "\" id " << shown(t.typeId.toString()) << ", object size " << t.objSize << ", "
-        << t.FieldNum() << " fields\n";
+    out << indent << "data type: \"" << printable(t.typeName) << "\" alias \""
+        << printable(t.typeAlias) << "\" id " << printable(t.typeId.toString()) << ", object size "
+        << t.objSize << ", " << t.FieldNum() << " fields\n";
     for (int i = 0; i < t.FieldNum(); ++i) {
         if (MDataFieldType *f = t.FieldAt(i))
-            out << indent << "  field " << i << ": \"" << shown(f->name) << "\" "
-                << shown(f->typeName) << (f->isKey ? " (key)" : "") << "\n";
+            out << indent << "  field " << i << ": \"" << printable(f->name) << "\" "
+                << printable(f->typeName) << (f->isKey ? " (key)" : "") << "\n";
     }
 }
 
@@ -165,7 +169,7 @@ public:
     void printSummary(QTextStream &out) override
     {
         const MTimeAxis &t = group.timeAxis;
-        out << "kind: curve group\nname: \"" << shown(group.name) << "\"\n";
+        out << "kind: curve group\nname: \"" << printable(group.name) << "\"\n";
         out << "time axis: " << timeText(t.minTime) << " .. " << timeText(t.maxTime)
             << ", max interval " << t.maxInterval << ", real-time " << flag(t.realTimeMode)
             << ", relative " << flag(t.relativeTimeMode) << "\n";
@@ -182,13 +186,13 @@ private:
         int valid = 0;
         for (const MBaseCurvePoint *p : qAsConst(c.valueList))
             valid += p && p->valid ? 1 : 0;
-        out << "  curve \"" << shown(c.name) << "\": " << c.ValueNum() << " points (" << valid
+        out << "  curve \"" << printable(c.name) << "\": " << c.ValueNum() << " points (" << valid
             << " valid), line " << c.lineColor.name() << ", interval " << c.interval << "\n";
         if (!c.valueAxis)
             return;
         MFloatAxis &a = *c.valueAxis;
-        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " " << shown(a.unitName)
-            << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
+        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " "
+            << printable(a.unitName) << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
         out << "    limits:";
         const std::pair<const char *, const MLimitLine *> lines[] = {
             {"TTL", &a.ttl}, {"TL", &a.tl}, {"BL", &a.bl}, {"BBL", &a.bbl}};
@@ -285,7 +289,7 @@ public:
         out << "records: " << set.DataNum() << "\n";
         for (int i = 0; i < set.DataNum(); ++i) {
             MDataObject *r = set.DataAt(i);
-            out << "  record " << i << ": id " << shown(r->objId.toString()) << ", "
+            out << "  record " << i << ": id " << printable(r->objId.toString()) << ", "
                 << r->GetFieldList().size() << " values\n";
         }
     }
@@ -311,7 +315,7 @@ public:
     {
         decision.UpdateGroupItems();
         out << "kind: color decision\nid: " << decision.GetId() << "\nname: \""
-            << shown(decision.GetName()) << "\"\n";
+            << printable(decision.GetName()) << "\"\n";
         MDataSet *data = decision.GetData();
         printDataType(out, data->DataType(), QString());
         out << "rules: " << decision.DecisionNum() << "\n";
@@ -319,7 +323,7 @@ public:
             auto *item = dynamic_cast<MColorDecisionItem *>(decision.DecisionAt(i));
             if (!item)
                 continue;
-            out << "  rule " << i << ": " << shown(item->GetExpDesc(true));
+            out << "  rule " << i << ": " << printable(item->GetExpDesc(true));
             if (item->IsFlash())
                 out << " (flashing)";
             if (item->GetGroupItem())

@@ -4,6 +4,8 @@
 
 #include "toolfiles.h"
 
+#include "internal/printabletext_p.h"
+
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
 #include "decision/mcolordecision.h"
@@ -17,6 +19,8 @@
 #include <cstdio>
 
 namespace {
+
+using kelvora::internal::printable;
 
 const char usage[] =
     "usage: kelvora-tool watch DECISION.xml --modbus HOST:PORT --map MAP.xml\n"
@@ -111,7 +115,7 @@ bool readMap(const QString &path, MModbusMap &map, QString &error)
         return false;
     if (map.Load(bytes, &error))
         return true;
-    error = QStringLiteral("%1: %2").arg(path, shown(error));
+    error = QStringLiteral("%1: %2").arg(path, printable(error));
     return false;
 }
 
@@ -128,7 +132,7 @@ bool decisionFields(MColorDecision &d, const MModbusMap &map, const QString &map
         const QString name = type.FieldAt(i)->name;
         if (!tags.contains(name)) {
             error = QStringLiteral("field '%1' of the decision is not a tag of %2")
-                        .arg(shown(name), mapPath);
+                        .arg(printable(name), mapPath);
             return false;
         }
         fields.append(name);
@@ -171,7 +175,7 @@ public:
             return;
         last = text;
         const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        std::printf("%s %s\n", qPrintable(time), qPrintable(shown(text)));
+        std::printf("%s %s\n", qPrintable(time), qPrintable(printable(text)));
         std::fflush(stdout);
         if (count > 0 && ++printed >= count)
             QCoreApplication::exit(0);
