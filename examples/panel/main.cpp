@@ -17,13 +17,14 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
 const char usageText[] =
     "usage: kelvora-panel [--decision FILE] [--tanks N | --sql CONNECTION [--table NAME]]\n"
     "                     [--quit-after MS] [--screenshot FILE]\n"
-    "       kelvora-panel --help | --version\n"
+    "       kelvora-panel --help | -h | --version\n"
     "Shows a table of tank records, their level cells colored by a color decision, beside a\n"
     "live trend of the levels. The tanks are simulated, or read from a database with --sql.\n"
     "Closing the window ends the program.\n"

@@ -3,7 +3,6 @@
 #include "commands.h"
 
 #include <QGuiApplication>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 

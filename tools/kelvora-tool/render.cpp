@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
-#include <cstdio>
 
 namespace {
 
