@@ -13,7 +13,8 @@ namespace {
 const char sortUsageText[] =
     "usage: kelvora-tool pinyin-sort [--desc] [FILE...]\n"
     "Sorts the lines of the files (standard input without FILE, or for -) by their pinyin\n"
-    "initials. The input must be UTF-8; a leading UTF-8 byte order mark is skipped.\n";
+    "initials. The input must be UTF-8; a leading UTF-8 byte order mark is skipped. After --\n"
+    "every argument is a FILE, also one that begins with -.\n";
 const char keyUsageText[] =
     "usage: kelvora-tool pinyin [--] TEXT\n"
     "Prints the pinyin initials key of TEXT; after -- TEXT may begin with -.\n";

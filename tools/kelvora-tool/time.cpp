@@ -19,7 +19,8 @@ const char usage[] =
     "  rtime SECONDS            a duration in seconds to text    (dddd-hh:mm:ss)\n"
     "  parse-rtime TEXT         text to a duration in seconds\n"
     "In millisecond formats a run of z stands for the milliseconds, in duration formats a run\n"
-    "of d for the days; the other letters are those of QDateTime.\n";
+    "of d for the days; the other letters are those of QDateTime. A VALUE or FORMAT that\n"
+    "begins with - is given after --.\n";
 
 void printLine(const QString &text)
 {
