@@ -191,7 +191,7 @@ bool resultText(MColorDecision &d, const QString &flashSeparator, QString &text,
 
 void reportRow(const CommandLine &line, const QString &csv, const CsvProblem &p)
 {
-    line.fail(QStringLiteral("%1:%2: %3").arg(csv).arg(p.line).arg(p.message));
+    line.fail(QStringLiteral("%1:%2: %3").arg(csv, QString::number(p.line), p.message));
 }
 
 // Evaluates the decision for every row of the CSV file, one output line per row.
@@ -247,7 +247,7 @@ int runSqlRows(const CommandLine &line, MColorDecision &d, const QString &connec
                 std::printf("%d: %s\n", row, qPrintable(text));
             } else {
                 ++rowsWithoutColor;
-                line.fail(QStringLiteral("row %1: %2").arg(row).arg(why));
+                line.fail(QStringLiteral("row %1: %2").arg(QString::number(row), why));
             }
         },
         error);

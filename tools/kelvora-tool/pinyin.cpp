@@ -43,7 +43,7 @@ bool decodeLines(const CommandLine &line, const QByteArray &bytes, const QString
         kelvora::internal::Utf8Decoder decoder(true);
         const QString text = decoder.decode(bytes.constData() + start, end - start);
         if (decoder.hasError() || decoder.needsMoreData()) {
-            line.fail(QStringLiteral("%1:%2: not valid UTF-8").arg(name).arg(number));
+            line.fail(QStringLiteral("%1:%2: not valid UTF-8").arg(name, QString::number(number)));
             return false;
         }
         lines << text;
