@@ -1,5 +1,8 @@
 # Runs a command on an X display of its own (Xvfb); tests that show windows run through it.
 set(KELVORA_XVFB_RUN ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
+# Runs a command with every way to a display taken away: what must work without one (a
+# program's --help, --version and usage errors) runs through it.
+set(KELVORA_NO_DISPLAY /usr/bin/env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY)
 
 # kelvora_add_program_test(NAME [RC code] [OUT regex] [ERR regex] [ENVIRONMENT var...]
 #                          [WORKING_DIRECTORY dir] COMMAND program [arg...])
@@ -45,3 +48,24 @@ macro(kelvora_output_checks var prefix)
         endif()
     endforeach()
 endmacro()
+
+# kelvora_add_program_cases(PREFIX prefix COMMAND program [arg...] CASES case...): a program
+# test named PREFIX.NAME for each case "NAME|RC|OUT|ERR|ARG..." (fields between '|'): the
+# command run with the arguments ARG... must exit with RC, and its standard output and error
+# must match the regular expressions OUT and ERR ("-" leaves that stream unchecked).
+function(kelvora_add_program_cases)
+    cmake_parse_arguments(T "" "PREFIX" "COMMAND;CASES" ${ARGN})
+    foreach(case IN LISTS T_CASES)
+        string(REPLACE "|" ";" fields "${case}")
+        list(POP_FRONT fields name rc out err)
+        set(checks)
+        if(NOT out STREQUAL "-")
+            list(APPEND checks OUT "${out}")
+        endif()
+        if(NOT err STREQUAL "-")
+            list(APPEND checks ERR "${err}")
+        endif()
+        kelvora_add_program_test(${T_PREFIX}.${name} RC ${rc} ${checks}
+            COMMAND ${T_COMMAND} ${fields})
+    endforeach()
+endfunction()

@@ -1,5 +1,6 @@
 // kelvora-panel: a window with a table of tank records, the level column colored by the
 // tank-level decision, beside a live trend of the levels, fed by a simulated plant.
+#include "commandline.h"
 #include "inputfile.h"
 #include "panelwindow.h"
 #include "tanksource.h"
@@ -14,14 +15,16 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
 const char usageText[] =
     "usage: kelvora-panel [--decision FILE] [--tanks N | --sql CONNECTION [--table NAME]]\n"
     "                     [--quit-after MS] [--screenshot FILE]\n"
-    "       kelvora-panel --help | --version\n"
+    "       kelvora-panel --help | -h | --version\n"
     "Shows a table of tank records, their level cells colored by a color decision, beside a\n"
     "live trend of the levels. The tanks are simulated, or read from a database with --sql.\n"
     "Closing the window ends the program.\n"
@@ -50,38 +53,51 @@ struct Options
     QString table = QStringLiteral("tanks");
 };
 
-// Fills `o` from the arguments; an error message when they are not of the usage's form.
-QString parseOptions(const QStringList &args, Options &o)
+void declareOptions(CommandLine &line)
 {
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool takesValue = a == QLatin1String("--decision") || a == QLatin1String("--tanks") ||
-                                a == QLatin1String("--quit-after") ||
-                                a == QLatin1String("--screenshot") || a == QLatin1String("--sql") ||
-                                a == QLatin1String("--table");
-        if (!takesValue)
-            return QStringLiteral("unknown argument '%1'").arg(a);
-        if (i + 1 == args.size())
-            return QStringLiteral("%1 needs a value").arg(a);
-        const QString value = args.at(++i);
-        bool ok = true;
-        if (a == QLatin1String("--decision"))
-            o.decision = value;
-        else if (a == QLatin1String("--screenshot"))
-            o.screenshot = value;
-        else if (a == QLatin1String("--sql"))
-            o.sql = value;
-        else if (a == QLatin1String("--table"))
-            o.table = value;
-        else if (a == QLatin1String("--tanks"))
-            o.tanks = value.toInt(&ok);
-        else
-            o.quitAfter = value.toInt(&ok);
-        if (!ok || o.tanks < 1 || o.tanks > 8 ||
-            (a == QLatin1String("--quit-after") && o.quitAfter < 0))
-            return QStringLiteral("bad %1 '%2'").arg(a, value);
-    }
+    line.addValueOption({QStringLiteral("decision")}, QStringLiteral("FILE"));
+    line.addValueOption({QStringLiteral("tanks")}, QStringLiteral("N"));
+    line.addValueOption({QStringLiteral("sql")}, QStringLiteral("CONNECTION"));
+    line.addValueOption({QStringLiteral("table")}, QStringLiteral("NAME"));
+    line.addValueOption({QStringLiteral("quit-after")}, QStringLiteral("MS"));
+    line.addValueOption({QStringLiteral("screenshot")}, QStringLiteral("FILE"));
+}
+
+// Sets `number` to the value of the option `name`, when it was given; an error message for a
+// value that is not a whole number from `lowest` to `highest`.
+QString readNumber(const CommandLine &line, const QString &name, int lowest, int highest,
+                   int &number)
+{
+    if (!line.isSet(name))
+        return {};
+    bool ok = false;
+    const QString text = line.value(name);
+    const int value = text.toInt(&ok);
+    if (!ok || value < lowest || value > highest)
+        return QStringLiteral("bad --%1 '%2'").arg(name, text);
+    number = value;
     return {};
+}
+
+// Fills `o` from the options; an error message when they are not of the usage's form.
+QString readOptions(const CommandLine &line, Options &o)
+{
+    if (!line.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument '%1'")
+            .arg(line.positionalArguments().constFirst());
+    const std::pair<const char *, QString *> texts[] = {{"decision", &o.decision},
+                                                        {"sql", &o.sql},
+                                                        {"table", &o.table},
+                                                        {"screenshot", &o.screenshot}};
+    for (const auto &t : texts) {
+        if (line.isSet(QLatin1String(t.first)))
+            *t.second = line.value(QLatin1String(t.first));
+    }
+    const QString problem = readNumber(line, QStringLiteral("tanks"), 1, 8, o.tanks);
+    if (!problem.isEmpty())
+        return problem;
+    return readNumber(line, QStringLiteral("quit-after"), 0, std::numeric_limits<int>::max(),
+                      o.quitAfter);
 }
 
 bool readDecision(const QString &path, MColorDecision &decision, QString &error)
@@ -142,12 +158,12 @@ std::unique_ptr<PlantSource> openSource(const Options &o, QString &error)
 #endif
 }
 
-// The command line as QCoreApplication::arguments() gives it, read before there is an
-// application, so that no window system is needed to answer it.
+// The arguments after the program's name as QCoreApplication::arguments() gives them, read
+// before there is an application, so that no window system is needed to answer them.
 QStringList argumentsOf(int argc, char **argv)
 {
     QStringList args;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     return args;
 }
@@ -156,36 +172,24 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    const QStringList args = argumentsOf(argc, argv);
-    if (args.contains(QLatin1String("--help"))) {
-        std::fputs(usageText, stdout);
-        return 0;
-    }
-    if (args.contains(QLatin1String("--version"))) {
-        std::printf("kelvora-panel %s (Qt %s)\n", KELVORA_PANEL_VERSION, qVersion());
-        return 0;
-    }
+    CommandLine line(QStringLiteral("kelvora-panel"), usageText);
+    declareOptions(line);
+    if (!line.parse(argumentsOf(argc, argv)))
+        return line.exitCode();
     Options o;
-    const QString problem = parseOptions(args, o);
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "kelvora-panel: %s\n%s", qPrintable(problem), usageText);
-        return 2;
-    }
+    const QString problem = readOptions(line, o);
+    if (!problem.isEmpty())
+        return line.usageError(problem);
     QApplication app(argc, argv);
     MColorDecision decision;
     QString error;
-    if (!readDecision(o.decision, decision, error)) {
-        std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (!readDecision(o.decision, decision, error))
+        return line.fail(error);
     std::unique_ptr<PlantSource> source = openSource(o, error);
-    if (!source) {
-        std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(error));
-        return 1;
-    }
-    QObject::connect(source.get(), &PlantSource::failed, [](const QString &reason) {
-        std::fprintf(stderr, "kelvora-panel: %s\n", qPrintable(reason));
-    });
+    if (!source)
+        return line.fail(error);
+    QObject::connect(source.get(), &PlantSource::failed,
+                     [&line](const QString &reason) { line.fail(reason); });
     const int tanks = source->dataSet().DataNum();
     PanelWindow window(decision, *source);
     std::printf("kelvora-panel: %d tanks, history: %d points\n", tanks, window.historyPoints());
@@ -198,19 +202,14 @@ int main(int argc, char **argv)
         QTimer::singleShot(o.quitAfter, &window, &QWidget::close);
     if (!o.screenshot.isEmpty()) {
         QTimer::singleShot(500, &window, [&]() {
-            if (!window.grab().save(o.screenshot, "PNG")) {
-                std::fprintf(stderr, "kelvora-panel: cannot write '%s'\n",
-                             qPrintable(o.screenshot));
-                status = 1;
-            }
+            if (!window.grab().save(o.screenshot, "PNG"))
+                status = line.fail(QStringLiteral("cannot write '%1'").arg(o.screenshot));
             window.close();
         });
     }
     const int rc = app.exec();
-    if (!firstPaint.shown) {
-        std::fprintf(stderr, "kelvora-panel: the window was never shown\n");
-        return 1;
-    }
+    if (!firstPaint.shown)
+        return line.fail(QStringLiteral("the window was never shown"));
     std::printf("kelvora-panel: closed after %d readings\n", window.readings());
     return rc != 0 ? rc : status;
 }

@@ -1,5 +1,7 @@
 #include "datamodel/mxmldocument.h"
 
+#include "internal/printabletext_p.h"
+
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
 #include <QMap>
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using kelvora::internal::printable;
 
 bool isXmlSpace(QChar c)
 {
@@ -45,22 +49,6 @@ bool findForeignChar(const QString &text, uint *code)
 QString codePoint(uint code)
 {
     return QStringLiteral("U+") + QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper();
-}
-
-// Characters that a terminal acts on, shown as \uXXXX so that a message can be printed as it
-// stands whatever the input held.
-QString printable(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 // "Attribute 'x' redefined." as "attribute 'x' redefined", to follow a place.

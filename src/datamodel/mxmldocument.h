@@ -50,11 +50,11 @@ public:
     /// false is returned and `error`, when not null, receives a message of the form
     /// "line 3, column 7: attribute 'Name' redefined" (the place where parsing stopped, as
     /// QXmlStreamReader counts lines and columns; characters that a terminal would act on
-    /// are shown as `\uXXXX`). Beyond a limit the message names it: "line 9, column 1: an
-    /// element holds more than 64 attributes" (the place is the start of that element's tag),
-    /// "the document holds more than 2000000 nodes (...)" at the node that passed the limit,
-    /// and for bytes beyond MaxSize "the document holds N bytes, more than 268435456", without
-    /// a place and without parsing. A null `doc` returns false.
+    /// are shown as `\uxxxx`, a backslash as `\\`). Beyond a limit the message names it:
+    /// "line 9, column 1: an element holds more than 64 attributes" (the place is the start
+    /// of that element's tag), "the document holds more than 2000000 nodes (...)" at the
+    /// node that passed the limit, and for bytes beyond MaxSize "the document holds N bytes,
+    /// more than 268435456", without a place and without parsing. A null `doc` returns false.
     static bool Load(const QByteArray &bytes, QDomDocument *doc, QString *error);
 
     /// Called with each element as soon as its end tag is read (children before their
@@ -70,10 +70,10 @@ public:
 
     /// Writes `doc` as UTF-8 into `bytes`, indenting each level by `indent` spaces (-1 for no
     /// line breaks), with attributes ordered by name. Fails, with `bytes` empty and a message
-    /// naming the node in `error` (when not null), when the tree holds what no XML file can
-    /// carry and `Load` would refuse: a character outside XML's range (a control character
-    /// such as ESC, an unpaired surrogate) or an XML declaration of an encoding other than
-    /// UTF-8. A null `bytes` returns false.
+    /// naming the node in `error` (when not null; names shown as Load shows texts), when the
+    /// tree holds what no XML file can carry and `Load` would refuse: a character outside
+    /// XML's range (a control character such as ESC, an unpaired surrogate) or an XML
+    /// declaration of an encoding other than UTF-8. A null `bytes` returns false.
     static bool Save(const QDomDocument &doc, QByteArray *bytes, QString *error, int indent = 1);
 };
 

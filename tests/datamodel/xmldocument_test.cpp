@@ -521,6 +521,12 @@ const Unsavable unsavable[] = {
          root.setAttribute(QStringLiteral("Name"), QStringLiteral("a\x1b[2Jb"));
      },
      "attribute 'Name' of <Root> holds U+001B, which XML cannot carry"},
+    // The name is shown escaped: an escape character, then the six characters "\u001b".
+    {"escape and an escape's text in an attribute's name",
+     [](QDomDocument &, QDomElement &root) {
+         root.setAttribute(QStringLiteral("a\x1b\\u001b"), QStringLiteral("\x1b"));
+     },
+     R"(attribute 'a\u001b\\u001b' of <Root> holds U+001B, which XML cannot carry)"},
     {"null character in text",
      [](QDomDocument &doc, QDomElement &root) {
          root.appendChild(doc.createTextNode(QString(QChar(0))));

@@ -1,4 +1,5 @@
 // kelvora-tool color: evaluates a saved color decision for the field values given.
+#include "commandline.h"
 #include "commands.h"
 
 #include "csvcolumns.h"
@@ -42,12 +43,6 @@ const char usage[] =
     "Connecting waits at most 3 s (connect_timeout=SECONDS in the text to change it).\n"
     "A rule that holds but has an empty or invalid color is an error (exit code 1).\n";
 
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "kelvora-tool color: %s\n", qPrintable(message));
-    return 1;
-}
-
 struct Options
 {
     bool stream = false;
@@ -58,27 +53,26 @@ struct Options
     QStringList assignments;
 };
 
-// False, with a message, when the arguments are not of the usage's form.
-bool parseOptions(const QStringList &args, Options &options, QString &error)
+// The options of the usage: FILE, then NAME=VALUE pairs or one source of rows.
+void declareOptions(CommandLine &line)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == QLatin1String("--stream"))
-            options.stream = true;
-        else if (arg == QLatin1String("--csv") && i + 1 < args.size())
-            options.csv = args.at(++i);
-        else if (arg == QLatin1String("--sql") && i + 1 < args.size())
-            options.sql = args.at(++i);
-        else if (arg == QLatin1String("--query") && i + 1 < args.size())
-            options.query = args.at(++i);
-        else if (arg.startsWith(QLatin1Char('-')))
-            error = QStringLiteral("unknown option '%1'").arg(arg);
-        else if (options.file.isEmpty())
-            options.file = arg;
-        else
-            options.assignments.append(arg);
-    }
-    if (error.isEmpty() && options.file.isEmpty())
+    line.addFlag(QStringLiteral("stream"));
+    line.addValueOption({QStringLiteral("csv")}, QStringLiteral("VALUES.csv"));
+    line.addValueOption({QStringLiteral("sql")}, QStringLiteral("CONNECTION"));
+    line.addValueOption({QStringLiteral("query")}, QStringLiteral("SELECT"));
+}
+
+// False, with a message, when the arguments are not of the usage's form.
+bool readOptions(const CommandLine &line, Options &options, QString &error)
+{
+    options.stream = line.isSet(QStringLiteral("stream"));
+    options.csv = line.value(QStringLiteral("csv"));
+    options.sql = line.value(QStringLiteral("sql"));
+    options.query = line.value(QStringLiteral("query"));
+    options.assignments = line.positionalArguments();
+    if (!options.assignments.isEmpty())
+        options.file = options.assignments.takeFirst();
+    if (options.file.isEmpty())
         error = QStringLiteral("no FILE given");
     if (error.isEmpty() && !options.csv.isEmpty() && !options.assignments.isEmpty())
         error = QStringLiteral("give either NAME=VALUE pairs or --csv, not both");
@@ -195,14 +189,13 @@ bool resultText(MColorDecision &d, const QString &flashSeparator, QString &text,
     return true;
 }
 
-void reportRow(const QString &csv, const CsvProblem &p)
+void reportRow(const CommandLine &line, const QString &csv, const CsvProblem &p)
 {
-    std::fprintf(stderr, "kelvora-tool color: %s:%d: %s\n", qPrintable(csv), p.line,
-                 qPrintable(p.message));
+    line.fail(QStringLiteral("%1:%2: %3").arg(csv, QString::number(p.line), p.message));
 }
 
 // Evaluates the decision for every row of the CSV file, one output line per row.
-int runRows(MColorDecision &d, const QString &csv)
+int runRows(const CommandLine &commandLine, MColorDecision &d, const QString &csv)
 {
     int rowsWithoutColor = 0;
     const CsvRowsResult r = fillRecordFromCsvRows(
@@ -214,17 +207,18 @@ int runRows(MColorDecision &d, const QString &csv)
                 std::printf("%d: %s\n", line, qPrintable(text));
             } else {
                 ++rowsWithoutColor;
-                reportRow(csv, {line, error});
+                reportRow(commandLine, csv, {line, error});
             }
         },
-        [&csv](const CsvProblem &p) { reportRow(csv, p); });
+        [&](const CsvProblem &p) { reportRow(commandLine, csv, p); });
     const bool complete = r.readable && !r.stopped && r.rowsSkipped == 0;
     return complete && rowsWithoutColor == 0 ? 0 : 1;
 }
 
 // Evaluates the decision for every row the query gives, one output line per row as the row
 // arrives.
-int runSqlRows(MColorDecision &d, const QString &connection, const QString &query)
+int runSqlRows(const CommandLine &line, MColorDecision &d, const QString &connection,
+               const QString &query)
 {
     // The rows arrive in fields of the decision's names and value types; the decision's own
     // table name is not the database's.
@@ -253,13 +247,13 @@ int runSqlRows(MColorDecision &d, const QString &connection, const QString &quer
                 std::printf("%d: %s\n", row, qPrintable(text));
             } else {
                 ++rowsWithoutColor;
-                std::fprintf(stderr, "kelvora-tool color: row %d: %s\n", row, qPrintable(why));
+                line.fail(QStringLiteral("row %1: %2").arg(QString::number(row), why));
             }
         },
         error);
     std::fflush(stdout);
     if (!read)
-        return fail(error);
+        return line.fail(error);
     return rowsWithoutColor == 0 ? 0 : 1;
 }
 
@@ -267,32 +261,29 @@ int runSqlRows(MColorDecision &d, const QString &connection, const QString &quer
 
 int runColor(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    CommandLine line(QStringLiteral("kelvora-tool color"), usage);
+    declareOptions(line);
+    if (!line.parse(args))
+        return line.exitCode();
     Options options;
     QString error;
-    if (!parseOptions(args, options, error)) {
-        fail(error);
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (!readOptions(line, options, error))
+        return line.usageError(error);
     MColorDecision d;
     if (!readDecision(options, d, error))
-        return fail(error);
+        return line.fail(error);
     d.UpdateGroupItems();
     if (!options.csv.isEmpty())
-        return runRows(d, options.csv);
+        return runRows(line, d, options.csv);
     if (!options.sql.isEmpty())
-        return runSqlRows(d, options.sql, options.query);
+        return runSqlRows(line, d, options.sql, options.query);
     for (const QString &assignment : qAsConst(options.assignments)) {
         if (!setValue(d, assignment, error))
-            return fail(error);
+            return line.fail(error);
     }
     QString text;
     if (!resultText(d, QStringLiteral("\n"), text, error))
-        return fail(error);
+        return line.fail(error);
     std::puts(qPrintable(text));
     return 0;
 }

@@ -3,12 +3,10 @@
 
 #include <QStringList>
 
-// True when the arguments ask for a command's usage: "--help" or "-h" before any "--". Every
-// command then prints its usage to standard output and exits with 0.
-bool isHelpRequest(const QStringList &args);
-
 // One function per sub-command of kelvora-tool. Each takes the arguments after the command's
-// name and returns the process exit code; messages for the user go to standard error.
+// name, reads them with a CommandLine (commandline.h: --help, -h and --version answered, a
+// usage error exits with 2) and returns the process exit code; messages for the user go to
+// standard error.
 int runDemo(const QStringList &args);
 int runColor(const QStringList &args);
 int runTime(const QStringList &args);

@@ -1,4 +1,5 @@
 // demo: builds a small table, writes it as XML, reads that XML back and writes it again.
+#include "commandline.h"
 #include "commands.h"
 
 #include "datamodel/mdatafieldtype.h"
@@ -10,6 +11,9 @@
 #include <cstdio>
 
 namespace {
+
+const char usage[] = "usage: kelvora-tool demo\n"
+                     "Builds a data set, writes it as XML, reads that back and writes it again.\n";
 
 void buildTankTable(MDataSet &set)
 {
@@ -51,7 +55,7 @@ void buildTankTable(MDataSet &set)
 }
 
 // A table as XML: a "DataSet" element holding the deep data type and one element per record.
-QByteArray tableToXml(MDataSet &set)
+QByteArray tableToXml(const CommandLine &line, MDataSet &set)
 {
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("DataSet"));
@@ -70,7 +74,7 @@ QByteArray tableToXml(MDataSet &set)
     QByteArray xml;
     QString error;
     if (!MXmlDocument::Save(doc, &xml, &error, 2))
-        std::fprintf(stderr, "kelvora-tool demo: %s\n", qPrintable(error));
+        line.fail(error);
     return xml;
 }
 
@@ -96,27 +100,25 @@ bool tableFromXml(const QByteArray &xml, MDataSet &set, QString &error)
 
 int runDemo(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs("usage: kelvora-tool demo\n"
-                   "Builds a data set, writes it as XML, reads that back and writes it again.\n",
-                   stdout);
-        return 0;
-    }
+    CommandLine line(QStringLiteral("kelvora-tool demo"), usage);
+    if (!line.parse(args))
+        return line.exitCode();
+    if (!line.positionalArguments().isEmpty())
+        return line.usageError(QStringLiteral("unexpected argument '%1'")
+                                   .arg(line.positionalArguments().constFirst()));
     MDataSet table;
     buildTankTable(table);
     // Attributes are written in the order of their names: the same table gives the same bytes
     // in every run.
-    const QByteArray first = tableToXml(table);
+    const QByteArray first = tableToXml(line, table);
     std::fwrite(first.constData(), 1, size_t(first.size()), stdout);
 
     MDataSet readBack;
     QString error;
     if (!tableFromXml(first, readBack, error)) {
-        std::fprintf(stderr, "kelvora-tool demo: the written XML does not load: %s\n",
-                     qPrintable(error));
-        return 1;
+        return line.fail(QStringLiteral("the written XML does not load: %1").arg(error));
     }
-    const QByteArray second = tableToXml(readBack);
+    const QByteArray second = tableToXml(line, readBack);
     const bool same = first == second;
     std::printf("read back and written again: %s\n", same ? "identical" : "DIFFERENT");
     return same ? 0 : 1;

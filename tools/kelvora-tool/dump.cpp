@@ -1,8 +1,11 @@
 // kelvora-tool dump: prints a readable summary of a saved file, or with --stream KIND the
 // stream form of a file as XML. kelvora-tool convert: writes a saved file's stream form as XML
 // or its XML form as a stream.
+#include "commandline.h"
 #include "commands.h"
 #include "toolfiles.h"
+
+#include "internal/printabletext_p.h"
 #include "widgets/mtrendgroup.h"
 
 #include "curve/mbasecurvepoint.h"
@@ -23,6 +26,8 @@
 #include <memory>
 
 namespace {
+
+using kelvora::internal::printable;
 
 const char usage[] = "usage: kelvora-tool dump FILE\n"
                      "       kelvora-tool dump --stream KIND FILE\n"
@@ -47,13 +52,13 @@ QString timeText(const QDateTime &t)
 
 void printDataType(QTextStream &out, MDataType &t, const QString &indent)
 {
-    out << indent << "data type: \"" << shown(t.typeName) << "\" alias \"" << shown(t.typeAlias)
-        << "\" id " << shown(t.typeId.toString()) << ", object size " << t.objSize << ", "
-        << t.FieldNum() << " fields\n";
+    out << indent << "data type: \"" << printable(t.typeName) << "\" alias \""
+        << printable(t.typeAlias) << "\" id " << printable(t.typeId.toString()) << ", object size "
+        << t.objSize << ", " << t.FieldNum() << " fields\n";
     for (int i = 0; i < t.FieldNum(); ++i) {
         if (MDataFieldType *f = t.FieldAt(i))
-            out << indent << "  field " << i << ": \"" << shown(f->name) << "\" "
-                << shown(f->typeName) << (f->isKey ? " (key)" : "") << "\n";
+            out << indent << "  field " << i << ": \"" << printable(f->name) << "\" "
+                << printable(f->typeName) << (f->isKey ? " (key)" : "") << "\n";
     }
 }
 
@@ -164,7 +169,7 @@ public:
     void printSummary(QTextStream &out) override
     {
         const MTimeAxis &t = group.timeAxis();
-        out << "kind: curve group\nname: \"" << shown(group.name) << "\"\n";
+        out << "kind: curve group\nname: \"" << printable(group.name) << "\"\n";
         out << "time axis: " << timeText(t.minTime) << " .. " << timeText(t.maxTime)
             << ", max interval " << t.maxInterval << ", real-time " << flag(t.realTimeMode)
             << ", relative " << flag(t.relativeTimeMode) << "\n";
@@ -181,13 +186,13 @@ private:
         int valid = 0;
         for (const MBaseCurvePoint *p : qAsConst(c.valueList))
             valid += p && p->valid ? 1 : 0;
-        out << "  curve \"" << shown(c.name) << "\": " << c.ValueNum() << " points (" << valid
+        out << "  curve \"" << printable(c.name) << "\": " << c.ValueNum() << " points (" << valid
             << " valid), line " << c.lineColor.name() << ", interval " << c.interval << "\n";
         if (!c.valueAxis())
             return;
         MFloatAxis &a = *c.valueAxis();
-        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " " << shown(a.unitName)
-            << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
+        out << "    value axis: " << a.minValue << " .. " << a.maxValue << " "
+            << printable(a.unitName) << ", scale " << a.minScale << " .. " << a.maxScale << "\n";
         out << "    limits:";
         const std::pair<const char *, const MLimitLine *> lines[] = {
             {"TTL", &a.ttl}, {"TL", &a.tl}, {"BL", &a.bl}, {"BBL", &a.bbl}};
@@ -284,7 +289,7 @@ public:
         out << "records: " << set.DataNum() << "\n";
         for (int i = 0; i < set.DataNum(); ++i) {
             MDataObject *r = set.DataAt(i);
-            out << "  record " << i << ": id " << shown(r->objId.toString()) << ", "
+            out << "  record " << i << ": id " << printable(r->objId.toString()) << ", "
                 << r->GetFieldList().size() << " values\n";
         }
     }
@@ -310,7 +315,7 @@ public:
     {
         decision.UpdateGroupItems();
         out << "kind: color decision\nid: " << decision.GetId() << "\nname: \""
-            << shown(decision.GetName()) << "\"\n";
+            << printable(decision.GetName()) << "\"\n";
         MDataSet *data = decision.GetData();
         printDataType(out, data->DataType(), QString());
         out << "rules: " << decision.DecisionNum() << "\n";
@@ -318,7 +323,7 @@ public:
             auto *item = dynamic_cast<MColorDecisionItem *>(decision.DecisionAt(i));
             if (!item)
                 continue;
-            out << "  rule " << i << ": " << shown(item->GetExpDesc(true));
+            out << "  rule " << i << ": " << printable(item->GetExpDesc(true));
             if (item->IsFlash())
                 out << " (flashing)";
             if (item->GetGroupItem())
@@ -360,12 +365,6 @@ QString kindNames(bool tags)
     return names.join(QStringLiteral(", "));
 }
 
-int fail(const QString &message, const char *command = "dump")
-{
-    std::fprintf(stderr, "kelvora-tool %s: %s\n", command, qPrintable(message));
-    return 1;
-}
-
 const Kind *findKind(const QString &kindName, QString &error)
 {
     for (const Kind &k : kinds) {
@@ -376,12 +375,12 @@ const Kind *findKind(const QString &kindName, QString &error)
     return nullptr;
 }
 
-int dumpXml(const QString &path)
+int dumpXml(const CommandLine &line, const QString &path)
 {
     QDomDocument doc;
     QString error;
     if (!readToolXmlFile(path, doc, error))
-        return fail(error);
+        return line.fail(error);
     QDomElement root = doc.documentElement();
     for (const Kind &k : kinds) {
         if (root.tagName() != QLatin1String(k.tag))
@@ -392,8 +391,8 @@ int dumpXml(const QString &path)
         d->printSummary(out);
         return 0;
     }
-    return fail(QStringLiteral("'%1' holds a <%2> element; known kinds: %3")
-                    .arg(path, root.tagName(), kindNames(true)));
+    return line.fail(QStringLiteral("'%1' holds a <%2> element; known kinds: %3")
+                         .arg(path, root.tagName(), kindNames(true)));
 }
 
 // The stream form of a saved `kind` in the file at `path`, as XML.
@@ -446,12 +445,12 @@ bool xmlToStream(const QString &kindName, const QString &path, QByteArray &bytes
     return false;
 }
 
-int dumpStream(const QString &kindName, const QString &path)
+int dumpStream(const CommandLine &line, const QString &kindName, const QString &path)
 {
     QByteArray xml;
     QString error;
     if (!streamToXml(kindName, path, xml, error))
-        return fail(error);
+        return line.fail(error);
     std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
     return 0;
 }
@@ -460,35 +459,38 @@ int dumpStream(const QString &kindName, const QString &path)
 
 int runDump(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
-        return dumpXml(args.first());
-    if (args.size() == 3 && args.first() == QLatin1String("--stream"))
-        return dumpStream(args.at(1), args.at(2));
-    std::fputs(usage, stderr);
-    return 2;
+    CommandLine line(QStringLiteral("kelvora-tool dump"), usage);
+    line.addValueOption({QStringLiteral("stream")}, QStringLiteral("KIND"));
+    if (!line.parse(args))
+        return line.exitCode();
+    const QStringList files = line.positionalArguments();
+    if (files.size() != 1)
+        return line.usageError(QStringLiteral("give one FILE"));
+    if (line.isSet(QStringLiteral("stream")))
+        return dumpStream(line, line.value(QStringLiteral("stream")), files.first());
+    return dumpXml(line, files.first());
 }
 
 int runConvert(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs(convertUsage, stdout);
-        return 0;
-    }
-    const QString direction = args.value(0);
-    const bool toXml = direction == QLatin1String("--to-xml");
-    if (args.size() != 4 || (!toXml && direction != QLatin1String("--to-stream"))) {
-        std::fputs(convertUsage, stderr);
-        return 2;
-    }
+    CommandLine line(QStringLiteral("kelvora-tool convert"), convertUsage);
+    const QString toXml = QStringLiteral("to-xml");
+    const QString toStream = QStringLiteral("to-stream");
+    line.addValueOption({toXml}, QStringLiteral("KIND"));
+    line.addValueOption({toStream}, QStringLiteral("KIND"));
+    if (!line.parse(args))
+        return line.exitCode();
+    const QStringList files = line.positionalArguments();
+    if (line.isSet(toXml) == line.isSet(toStream))
+        return line.usageError(QStringLiteral("give one of --to-xml KIND and --to-stream KIND"));
+    if (files.size() != 2)
+        return line.usageError(QStringLiteral("give the file IN and the file OUT"));
     QByteArray bytes;
     QString error;
-    const bool converted = toXml ? streamToXml(args.at(1), args.at(2), bytes, error)
-                                 : xmlToStream(args.at(1), args.at(2), bytes, error);
-    if (!converted || !writeToolFile(args.at(3), bytes, error))
-        return fail(error, "convert");
+    const bool converted = line.isSet(toXml)
+                               ? streamToXml(line.value(toXml), files.at(0), bytes, error)
+                               : xmlToStream(line.value(toStream), files.at(0), bytes, error);
+    if (!converted || !writeToolFile(files.at(1), bytes, error))
+        return line.fail(error);
     return 0;
 }

@@ -1,8 +1,8 @@
 // kelvora-tool: the library's command-line tool. Each sub-command lives in a file of its own.
+#include "commandline.h"
 #include "commands.h"
 
 #include <QGuiApplication>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -40,11 +40,15 @@ const Command commands[] = {
 #endif
 };
 
-void printUsage(FILE *to)
+// The tool's usage: its commands, each with its arguments and what it does.
+QByteArray usageText()
 {
-    std::fputs("usage: kelvora-tool COMMAND [ARGS...]\ncommands:\n", to);
+    QByteArray text("usage: kelvora-tool COMMAND [ARGS...]\n"
+                    "       kelvora-tool --help | --version\n"
+                    "commands (kelvora-tool COMMAND --help shows a command's options):\n");
     for (const Command &c : commands)
-        std::fprintf(to, "  %s\n", c.usage);
+        text += QByteArray("  ") + c.usage + '\n';
+    return text;
 }
 
 // Runs a command inside the application object it needs: a GUI application on the offscreen
@@ -64,29 +68,25 @@ int runCommand(const Command &c, int argc, char **argv)
 
 } // namespace
 
-bool isHelpRequest(const QStringList &args)
-{
-    for (const QString &a : args) {
-        if (a == QLatin1String("--"))
-            return false;
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            return true;
-    }
-    return false;
-}
-
+// A command runs with the arguments after its name; before a command the tool answers --help
+// and --version, and without one it prints its usage on standard error.
 int main(int argc, char **argv)
 {
+    const QByteArray usage = usageText();
+    CommandLine line(QStringLiteral("kelvora-tool"), usage.constData());
     const char *name = argc > 1 ? argv[1] : nullptr;
-    if (!name || !std::strcmp(name, "--help") || !std::strcmp(name, "-h")) {
-        printUsage(name ? stdout : stderr);
-        return name ? 0 : 2;
+    if (name && name[0] != '-') {
+        for (const Command &c : commands) {
+            if (!std::strcmp(name, c.name))
+                return runCommand(c, argc, argv);
+        }
+        return line.usageError(
+            QStringLiteral("unknown command '%1'").arg(QString::fromLocal8Bit(name)));
     }
-    for (const Command &c : commands) {
-        if (!std::strcmp(name, c.name))
-            return runCommand(c, argc, argv);
-    }
-    std::fprintf(stderr, "kelvora-tool: unknown command '%s'\n", name);
-    printUsage(stderr);
-    return 2;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (!line.parse(args))
+        return line.exitCode();
+    return line.usageError();
 }

@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "commands.h"
 
 #include "inputfile.h"
@@ -12,16 +13,11 @@ namespace {
 const char sortUsageText[] =
     "usage: kelvora-tool pinyin-sort [--desc] [FILE...]\n"
     "Sorts the lines of the files (standard input without FILE, or for -) by their pinyin\n"
-    "initials. The input must be UTF-8; a leading UTF-8 byte order mark is skipped.\n";
+    "initials. The input must be UTF-8; a leading UTF-8 byte order mark is skipped. After --\n"
+    "every argument is a FILE, also one that begins with -.\n";
 const char keyUsageText[] =
     "usage: kelvora-tool pinyin [--] TEXT\n"
     "Prints the pinyin initials key of TEXT; after -- TEXT may begin with -.\n";
-
-int usage(const char *text)
-{
-    std::fputs(text, stderr);
-    return 2;
-}
 
 // Prints `text` and a newline in UTF-8, whatever the locale.
 void printLine(const QString &text)
@@ -30,15 +26,10 @@ void printLine(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-int help(const char *text)
-{
-    std::fputs(text, stdout);
-    return 0;
-}
-
 // Splits UTF-8 bytes into lines (LF or CRLF ends). False, with a message naming `name` and the
 // line, at the first line that is not valid UTF-8.
-bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &lines)
+bool decodeLines(const CommandLine &line, const QByteArray &bytes, const QString &name,
+                 QStringList &lines)
 {
     const QByteArray bom("\xef\xbb\xbf");
     auto start = bytes.startsWith(bom) ? bom.size() : 0;
@@ -50,13 +41,12 @@ bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &line
             --end;
         // A byte order mark inside the text is kept as a character.
         kelvora::internal::Utf8Decoder decoder(true);
-        const QString line = decoder.decode(bytes.constData() + start, end - start);
+        const QString text = decoder.decode(bytes.constData() + start, end - start);
         if (decoder.hasError() || decoder.needsMoreData()) {
-            std::fprintf(stderr, "kelvora-tool pinyin-sort: %s:%d: not valid UTF-8\n",
-                         qPrintable(name), number);
+            line.fail(QStringLiteral("%1:%2: not valid UTF-8").arg(name, QString::number(number)));
             return false;
         }
-        lines << line;
+        lines << text;
         start = next;
     }
     return true;
@@ -64,50 +54,49 @@ bool decodeLines(const QByteArray &bytes, const QString &name, QStringList &line
 
 // Appends the lines of a file ("-" for standard input) to lines; false, with a message, when
 // it cannot be read or is not UTF-8.
-bool readLines(const QString &name, QStringList &lines)
+bool readLines(const CommandLine &line, const QString &name, QStringList &lines)
 {
     const bool standardInput = name == QLatin1String("-");
     QByteArray bytes;
     QString error;
     if (standardInput ? !readStandardInput(bytes, error) : !readInputFile(name, bytes, error)) {
-        std::fprintf(stderr, "kelvora-tool pinyin-sort: %s\n", qPrintable(error));
+        line.fail(error);
         return false;
     }
-    return decodeLines(bytes, standardInput ? QStringLiteral("standard input") : name, lines);
+    return decodeLines(line, bytes, standardInput ? QStringLiteral("standard input") : name, lines);
 }
 
 } // namespace
 
 int runPinyinSort(const QStringList &args)
 {
-    if (isHelpRequest(args))
-        return help(sortUsageText);
-    QStringList files = args;
-    const bool descending = files.removeAll(QStringLiteral("--desc")) > 0;
-    for (const QString &file : files) {
-        if (file.startsWith(QLatin1Char('-')) && file != QLatin1String("-"))
-            return usage(sortUsageText);
-    }
+    CommandLine line(QStringLiteral("kelvora-tool pinyin-sort"), sortUsageText);
+    line.addFlag(QStringLiteral("desc"));
+    if (!line.parse(args))
+        return line.exitCode();
+    QStringList files = line.positionalArguments();
     if (files.isEmpty())
         files << QStringLiteral("-");
 
     QStringList lines;
-    for (const QString &name : files) {
-        if (!readLines(name, lines))
+    for (const QString &name : qAsConst(files)) {
+        if (!readLines(line, name, lines))
             return 1;
     }
-    for (const QString &line : MPinYinSort::Instance()->SortByPY(lines, !descending))
-        printLine(line);
+    const bool ascending = !line.isSet(QStringLiteral("desc"));
+    for (const QString &text : MPinYinSort::Instance()->SortByPY(lines, ascending))
+        printLine(text);
     return 0;
 }
 
 int runPinyin(const QStringList &args)
 {
-    if (isHelpRequest(args))
-        return help(keyUsageText);
-    const QStringList text = args.value(0) == QLatin1String("--") ? args.mid(1) : QStringList(args);
+    CommandLine line(QStringLiteral("kelvora-tool pinyin"), keyUsageText);
+    if (!line.parse(args))
+        return line.exitCode();
+    const QStringList text = line.positionalArguments();
     if (text.size() != 1)
-        return usage(keyUsageText);
+        return line.usageError();
     printLine(MPinYinSort::Instance()->GetPYKey(text.first()));
     return 0;
 }

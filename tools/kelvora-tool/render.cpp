@@ -1,5 +1,6 @@
 // kelvora-tool render: draws a saved curve group (its time axis, value axes, limit lines and
 // curves) as a PNG or SVG picture.
+#include "commandline.h"
 #include "commands.h"
 #include "sqlsource.h"
 #include "toolfiles.h"
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
-#include <cstdio>
 
 namespace {
 
@@ -29,12 +29,6 @@ struct Options
     QDateTime to;
 };
 
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "kelvora-tool render: %s\n", qPrintable(message));
-    return 1;
-}
-
 const char usageText[] =
     "usage: kelvora-tool render FILE.xml -o OUTPUT.png|OUTPUT.svg [--size WIDTHxHEIGHT]\n"
     "                          [--history CONNECTION --from TIME --to TIME]\n"
@@ -45,12 +39,6 @@ const char usageText[] =
     "date and time (2024-03-01T08:00:00, local time unless it has an offset or Z) or\n"
     "milliseconds since 1970-01-01 UTC. CONNECTION is an SQLite file or\n"
     "postgresql://USER@HOST:PORT/DATABASE (?host=SOCKETDIR); a password is never shown.\n";
-
-int usage()
-{
-    std::fputs(usageText, stderr);
-    return 2;
-}
 
 bool parseSize(const QString &text, QSize &size)
 {
@@ -113,38 +101,48 @@ QDateTime parseTime(const QString &text)
     return QDateTime::fromString(text, Qt::ISODate);
 }
 
-// Fills `o` from the arguments; returns an error message, empty when they are complete.
-QString parseOptions(const QStringList &args, Options &o)
+void declareOptions(CommandLine &line)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool takesValue = a == QLatin1String("-o") || a == QLatin1String("--size") ||
-                                a == QLatin1String("--history") || a == QLatin1String("--from") ||
-                                a == QLatin1String("--to");
-        if (takesValue && i + 1 == args.size())
-            return QStringLiteral("%1 needs a value").arg(a);
-        if (a == QLatin1String("-o"))
-            o.output = args.at(++i);
-        else if (a == QLatin1String("--history"))
-            o.history = args.at(++i);
-        else if ((a == QLatin1String("--from") || a == QLatin1String("--to"))) {
-            QDateTime &time = a == QLatin1String("--from") ? o.from : o.to;
-            time = parseTime(args.at(++i));
-            if (!time.isValid())
-                return QStringLiteral("bad %1 '%2': give an ISO date and time or milliseconds")
-                    .arg(a, args.at(i));
-        } else if (a == QLatin1String("--size") && !parseSize(args.at(++i), o.size))
-            return QStringLiteral("bad --size '%1': give WIDTHxHEIGHT, each from %2 to %3 pixels")
-                .arg(args.at(i))
-                .arg(smallestSide)
-                .arg(largestSide);
-        else if (a.startsWith(QLatin1Char('-')) && !takesValue)
-            return QStringLiteral("unknown option '%1'").arg(a);
-        else if (!takesValue && !o.input.isEmpty())
-            return QStringLiteral("one input file only");
-        else if (!takesValue)
-            o.input = a;
-    }
+    line.addValueOption({QStringLiteral("o")}, QStringLiteral("OUTPUT"));
+    line.addValueOption({QStringLiteral("size")}, QStringLiteral("WIDTHxHEIGHT"));
+    line.addValueOption({QStringLiteral("history")}, QStringLiteral("CONNECTION"));
+    line.addValueOption({QStringLiteral("from")}, QStringLiteral("TIME"));
+    line.addValueOption({QStringLiteral("to")}, QStringLiteral("TIME"));
+}
+
+// The time of the option `name`, when it was given; an error message when it is not a time.
+QString readTime(const CommandLine &line, const QString &name, QDateTime &time)
+{
+    if (!line.isSet(name))
+        return {};
+    const QString text = line.value(name);
+    time = parseTime(text);
+    if (time.isValid())
+        return {};
+    return QStringLiteral("bad --%1 '%2': give an ISO date and time or milliseconds")
+        .arg(name, text);
+}
+
+// Fills `o` from the options; returns an error message, empty when they are complete.
+QString readOptions(const CommandLine &line, Options &o)
+{
+    o.output = line.value(QStringLiteral("o"));
+    o.history = line.value(QStringLiteral("history"));
+    const QString size = line.value(QStringLiteral("size"));
+    if (line.isSet(QStringLiteral("size")) && !parseSize(size, o.size))
+        return QStringLiteral("bad --size '%1': give WIDTHxHEIGHT, each from %2 to %3 pixels")
+            .arg(size)
+            .arg(smallestSide)
+            .arg(largestSide);
+    QString problem = readTime(line, QStringLiteral("from"), o.from);
+    if (problem.isEmpty())
+        problem = readTime(line, QStringLiteral("to"), o.to);
+    if (!problem.isEmpty())
+        return problem;
+    const QStringList inputs = line.positionalArguments();
+    if (inputs.size() > 1)
+        return QStringLiteral("one input file only");
+    o.input = inputs.value(0);
     if (o.input.isEmpty() || o.output.isEmpty())
         return QStringLiteral("an input file and -o OUTPUT are needed");
     if (!o.history.isEmpty() && (!o.from.isValid() || !o.to.isValid()))
@@ -162,30 +160,28 @@ QString parseOptions(const QStringList &args, Options &o)
 
 int runRender(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs(usageText, stdout);
-        return 0;
-    }
+    CommandLine line(QStringLiteral("kelvora-tool render"), usageText);
+    declareOptions(line);
+    if (!line.parse(args))
+        return line.exitCode();
     Options o;
-    const QString problem = parseOptions(args, o);
-    if (!problem.isEmpty()) {
-        fail(problem);
-        return usage();
-    }
+    const QString problem = readOptions(line, o);
+    if (!problem.isEmpty())
+        return line.usageError(problem);
     QDomDocument doc;
     QString error;
     MTrendGroup group;
     MTrendPointReader points;
     if (!readToolXmlRoot(o.input, group.TagName(), QStringLiteral("curve group"), doc, error,
                          points.sink()))
-        return fail(error);
+        return line.fail(error);
     QDomElement root = doc.documentElement();
     group.ReadXml(&root);
     points.addTo(group);
     if (!o.history.isEmpty() &&
         !readHistoryCurves(o.history, o.from, o.to, o.size.width(), group, error))
-        return fail(error);
+        return line.fail(error);
     if (!writePicture(MTrendRender(group, o.size), o.output, o.size, error))
-        return fail(error);
+        return line.fail(error);
     return 0;
 }

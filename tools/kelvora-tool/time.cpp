@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "commands.h"
 
 #include "util/mtimeconvert.h"
@@ -18,17 +19,12 @@ const char usage[] =
     "  rtime SECONDS            a duration in seconds to text    (dddd-hh:mm:ss)\n"
     "  parse-rtime TEXT         text to a duration in seconds\n"
     "In millisecond formats a run of z stands for the milliseconds, in duration formats a run\n"
-    "of d for the days; the other letters are those of QDateTime.\n";
+    "of d for the days; the other letters are those of QDateTime. A VALUE or FORMAT that\n"
+    "begins with - is given after --.\n";
 
 void printLine(const QString &text)
 {
     std::printf("%s\n", text.toUtf8().constData());
-}
-
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "kelvora-tool time: %s\n", message.toUtf8().constData());
-    return 1;
 }
 
 QString quoted(const QString &text)
@@ -51,17 +47,17 @@ bool isDecimal(const QString &text)
 // Reads the value as an unsigned decimal number and prints its text. Values beyond `largest`
 // are refused: the conversion would keep only part of them and print another time.
 template <typename Value>
-int toText(const QString &value, const QString *format, quint64 largest, const char *what,
-           void (*convert)(Value, QString &, const QString *))
+int toText(const CommandLine &line, const QString &value, const QString *format, quint64 largest,
+           const char *what, void (*convert)(Value, QString &, const QString *))
 {
     bool ok = false;
     const quint64 number = value.toULongLong(&ok, 10);
     if (!ok && !isDecimal(value))
-        return fail(quoted(value) + QStringLiteral(" is not an unsigned decimal number"));
+        return line.fail(quoted(value) + QStringLiteral(" is not an unsigned decimal number"));
     if (!ok || number > largest)
-        return fail(QStringLiteral("%1 is out of range: the largest %2 is %3")
-                        .arg(quoted(value), QLatin1String(what))
-                        .arg(largest));
+        return line.fail(QStringLiteral("%1 is out of range: the largest %2 is %3")
+                             .arg(quoted(value), QLatin1String(what))
+                             .arg(largest));
     QString text;
     convert(Value(number), text, format);
     printLine(text);
@@ -70,31 +66,32 @@ int toText(const QString &value, const QString *format, quint64 largest, const c
 
 constexpr quint64 largestSeconds = std::numeric_limits<unsigned int>::max();
 
-int stimeToText(const QString &value, const QString *format)
+int stimeToText(const CommandLine &line, const QString &value, const QString *format)
 {
-    return toText(value, format, largestSeconds, "second time", MTimeConvert::stime_to_string);
+    return toText(line, value, format, largestSeconds, "second time",
+                  MTimeConvert::stime_to_string);
 }
 
 // The conversion keeps the low 32 bits of the seconds: beyond 4294967295999 ms it would print
 // a time before 2106.
-int timeToText(const QString &value, const QString *format)
+int timeToText(const CommandLine &line, const QString &value, const QString *format)
 {
-    return toText(value, format, largestSeconds * 1000 + 999, "millisecond time",
+    return toText(line, value, format, largestSeconds * 1000 + 999, "millisecond time",
                   MTimeConvert::time_to_string);
 }
 
-int rtimeToText(const QString &value, const QString *format)
+int rtimeToText(const CommandLine &line, const QString &value, const QString *format)
 {
-    return toText(value, format, largestSeconds, "duration", MTimeConvert::rtime_to_string);
+    return toText(line, value, format, largestSeconds, "duration", MTimeConvert::rtime_to_string);
 }
 
 // Prints the number read from the text, or says what the text is not.
-int printReading(bool readable, quint64 number, const QString &value, const char *what,
-                 const QString *format, const char *defaultFormat)
+int printReading(const CommandLine &line, bool readable, quint64 number, const QString &value,
+                 const char *what, const QString *format, const char *defaultFormat)
 {
     if (!readable)
-        return fail(quoted(value) + QStringLiteral(" is not ") + QLatin1String(what) +
-                    QStringLiteral(" in ") + formatName(format, defaultFormat));
+        return line.fail(quoted(value) + QStringLiteral(" is not ") + QLatin1String(what) +
+                         QStringLiteral(" in ") + formatName(format, defaultFormat));
     printLine(QString::number(number));
     return 0;
 }
@@ -103,37 +100,38 @@ const char localTime[] = "a local time from 1970 to 2106";
 constexpr unsigned int unreadableSeconds = std::numeric_limits<unsigned int>::max();
 
 // The conversions give 4294967295 seconds for a text that does not match its format.
-int textToStime(const QString &value, const QString *format)
+int textToStime(const CommandLine &line, const QString &value, const QString *format)
 {
     unsigned int seconds = 0;
     MTimeConvert::string_to_stime(value, seconds, format);
-    return printReading(seconds != unreadableSeconds, seconds, value, localTime, format,
+    return printReading(line, seconds != unreadableSeconds, seconds, value, localTime, format,
                         "yyyy-MM-dd hh:mm:ss");
 }
 
-int textToTime(const QString &value, const QString *format)
+int textToTime(const CommandLine &line, const QString &value, const QString *format)
 {
     quint64 milliseconds = 0;
     MTimeConvert::string_to_time(value, milliseconds, format);
-    return printReading(milliseconds / 1000 < unreadableSeconds, milliseconds, value, localTime,
-                        format, "yyyy-MM-dd hh:mm:ss.zzz");
+    return printReading(line, milliseconds / 1000 < unreadableSeconds, milliseconds, value,
+                        localTime, format, "yyyy-MM-dd hh:mm:ss.zzz");
 }
 
 // The library reads an unmatched time part as 00:00:00; the tool insists that the duration
 // it found writes back as the text it was given.
-int textToRtime(const QString &value, const QString *format)
+int textToRtime(const CommandLine &line, const QString &value, const QString *format)
 {
     unsigned int seconds = 0;
     QString back;
     const bool ok = MTimeConvert::string_to_rtime(value, seconds, format);
     MTimeConvert::rtime_to_string(seconds, back, format);
-    return printReading(ok && back == value, seconds, value, "a duration", format, "dddd-hh:mm:ss");
+    return printReading(line, ok && back == value, seconds, value, "a duration", format,
+                        "dddd-hh:mm:ss");
 }
 
 struct Conversion
 {
     const char *name;
-    int (*run)(const QString &value, const QString *format);
+    int (*run)(const CommandLine &line, const QString &value, const QString *format);
 };
 
 const Conversion conversions[] = {
@@ -145,21 +143,16 @@ const Conversion conversions[] = {
 
 int runTime(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (args.size() < 2 || args.size() > 3) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    const QString format = args.value(2);
+    CommandLine line(QStringLiteral("kelvora-tool time"), usage);
+    if (!line.parse(args))
+        return line.exitCode();
+    const QStringList values = line.positionalArguments();
+    if (values.size() < 2 || values.size() > 3)
+        return line.usageError();
+    const QString format = values.value(2);
     for (const Conversion &c : conversions) {
-        if (args.first() == QLatin1String(c.name))
-            return c.run(args.at(1), args.size() == 3 ? &format : nullptr);
+        if (values.first() == QLatin1String(c.name))
+            return c.run(line, values.at(1), values.size() == 3 ? &format : nullptr);
     }
-    std::fprintf(stderr, "kelvora-tool time: unknown conversion '%s'\n",
-                 args.first().toUtf8().constData());
-    std::fputs(usage, stderr);
-    return 2;
+    return line.usageError(QStringLiteral("unknown conversion '%1'").arg(values.first()));
 }

@@ -30,8 +30,4 @@ bool readToolXmlRoot(const QString &path, const QString &tag, const QString &kin
 /// On failure returns false and sets `error` to a message naming the file and the cause.
 bool writeToolFile(const QString &path, const QByteArray &bytes, QString &error);
 
-/// `text` from a file as it may be printed on a terminal: control characters (C0, DEL, C1)
-/// shown as \u001b-style escapes, and the backslash as \\ so that escapes stay unambiguous.
-QString shown(const QString &text);
-
 #endif

@@ -1,7 +1,10 @@
 // kelvora-tool watch: the color a saved decision gives for the live values of a Modbus device.
+#include "commandline.h"
 #include "commands.h"
 
 #include "toolfiles.h"
+
+#include "internal/printabletext_p.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
@@ -16,6 +19,8 @@
 #include <cstdio>
 
 namespace {
+
+using kelvora::internal::printable;
 
 const char usage[] =
     "usage: kelvora-tool watch DECISION.xml --modbus HOST:PORT --map MAP.xml\n"
@@ -36,12 +41,6 @@ const char usage[] =
     "tag of the map. Bad files, an invalid map, a field without a tag or a HOST:PORT\n"
     "of another form exit with 1.\n";
 
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "kelvora-tool watch: %s\n", qPrintable(message));
-    return 1;
-}
-
 struct Options
 {
     QString decision;
@@ -52,53 +51,45 @@ struct Options
     int duration = 0;
 };
 
-// Sets the option `name` (one that takes a value) to `value`; false, with a message, for a
-// number that is not positive, or an option that takes no value.
-bool setOption(Options &options, const QString &name, const QString &value, QString &error)
+void declareOptions(CommandLine &line)
 {
-    if (name == QLatin1String("--modbus")) {
-        options.modbus = value;
+    line.addValueOption({QStringLiteral("modbus")}, QStringLiteral("HOST:PORT"));
+    line.addValueOption({QStringLiteral("map")}, QStringLiteral("MAP.xml"));
+    line.addValueOption({QStringLiteral("interval")}, QStringLiteral("MS"));
+    line.addValueOption({QStringLiteral("count")}, QStringLiteral("N"));
+    line.addValueOption({QStringLiteral("duration")}, QStringLiteral("MS"));
+}
+
+// Sets `number` to the value of the option `name`, when it was given; false, with a message,
+// for a value that is not a positive number.
+bool readNumber(const CommandLine &line, const QString &name, int &number, QString &error)
+{
+    if (!line.isSet(name))
         return true;
-    }
-    if (name == QLatin1String("--map")) {
-        options.map = value;
-        return true;
-    }
-    int *number = name == QLatin1String("--interval")   ? &options.interval
-                  : name == QLatin1String("--count")    ? &options.count
-                  : name == QLatin1String("--duration") ? &options.duration
-                                                        : nullptr;
-    if (!number) {
-        error = QStringLiteral("unknown option '%1'").arg(name);
-        return false;
-    }
+    const QString value = line.value(name);
     bool ok = false;
-    *number = value.toInt(&ok);
-    if (ok && *number > 0)
+    number = value.toInt(&ok);
+    if (ok && number > 0)
         return true;
-    error = QStringLiteral("%1: '%2' is not a positive number").arg(name, value);
+    error = QStringLiteral("--%1: '%2' is not a positive number").arg(name, value);
     return false;
 }
 
 // False, with a message, when the arguments are not of the usage's form.
-bool parseOptions(const QStringList &args, Options &options, QString &error)
+bool readOptions(const CommandLine &line, Options &options, QString &error)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg.startsWith(QLatin1Char('-'))) {
-            if (i + 1 >= args.size()) {
-                error = QStringLiteral("option '%1' needs a value").arg(arg);
-                return false;
-            }
-            if (!setOption(options, arg, args.at(++i), error))
-                return false;
-        } else if (options.decision.isEmpty()) {
-            options.decision = arg;
-        } else {
-            error = QStringLiteral("more than one DECISION.xml given");
-            return false;
-        }
+    options.modbus = line.value(QStringLiteral("modbus"));
+    options.map = line.value(QStringLiteral("map"));
+    if (!readNumber(line, QStringLiteral("interval"), options.interval, error) ||
+        !readNumber(line, QStringLiteral("count"), options.count, error) ||
+        !readNumber(line, QStringLiteral("duration"), options.duration, error))
+        return false;
+    const QStringList decisions = line.positionalArguments();
+    if (decisions.size() > 1) {
+        error = QStringLiteral("more than one DECISION.xml given");
+        return false;
     }
+    options.decision = decisions.value(0);
     if (options.decision.isEmpty() || options.modbus.isEmpty() || options.map.isEmpty()) {
         error = QStringLiteral("DECISION.xml, --modbus and --map are all needed");
         return false;
@@ -124,7 +115,7 @@ bool readMap(const QString &path, MModbusMap &map, QString &error)
         return false;
     if (map.Load(bytes, &error))
         return true;
-    error = QStringLiteral("%1: %2").arg(path, shown(error));
+    error = QStringLiteral("%1: %2").arg(path, printable(error));
     return false;
 }
 
@@ -141,7 +132,7 @@ bool decisionFields(MColorDecision &d, const MModbusMap &map, const QString &map
         const QString name = type.FieldAt(i)->name;
         if (!tags.contains(name)) {
             error = QStringLiteral("field '%1' of the decision is not a tag of %2")
-                        .arg(shown(name), mapPath);
+                        .arg(printable(name), mapPath);
             return false;
         }
         fields.append(name);
@@ -184,7 +175,7 @@ public:
             return;
         last = text;
         const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        std::printf("%s %s\n", qPrintable(time), qPrintable(shown(text)));
+        std::printf("%s %s\n", qPrintable(time), qPrintable(printable(text)));
         std::fflush(stdout);
         if (count > 0 && ++printed >= count)
             QCoreApplication::exit(0);
@@ -200,30 +191,27 @@ private:
 
 int runWatch(const QStringList &args)
 {
-    if (isHelpRequest(args)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    CommandLine line(QStringLiteral("kelvora-tool watch"), usage);
+    declareOptions(line);
+    if (!line.parse(args))
+        return line.exitCode();
     Options options;
     QString error;
-    if (!parseOptions(args, options, error)) {
-        fail(error);
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (!readOptions(line, options, error))
+        return line.usageError(error);
     MColorDecision d;
     MModbusMap map;
     QStringList fields;
     if (!readDecision(options.decision, d, error) || !readMap(options.map, map, error) ||
         !decisionFields(d, map, options.map, fields, error))
-        return fail(error);
+        return line.fail(error);
 
     // The printer outlives the agent, whose handlers use it.
     Printer printer(options.count);
     MModbusAgent agent(map);
     agent.SetPollInterval(options.interval);
     if (!agent.Connect(options.modbus))
-        return fail(agent.LastError());
+        return line.fail(agent.LastError());
     // While the link is down its loss is the line to show, not each tag's copy of it.
     QObject::connect(&agent, &MModbusAgent::polled, [&] {
         if (!agent.IsLinked())
