@@ -55,7 +55,7 @@ public:
     int fail(const QString &message) const;
 
     /// The line --version prints: the program's first word, the project's version and Qt's,
-    /// as in "kelvora-tool 0.3.0 (Qt 5.15.8)".
+    /// as in "kelvora-tool 0.4.0 (Qt 5.15.8)".
     QString versionText() const;
 
 private:
