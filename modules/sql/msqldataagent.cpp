@@ -196,7 +196,7 @@ bool MSqlDataAgent::fail(const QString &message)
     return false;
 }
 
-QString MSqlDataAgent::errorText() const
+QString MSqlDataAgent::errorString() const
 {
     return d->error;
 }

@@ -788,7 +788,7 @@ bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
     }
     QString failure;
     if (!addSamples(tag, samples) || !addMinutes(tag, samples))
-        failure = agent.errorText();
+        failure = agent.errorString();
     if (failure.isEmpty() && db.commit())
         return true;
     if (failure.isEmpty())

@@ -28,7 +28,7 @@ class MSqlDataAgent;
 ///
 /// A point is a sample as a trend draws it: x the time in milliseconds since the epoch (as a
 /// double), y the value. The history uses the agent's connection and does not own the agent,
-/// which must outlive it; errors are the agent's errorText().
+/// which must outlive it; errors are the agent's errorString().
 class KELVORA_SQL_EXPORT MSqlHistory
 {
 public:
@@ -72,7 +72,7 @@ public:
     /// of `tags`: the tables are checked once and the reads share one transaction, so that a
     /// host that shows many curves pays little per curve (on SQLite the reads hold one shared
     /// lock until the last is done). Empty, with `*ok` false, when read() would fail for any
-    /// of them; errorText() names the tag.
+    /// of them; errorString() names the tag.
     QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
                                    bool *ok = nullptr) const;
     /// The name of the table.
