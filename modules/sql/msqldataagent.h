@@ -6,12 +6,12 @@
 #include <dataaccess/mdataagent.h>
 
 #include <QObject>
-#include <QScopedPointer>
 
 #include <functional>
+#include <memory>
 
 class QSqlDatabase;
-class MDataObject;
+struct MSqlDataAgentPrivate;
 
 /// A data agent over a Qt SQL database: an embedded SQLite file by default, or a shared
 /// PostgreSQL database.
@@ -149,36 +149,14 @@ public:
     QSqlDatabase database() const;
     /// True when connected to PostgreSQL.
     bool isPostgres() const;
-    /// Checks the connection and opens it again when it was lost; false when that fails.
-    bool ensureConnected();
-    /// Records `message` as errorString() (a password removed) and marks the connection for a
-    /// check on the next call; returns false. For helpers on database().
-    bool fail(const QString &message);
 
 signals:
     /// Another station wrote to the table `table` of the same PostgreSQL database.
     void tableChanged(const QString &table);
 
 private:
-    struct Private;
-
-    bool openConnection();
-    bool configureSession();
-    void closeConnection();
-    struct Read;
-    bool prepareRead(const QString &sQuery, const QStringList &fields, const MDataType &type,
-                     Read &read);
-    bool startRead(Read &read, const QStringList &fields, MDataType &type, bool streaming);
-    bool storeRow(const Read &read, MDataSet &set, MDataObject &object, int row);
-    bool failedRead(const QString &what, const QString &why, const QString &code);
-    bool checkNotReadingRows(const QString &what);
-    bool handRow(const RowHandler &onRow, int row);
-    bool writeValues(MDataSet &set, int onlyField, int onlyRecord);
-    bool begin(const QString &table);
-    bool commit(const QString &table);
-    QVariant insertRecord(const QVariant &id, const QString &sTable);
-
-    QScopedPointer<Private> d;
+    friend struct MSqlDataAgentPrivate;
+    std::unique_ptr<MSqlDataAgentPrivate> d;
 };
 #pragma GCC diagnostic pop
 

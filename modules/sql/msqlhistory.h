@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class MSqlDataAgent;
+struct MSqlHistoryPrivate;
 
 /// The samples of trend curves in a table of the agent's database, and their reads into a
 /// curve's points.
@@ -35,6 +38,10 @@ public:
     /// The history in `table` of the database `agent` is connected to.
     explicit MSqlHistory(MSqlDataAgent &agent,
                          const QString &table = QStringLiteral("kelvora_history"));
+    /// A second history on the same agent and table.
+    MSqlHistory(const MSqlHistory &other);
+    MSqlHistory &operator=(const MSqlHistory &) = delete;
+    ~MSqlHistory();
 
     /// Creates the tables and the index where they do not exist yet. A per-minute table
     /// without the column `tlow` or `thigh` (made by an earlier version) gets what it lacks,
@@ -82,23 +89,7 @@ public:
     static constexpr int maxColumns = 65536;
 
 private:
-    bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
-    bool minutesServe() const;
-    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
-                   QVector<QPointF> &points) const;
-    bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                   QVector<QPointF> &points, bool &more) const;
-    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool minutesHelp,
-                      QVector<QPointF> &points) const;
-    bool checkTable() const;
-    bool upgradeMinuteTable();
-    bool checkSamples(const QVector<QPointF> &samples) const;
-    bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
-    bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
-    QString minuteTable() const;
-
-    MSqlDataAgent &agent;
-    QString tableName;
+    std::unique_ptr<MSqlHistoryPrivate> d;
 };
 
 #endif

@@ -209,6 +209,12 @@ bool convertToType(QVariant &value, int typeId, QString &why)
     return true;
 }
 
+bool convertToValueType(QVariant &value, int valueType)
+{
+    QString why;
+    return convertToType(value, kelvora::internal::typeIdFromQt5Number(valueType), why);
+}
+
 bool inInt64Range(double x)
 {
     // -2^63 and 2^63 are exact doubles.
