@@ -1,5 +1,6 @@
 // The history table on both backends: appends, reads of every sample, and bucketed reads
 // that keep each bucket's extremes.
+#include "historyfixture.h"
 #include "sqlbackends.h"
 
 #include <sql/msqldataagent.h>
@@ -72,20 +73,7 @@ QVector<QPointF> expectedRead(const QVector<QPointF> &samples, qint64 from, qint
     return points;
 }
 
-class SqlHistoryTest : public testing::TestWithParam<Backend>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorString());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
-    }
-
-    TestDatabase database{GetParam()};
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
-};
+using SqlHistoryTest = SqlHistoryFixture<Backend>;
 
 TEST_P(SqlHistoryTest, ShortRangeGivesEverySampleInTimeOrder)
 {
@@ -286,20 +274,7 @@ void PrintTo(const SpikeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SqlHistorySpikeTest : public testing::TestWithParam<std::tuple<Backend, SpikeCase>>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorString());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
-    }
-
-    TestDatabase database{std::get<0>(GetParam())};
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
-};
+using SqlHistorySpikeTest = SqlHistoryFixture<std::tuple<Backend, SpikeCase>>;
 
 TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
 {
@@ -311,7 +286,8 @@ TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
         samples.append({double(c.base + offset), value});
     for (const auto &[offset, value] : c.outside)
         samples.append({double(c.base + offset), value});
-    ASSERT_TRUE(history.append(QStringLiteral("LEVEL"), samples)) << qPrintable(agent.errorString());
+    ASSERT_TRUE(history.append(QStringLiteral("LEVEL"), samples))
+        << qPrintable(agent.errorString());
 
     bool ok = false;
     const QVector<QPointF> points = history.read(QStringLiteral("LEVEL"), from, to, c.columns, &ok);
@@ -324,13 +300,8 @@ TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
     EXPECT_EQ(points, expectedRead(samples, from, to, c.columns));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHistorySpikeTest,
-                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                          testing::ValuesIn(spikeCases)),
-                         [](const testing::TestParamInfo<std::tuple<Backend, SpikeCase>> &info) {
-                             return std::string(backendName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistorySpikeTest, onBothBackends(spikeCases),
+                         backendCaseName<SpikeCase>);
 
 // 200,000 samples over 28 hours of pseudo-random values, some at one time twice, appended in
 // calls that split minutes and one that goes back over them, read into 640 columns: each
@@ -636,31 +607,15 @@ void PrintTo(const HostileCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SqlHistoryHostileTest : public testing::TestWithParam<std::tuple<Backend, HostileCase>>
+// On a database file on SQLite, which the tool opens too.
+class SqlHistoryHostileTest : public SqlHistoryFixture<std::tuple<Backend, HostileCase>>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        if (std::get<0>(GetParam()) == Backend::SQLite) {
-            connection = folder.filePath(QStringLiteral("hostile.db"));
-        } else {
-            ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-            connection = database.connection();
-        }
-        ASSERT_TRUE(agent.Connect(connection)) << qPrintable(agent.errorString());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
-    }
+    SqlHistoryHostileTest() : SqlHistoryFixture(QStringLiteral("hostile.db")) {}
 
     // The tool on the database: its exit code and what it wrote to stderr. The password of
     // the test role reaches it through PGPASSWORD, not on its command line.
     int runTool(qint64 from, qint64 to, QString &errors) const;
-
-    QTemporaryDir folder;
-    TestDatabase database{std::get<0>(GetParam())};
-    QString connection;
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
 };
 
 int SqlHistoryHostileTest::runTool(qint64 from, qint64 to, QString &errors) const
@@ -744,13 +699,8 @@ TEST_P(SqlHistoryHostileTest, BrokenMinuteRowsAreNotTrusted)
         << qPrintable(errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryHostileTest,
-                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                          testing::ValuesIn(hostileCases)),
-                         [](const testing::TestParamInfo<std::tuple<Backend, HostileCase>> &info) {
-                             return std::string(backendName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryHostileTest, onBothBackends(hostileCases),
+                         backendCaseName<HostileCase>);
 
 // A per-minute table of an earlier version, or one an interrupted upgrade left, meets
 // create() or append(): the upgrade adds only what is missing, and when the call fails
@@ -788,22 +738,11 @@ void PrintTo(const UpgradeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SqlHistoryUpgradeTest : public testing::TestWithParam<std::tuple<Backend, UpgradeCase>>
+class SqlHistoryUpgradeTest : public SqlHistoryFixture<std::tuple<Backend, UpgradeCase>>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorString());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
-    }
-
     // The columns of both tables and every row of them, as text.
     QStringList snapshot() const;
-
-    TestDatabase database{std::get<0>(GetParam())};
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
 };
 
 QStringList SqlHistoryUpgradeTest::snapshot() const
@@ -904,13 +843,8 @@ TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
     EXPECT_TRUE(ok) << qPrintable(agent.errorString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryUpgradeTest,
-                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                          testing::ValuesIn(upgradeCases)),
-                         [](const testing::TestParamInfo<std::tuple<Backend, UpgradeCase>> &info) {
-                             return std::string(backendName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryUpgradeTest, onBothBackends(upgradeCases),
+                         backendCaseName<UpgradeCase>);
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),
