@@ -107,7 +107,7 @@ using namespace kelvora::sql;
 
 QString MSqlDataAgentPrivate::quoted(const QString &name, QSqlDriver::IdentifierType kind) const
 {
-    return db().driver()->escapeIdentifier(name, kind);
+    return connection().driver()->escapeIdentifier(name, kind);
 }
 
 QString MSqlDataAgentPrivate::withoutPassword(QString text) const
@@ -119,7 +119,7 @@ QString MSqlDataAgentPrivate::withoutPassword(QString text) const
 
 bool MSqlDataAgentPrivate::fail(const QString &message)
 {
-    error = withoutPassword(message);
+    lastError = withoutPassword(message);
     suspect = true;
     return false;
 }
@@ -135,12 +135,12 @@ MSqlDataAgent::~MSqlDataAgent()
 
 QString MSqlDataAgent::errorString() const
 {
-    return d->error;
+    return d->lastError;
 }
 
 QSqlDatabase MSqlDataAgent::database() const
 {
-    return d->connectionName.isEmpty() ? QSqlDatabase() : d->db();
+    return d->connectionName.isEmpty() ? QSqlDatabase() : d->connection();
 }
 
 bool MSqlDataAgent::isPostgres() const
@@ -208,7 +208,7 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
             connectOptions(settings, d->readOnly, d->connectTimeoutMs, d->statementTimeoutMs));
     }
     if (!d->openConnection()) {
-        const QString why = d->error;
+        const QString why = d->lastError;
         d->closeConnection();
         return d->fail(why);
     }
@@ -219,7 +219,7 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
 
 bool MSqlDataAgentPrivate::openConnection()
 {
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     if (!db.open()) {
         const QString limit =
             isSqlite() ? QString()
@@ -249,7 +249,7 @@ bool MSqlDataAgentPrivate::openConnection()
 // are read-only, checked with the server.
 bool MSqlDataAgentPrivate::configureSession()
 {
-    QSqlQuery query(db());
+    QSqlQuery query(connection());
     QStringList statements{QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs)};
     if (readOnly)
         statements.append(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
@@ -274,7 +274,7 @@ void MSqlDataAgentPrivate::closeConnection()
     if (connectionName.isEmpty())
         return;
     {
-        QSqlDatabase db = this->db();
+        QSqlDatabase db = connection();
         if (db.isValid())
             QObject::disconnect(db.driver(), nullptr, q, nullptr);
         db.close();
@@ -303,7 +303,7 @@ bool MSqlDataAgentPrivate::ensureConnected()
         return fail(QStringLiteral("not connected to a database"));
     if (!suspect)
         return true;
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     {
         QSqlQuery ping(db);
         if (db.isOpen() && ping.exec(QStringLiteral("SELECT 1"))) {
@@ -322,7 +322,7 @@ bool MSqlDataAgent::QueryMeta(const QString &sTable, MDataType &type, const QStr
 {
     if (!d->ensureConnected())
         return false;
-    QSqlDatabase db = d->db();
+    QSqlDatabase db = d->connection();
     SqlTable table;
     QString error;
     if (!readTable(db, sTable, table, error))

@@ -99,13 +99,13 @@ struct MSqlDataAgentPrivate
     explicit MSqlDataAgentPrivate(MSqlDataAgent *agent) : q(agent) {}
 
     // The private part of `agent`, for helpers of the module.
-    static MSqlDataAgentPrivate &get(MSqlDataAgent &agent) { return *agent.d; }
+    static MSqlDataAgentPrivate &get(const MSqlDataAgent &agent) { return *agent.d; }
 
     MSqlDataAgent *q;
     QString connectionName;
     QString connectionText;
     kelvora::sql::SqlConnectionSettings settings;
-    QString error;
+    QString lastError;
     bool suspect = false;
     bool readOnly = false;
     int connectTimeoutMs = 3000;
@@ -114,7 +114,7 @@ struct MSqlDataAgentPrivate
     bool readingRows = false;
 
     bool isSqlite() const { return settings.isSqlite(); }
-    QSqlDatabase db() const { return QSqlDatabase::database(connectionName, false); }
+    QSqlDatabase connection() const { return QSqlDatabase::database(connectionName, false); }
     QString quoted(const QString &name, QSqlDriver::IdentifierType kind) const;
     QString withoutPassword(QString text) const;
 

@@ -349,6 +349,51 @@ bool sampleTime(const QPointF &sample, qint64 &t)
     return true;
 }
 
+// The minutes of checked `samples`, each with its extremes.
+std::map<qint64, MinuteSummary> summariesOf(const QVector<QPointF> &samples)
+{
+    std::map<qint64, MinuteSummary> summaries;
+    for (const QPointF &sample : samples) {
+        qint64 t = 0;
+        sampleTime(sample, t);
+        summaries[minuteOf(t)].add(t, sample.y());
+    }
+    return summaries;
+}
+
+// The clause of an INSERT into the per-minute table `minutes` (quoted) that merges a minute
+// already there with the new one. Every right-hand side sees the row as it was before.
+QString minuteMergeClause(const QSqlDatabase &db, const QString &minutes)
+{
+    const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
+    const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+    return QStringLiteral(
+               " ON CONFLICT (tag, b) DO UPDATE SET "
+               "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
+               "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
+               "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
+               "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
+               "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
+               "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
+        .arg(minutes, least, greatest);
+}
+
+// Binds the row of minute `b` of `tag` to the eight placeholders from `first` on.
+void bindMinute(QSqlQuery &query, int first, const QString &tag, qint64 b,
+                const MinuteSummary &summary)
+{
+    const QVariantList values = {tag,
+                                 b,
+                                 summary.first,
+                                 summary.last,
+                                 summary.low.value,
+                                 summary.high.value,
+                                 summary.low.t,
+                                 summary.high.t};
+    for (int v = 0; v < values.size(); ++v)
+        query.bindValue(first + v, values.at(v));
+}
+
 // Feeds the rows (t, value) of `query` that are samples of [from, to] into `buckets`.
 void takeSamples(QSqlQuery &query, qint64 from, qint64 to, Buckets &buckets)
 {
@@ -779,26 +824,9 @@ bool MSqlHistoryPrivate::addSamples(const QString &tag, const QVector<QPointF> &
 // Merges the minutes of `samples` into the per-minute table.
 bool MSqlHistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
 {
-    std::map<qint64, MinuteSummary> summaries;
-    for (const QPointF &sample : samples) {
-        qint64 t = 0;
-        sampleTime(sample, t);
-        summaries[minuteOf(t)].add(t, sample.y());
-    }
+    const std::map<qint64, MinuteSummary> summaries = summariesOf(samples);
     QSqlDatabase db = agent.database();
-    const QString minutes = quotedName(db, minuteTable());
-    const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
-    const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
-    // Every right-hand side sees the row as it was before the update.
-    const QString merge =
-        QStringLiteral(" ON CONFLICT (tag, b) DO UPDATE SET "
-                       "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
-                       "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
-                       "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
-                       "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
-                       "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
-                       "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
-            .arg(minutes, least, greatest);
+    const QString merge = minuteMergeClause(db, quotedName(db, minuteTable()));
     QSqlQuery query(db);
     int prepared = 0;
     for (auto it = summaries.cbegin(); it != summaries.cend();) {
@@ -808,18 +836,13 @@ bool MSqlHistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &
             !query.prepare(
                 QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
                                "VALUES %2")
-                    .arg(minutes, placeholders(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"))) +
+                    .arg(quotedName(db, minuteTable()),
+                         placeholders(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"))) +
                 merge))
             return fail(query.lastError().text());
         prepared = count;
-        for (int i = 0; i < count; ++i, ++it) {
-            const MinuteSummary &summary = it->second;
-            const QVariantList values = {tag,           it->first,         summary.first,
-                                         summary.last,  summary.low.value, summary.high.value,
-                                         summary.low.t, summary.high.t};
-            for (int v = 0; v < values.size(); ++v)
-                query.bindValue(8 * i + v, values.at(v));
-        }
+        for (int i = 0; i < count; ++i, ++it)
+            bindMinute(query, 8 * i, tag, it->first, it->second);
         if (!query.exec())
             return fail(query.lastError().text());
     }

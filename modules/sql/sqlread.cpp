@@ -68,7 +68,7 @@ bool MSqlDataAgentPrivate::failedRead(const QString &what, const QString &why, c
 bool MSqlDataAgentPrivate::buildRead(const QString &sQuery, const QStringList &fields,
                                      const MDataType &type, Read &read)
 {
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     const bool tableQuery = !isSelect(sQuery);
     read.tableName = tableQuery ? sQuery : type.typeName;
     QString error;
@@ -105,7 +105,7 @@ bool MSqlDataAgentPrivate::runRead(Read &read, bool streaming)
     RowStreamOptions options;
     options.readOnlyTransaction = readOnly && !isSqlite();
     options.cursor = streaming && !isSqlite();
-    read.rows = std::make_unique<RowStream>(db(), options);
+    read.rows = std::make_unique<RowStream>(connection(), options);
     QString error;
     if (!read.rows->start(read.statement, error))
         return failedRead(QStringLiteral("the query failed"), error, read.rows->nativeErrorCode());

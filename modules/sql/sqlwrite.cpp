@@ -62,7 +62,7 @@ bool MSqlDataAgentPrivate::begin(const QString &table)
         return fail(
             QStringLiteral("the agent only reads: it does not write to table '%1'").arg(table));
     }
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     if (!db.transaction()) {
         return fail(QStringLiteral("cannot start a transaction on table '%1': %2")
                         .arg(table, db.lastError().text()));
@@ -72,7 +72,7 @@ bool MSqlDataAgentPrivate::begin(const QString &table)
 
 bool MSqlDataAgentPrivate::commit(const QString &table)
 {
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     if (db.driverName() == QLatin1String("QPSQL")) {
         QSqlQuery notify(db);
         if (!execPrepared(notify, QStringLiteral("SELECT pg_notify(?, ?)"),
@@ -95,7 +95,7 @@ QVariant MSqlDataAgentPrivate::insertRecord(const QVariant &id, const QString &s
 {
     if (!ensureConnected())
         return QVariant();
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     SqlTable table;
     QString error;
     if (!readTable(db, sTable, table, error)) {
@@ -139,7 +139,7 @@ bool MSqlDataAgentPrivate::deleteRecords(const QString &sTable, const QList<QVar
 {
     if (!ensureConnected())
         return false;
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     SqlTable table;
     QString error;
     if (!readTable(db, sTable, table, error))
@@ -189,7 +189,7 @@ bool MSqlDataAgentPrivate::writeValues(MDataSet &set, int onlyField, int onlyRec
 // a record not inserted yet.
 bool MSqlDataAgentPrivate::planWrite(MDataSet &set, int onlyField, int onlyRecord, WritePlan &plan)
 {
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     MDataType &type = set.DataType();
     plan.tableName = type.typeName;
     plan.onlyField = onlyField;
@@ -293,7 +293,7 @@ bool MSqlDataAgentPrivate::executeWrite(MDataSet &set, const WritePlan &plan,
 {
     if (!begin(plan.tableName))
         return false;
-    QSqlDatabase db = this->db();
+    QSqlDatabase db = connection();
     QString failure;
     {
         std::vector<PreparedWrite> statements;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 namespace {
@@ -15,13 +14,14 @@ namespace {
 struct TypeRange
 {
     int type;
-    MIntegerRange range;
+    qlonglong lowest;
+    qulonglong highest;
 };
 
 template <typename T> constexpr TypeRange rangeOf(int type)
 {
-    return {type,
-            {qlonglong(std::numeric_limits<T>::min()), qulonglong(std::numeric_limits<T>::max())}};
+    return {type, qlonglong(std::numeric_limits<T>::min()),
+            qulonglong(std::numeric_limits<T>::max())};
 }
 
 const TypeRange typeRanges[] = {
@@ -141,13 +141,14 @@ MIntegerConversion wholeOf(const QVariant &value, Whole &whole)
 
 bool integerRangeOf(int typeId, MIntegerRange &range)
 {
-    const auto *end = std::end(typeRanges);
-    const auto *found = std::find_if(std::begin(typeRanges), end,
-                                     [typeId](const TypeRange &r) { return r.type == typeId; });
-    if (found == end)
-        return false;
-    range = found->range;
-    return true;
+    for (const TypeRange &r : typeRanges) {
+        if (r.type == typeId) {
+            range.lowest = r.lowest;
+            range.highest = r.highest;
+            return true;
+        }
+    }
+    return false;
 }
 
 MIntegerConversion convertToInteger(QVariant &value, int typeId)

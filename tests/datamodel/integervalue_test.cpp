@@ -118,7 +118,7 @@ TEST(IntegerValue, RangesOfTheIntegerTypes)
         {QMetaType::QString, false, 1, 2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QMetaType(c.type).name().constData());
+        SCOPED_TRACE(c.type);
         MIntegerRange range{1, 2};
         EXPECT_EQ(integerRangeOf(c.type, range), c.integer);
         EXPECT_EQ(range.lowest, c.lowest);

@@ -123,7 +123,8 @@ TEST_P(SqlAgentTest, ReadsInsideARowHandlerAreRefused)
 {
     makeTanks();
     MDataSet filled;
-    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), filled)) << qPrintable(agent.errorString());
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), filled))
+        << qPrintable(agent.errorString());
     const std::vector<std::pair<QString, std::function<bool()>>> inner = {
         {QStringLiteral("readRows"),
          [&] {
