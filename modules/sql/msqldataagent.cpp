@@ -94,6 +94,17 @@ QString connectOptions(const SqlConnectionSettings &settings, bool readOnly, int
     return options.join(QLatin1Char(';'));
 }
 
+// A connection text the host gave, for messages: without its password, which the agent's own
+// connection need not share, and not at all when it cannot be read.
+QString shownConnection(const QString &text)
+{
+    SqlConnectionSettings settings;
+    QString error;
+    if (!parseConnectionText(text, settings, error))
+        return QStringLiteral("a connection text that is not one");
+    return settings.displayText;
+}
+
 bool isMemoryDatabase(const QString &name)
 {
     return name == QLatin1String(":memory:");
@@ -291,7 +302,7 @@ bool MSqlDataAgent::DisConnect(const QString &sConnection)
     if (d->connectionName.isEmpty() ||
         (!sConnection.isEmpty() && sConnection != d->connectionText &&
          sConnection != d->settings.displayText)) {
-        return d->fail(QStringLiteral("not connected to %1").arg(d->withoutPassword(sConnection)));
+        return d->fail(QStringLiteral("not connected to %1").arg(shownConnection(sConnection)));
     }
     d->closeConnection();
     return true;

@@ -439,6 +439,40 @@ TEST(SqlConnection, BadTextsGiveErrorsWithoutThePassword)
     }
 }
 
+// DisConnect of a text the agent is not connected to names the text without its password,
+// whether the agent has no connection or another one.
+TEST(SqlConnection, DisConnectOfAnotherTextHidesItsPassword)
+{
+    struct Case
+    {
+        const char *connectTo;
+        const char *text;
+        const char *says;
+    };
+    const Case cases[] = {
+        {nullptr, "postgresql://op:S3cretPw@db.example/plant",
+         "not connected to postgresql://op@db.example/plant"},
+        {"", "postgresql://op:S3cretPw@db.example/plant",
+         "not connected to postgresql://op@db.example/plant"},
+        {nullptr, "postgresql://op@db.example/plant?password=S3cretPw",
+         "not connected to postgresql://op@db.example/plant"},
+        {nullptr, "postgres://op:S3cretPw@host name/plant", "not connected to a connection text"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        MSqlDataAgent agent;
+        if (c.connectTo) {
+            ASSERT_TRUE(agent.Connect(QString::fromLatin1(c.connectTo)))
+                << qPrintable(agent.errorString());
+        }
+        EXPECT_FALSE(agent.DisConnect(QString::fromLatin1(c.text)));
+        EXPECT_TRUE(agent.errorString().contains(QString::fromLatin1(c.says))) << qPrintable(
+            agent.errorString().replace(QStringLiteral("S3cretPw"), QStringLiteral("?")));
+        EXPECT_FALSE(agent.errorString().contains(QStringLiteral("S3cretPw")));
+        EXPECT_EQ(agent.database().isOpen(), c.connectTo != nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlAgentTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const testing::TestParamInfo<Backend> &info) {
