@@ -121,9 +121,8 @@ bool convertToType(QVariant &value, int typeId, QString &why)
     return true;
 }
 
-bool convertToValueType(QVariant &value, int valueType)
+bool convertToValueType(QVariant &value, int valueType, QString &why)
 {
-    QString why;
     return convertToType(value, kelvora::internal::typeIdFromQt5Number(valueType), why);
 }
 

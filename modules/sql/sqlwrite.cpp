@@ -130,7 +130,13 @@ QVariant MSqlDataAgentPrivate::insertRecord(const QVariant &id, const QString &s
         newKey = query.value(0);
         query.finish();
     }
-    if (!convertToValueType(newKey, key->valueType) || !commit(sTable))
+    // A key the database gave back that is none of the key column's type is not handed on.
+    if (QString why; !convertToValueType(newKey, key->valueType, why)) {
+        abandonTransaction(db);
+        fail(QStringLiteral("inserting into table '%1' failed: the new key %2").arg(sTable, why));
+        return QVariant();
+    }
+    if (!commit(sTable))
         return QVariant();
     return newKey;
 }
@@ -324,7 +330,11 @@ bool MSqlDataAgentPrivate::executeWrite(MDataSet &set, const WritePlan &plan,
                     break;
                 }
                 QVariant newKey = query.value(0);
-                convertToValueType(newKey, plan.key->valueType);
+                if (QString why; !convertToValueType(newKey, plan.key->valueType, why)) {
+                    failure = QStringLiteral("record %1: the new key %2")
+                                  .arg(QString::number(p.record), why);
+                    break;
+                }
                 newKeys.append({p.record, newKey});
                 query.finish();
             } else if (query.numRowsAffected() == 0) {

@@ -412,6 +412,54 @@ TEST(SqliteAgent, IntegerBeyondItsFieldIsRefusedNotCut)
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("n"), 0).value, QVariant(qlonglong(4294967298)));
 }
 
+// SQLite stores a text in a BIGINT key column that is not its rowid. A new key the database
+// gives back that is no integer of the key's type fails the write: it is rolled back, the
+// record keeps its flags and no key, and the next write starts a transaction of its own.
+TEST(SqliteAgent, NewKeyOfAnotherTypeFailsTheWrite)
+{
+    struct Case
+    {
+        const char *name;
+        bool whole;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"InsertData", false,
+         "inserting into table 'k' failed: the new key 'abc' does not convert to qlonglong"},
+        {"UpdateData", true,
+         "writing to table 'k' failed: record 0: the new key 'abc' does not convert to "
+         "qlonglong"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MSqlDataAgent agent;
+        ASSERT_TRUE(agent.Connect(QString()));
+        QSqlQuery query(agent.database());
+        ASSERT_TRUE(
+            query.exec(QStringLiteral("CREATE TABLE k (id BIGINT PRIMARY KEY, n INTEGER)")));
+        if (c.whole) {
+            MDataSet set;
+            ASSERT_TRUE(agent.QueryMeta(QStringLiteral("k"), set.DataType(), {}));
+            MDataFieldValue id(QVariant(QStringLiteral("abc")));
+            MDataFieldValue n(QVariant(qlonglong(1)));
+            set.SetFieldValue(id, QStringLiteral("id"), 0);
+            set.SetFieldValue(n, QStringLiteral("n"), 0);
+            EXPECT_FALSE(agent.UpdateData(set));
+            EXPECT_FALSE(set.DataAt(0)->objId.isValid());
+            EXPECT_TRUE(set.IsChanged());
+        } else {
+            EXPECT_FALSE(
+                agent.InsertData(QVariant(QStringLiteral("abc")), QStringLiteral("k")).isValid());
+        }
+        EXPECT_EQ(agent.errorString().toStdString(), c.says);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM k")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), 0);
+        query.finish();
+        EXPECT_EQ(agent.InsertData(QVariant(5), QStringLiteral("k")), QVariant(qlonglong(5)))
+            << qPrintable(agent.errorString());
+    }
+}
+
 // Connection texts that cannot work: the error names what to fix and never the password.
 TEST(SqlConnection, BadTextsGiveErrorsWithoutThePassword)
 {
