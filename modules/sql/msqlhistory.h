@@ -40,7 +40,9 @@ public:
                          const QString &table = QStringLiteral("kelvora_history"));
     /// A second history on the same agent and table.
     MSqlHistory(const MSqlHistory &other);
+    /// Not assignable: a history stays on the agent it was made for.
     MSqlHistory &operator=(const MSqlHistory &) = delete;
+    /// Leaves the agent and the tables as they are.
     ~MSqlHistory();
 
     /// Creates the tables and the index where they do not exist yet. A per-minute table
