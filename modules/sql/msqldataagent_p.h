@@ -67,6 +67,11 @@ struct PendingRecord
 // What one write stores, and where: the set's table, its key and the records to write.
 struct WritePlan
 {
+    WritePlan() = default;
+    // `key` points into `table`: a plan is not copied.
+    WritePlan(const WritePlan &) = delete;
+    WritePlan &operator=(const WritePlan &) = delete;
+
     QString tableName;
     SqlTable table;
     // The table's primary key column, in `table`.
