@@ -57,7 +57,7 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
         return *agent;
     agent = std::make_unique<MSqlDataAgent>();
     if (!agent->Connect(connection)) {
-        std::fprintf(stderr, "sql_bench: %s\n", qPrintable(agent->errorText()));
+        std::fprintf(stderr, "sql_bench: %s\n", qPrintable(agent->errorString()));
         std::exit(1);
     }
     const QString series =
@@ -93,7 +93,7 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
                     .arg(historyStart)
                     .arg(series.arg(10000)));
     if (!history.summarize()) {
-        std::fprintf(stderr, "sql_bench: %s\n", qPrintable(agent->errorText()));
+        std::fprintf(stderr, "sql_bench: %s\n", qPrintable(agent->errorString()));
         std::exit(1);
     }
     run(*agent, postgres
@@ -119,7 +119,7 @@ void QueryData(benchmark::State &state, MSqlDataAgent &(*backend)())
     for (auto _ : state) {
         MDataSet set;
         if (!agent.QueryData(QStringLiteral("bench_rows"), set) || set.DataNum() != queryRows)
-            state.SkipWithError(qPrintable(agent.errorText()));
+            state.SkipWithError(qPrintable(agent.errorString()));
         benchmark::DoNotOptimize(set.DataList().data());
     }
     state.SetItemsProcessed(state.iterations() * queryRows);
@@ -159,7 +159,7 @@ void ReadRows(benchmark::State &state, MSqlDataAgent &(*backend)())
             return true;
         });
         if (!read || rows != queryRows)
-            state.SkipWithError(qPrintable(agent.errorText()));
+            state.SkipWithError(qPrintable(agent.errorString()));
         benchmark::DoNotOptimize(set.DataList().data());
     }
     state.SetItemsProcessed(state.iterations() * queryRows);
@@ -204,7 +204,7 @@ void UpdateData(benchmark::State &state, MSqlDataAgent &(*backend)())
         }
         state.ResumeTiming();
         if (!agent.UpdateData(set))
-            state.SkipWithError(qPrintable(agent.errorText()));
+            state.SkipWithError(qPrintable(agent.errorString()));
     }
     state.SetItemsProcessed(state.iterations() * updateRows);
 }
@@ -301,7 +301,7 @@ void HistoryAppend(benchmark::State &state, MSqlDataAgent &(*backend)())
         emptyAppendTables(agent);
         state.ResumeTiming();
         if (!history.append(QStringLiteral("FLOW"), samples))
-            state.SkipWithError(qPrintable(agent.errorText()));
+            state.SkipWithError(qPrintable(agent.errorString()));
     }
     state.SetItemsProcessed(state.iterations() * appendSamples);
 }

@@ -21,7 +21,7 @@ namespace {
 bool check(bool ok, const MSqlDataAgent &agent)
 {
     if (!ok)
-        std::fprintf(stderr, "sql: %s\n", qPrintable(agent.errorText()));
+        std::fprintf(stderr, "sql: %s\n", qPrintable(agent.errorString()));
     return ok;
 }
 

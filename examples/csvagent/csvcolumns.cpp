@@ -3,78 +3,33 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataset.h"
 #include "datamodel/mdatatype.h"
+#include "datamodel/mintegervalue.h"
 #include "internal/qtcompat_p.h"
 
-#include <QRegularExpression>
-
-#include <algorithm>
-#include <limits>
-
 namespace {
-
-// The values an integer type holds.
-struct IntegerRange
-{
-    int type;
-    qlonglong lowest;
-    qulonglong highest;
-};
-
-template <typename T> constexpr IntegerRange rangeOf(int type)
-{
-    return {type, qlonglong(std::numeric_limits<T>::min()),
-            qulonglong(std::numeric_limits<T>::max())};
-}
-
-const IntegerRange integerRanges[] = {rangeOf<int>(QMetaType::Int),
-                                      rangeOf<uint>(QMetaType::UInt),
-                                      rangeOf<qlonglong>(QMetaType::LongLong),
-                                      rangeOf<qulonglong>(QMetaType::ULongLong),
-                                      rangeOf<short>(QMetaType::Short),
-                                      rangeOf<ushort>(QMetaType::UShort),
-                                      rangeOf<long>(QMetaType::Long),
-                                      rangeOf<ulong>(QMetaType::ULong),
-                                      rangeOf<char>(QMetaType::Char),
-                                      rangeOf<signed char>(QMetaType::SChar),
-                                      rangeOf<uchar>(QMetaType::UChar)};
-
-const IntegerRange *integerRange(int valueType)
-{
-    const auto *end = std::end(integerRanges);
-    const auto *found =
-        std::find_if(std::begin(integerRanges), end,
-                     [valueType](const IntegerRange &r) { return r.type == valueType; });
-    return found == end ? nullptr : found;
-}
 
 QString typeName(int valueType)
 {
     return QString::fromLatin1(QMetaType(valueType).name());
 }
 
-// The value of the integer `text` in the type of `range`, converted without wrapping; an
-// empty text when it is one, else why not.
-QString integerValue(const QString &text, const IntegerRange &range, QVariant &value)
+// The value of the integer `text` in the integer type `valueType` of `range`, converted
+// without wrapping; an empty text when it is one, else why not.
+QString integerValue(const QString &text, int valueType, const MIntegerRange &range,
+                     QVariant &value)
 {
-    bool ok = false;
-    if (range.lowest < 0) {
-        const qlonglong n = text.toLongLong(&ok);
-        ok = ok && n >= range.lowest && n <= qlonglong(range.highest);
-        value = n;
-    } else {
-        const qulonglong n = text.toULongLong(&ok);
-        ok = ok && n <= range.highest;
-        value = n;
-    }
-    if (ok && kelvora::internal::convertVariant(value, range.type))
+    value = text;
+    switch (convertToInteger(value, valueType)) {
+    case MIntegerConversion::Converted:
         return {};
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(text).hasMatch())
-        return QStringLiteral("does not convert to %1").arg(typeName(range.type));
-    return QStringLiteral("does not fit %1, %2 to %3")
-        .arg(typeName(range.type))
-        .arg(range.lowest)
-        .arg(range.highest);
+    case MIntegerConversion::OutOfRange:
+        return QStringLiteral("does not fit %1, %2 to %3")
+            .arg(typeName(valueType))
+            .arg(range.lowest)
+            .arg(range.highest);
+    default:
+        return QStringLiteral("does not convert to %1").arg(typeName(valueType));
+    }
 }
 
 bool isText(const QString &cell, int valueType)
@@ -95,8 +50,8 @@ QString cellValue(const QString &cell, int valueType, QVariant &value)
     value = QVariant();
     if (trimmed.isEmpty())
         return {};
-    if (const IntegerRange *range = integerRange(valueType))
-        return integerValue(trimmed, *range, value);
+    if (MIntegerRange range; integerRangeOf(valueType, range))
+        return integerValue(trimmed, valueType, range, value);
     value = trimmed;
     return kelvora::internal::convertVariant(value, valueType)
                ? QString()

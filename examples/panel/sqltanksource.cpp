@@ -22,7 +22,7 @@ bool SqlTankSource::open(const QString &connection, const QString &table, QStrin
     // The panel only shows the plant: the database is never written, nor made when missing.
     agent.setReadOnly(true);
     if (!agent.Connect(connection) || !agent.QueryData(table, set)) {
-        error = agent.errorText();
+        error = agent.errorString();
         return false;
     }
     nameField = set.DataType().FieldIndex(QStringLiteral("Name"));
@@ -45,7 +45,7 @@ QVector<QVector<QPointF>> SqlTankSource::history(int seconds)
     QVector<QVector<QPointF>> curves =
         MSqlHistory(agent).read(tags, now - 1000 * qint64(seconds), now, historyColumns, &ok);
     if (!ok) {
-        emit failed(agent.errorText());
+        emit failed(agent.errorString());
         curves = QVector<QVector<QPointF>>(set.DataNum());
     }
     return curves;
@@ -59,7 +59,7 @@ void SqlTankSource::start(int intervalMs)
 void SqlTankSource::step()
 {
     if (!agent.RegetData(set)) {
-        emit failed(agent.errorText());
+        emit failed(agent.errorString());
         return;
     }
     announce(double(QDateTime::currentMSecsSinceEpoch()), levels());

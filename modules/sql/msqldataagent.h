@@ -6,12 +6,12 @@
 #include <dataaccess/mdataagent.h>
 
 #include <QObject>
-#include <QScopedPointer>
 
 #include <functional>
+#include <memory>
 
 class QSqlDatabase;
-class MDataObject;
+struct MSqlDataAgentPrivate;
 
 /// A data agent over a Qt SQL database: an embedded SQLite file by default, or a shared
 /// PostgreSQL database.
@@ -27,7 +27,7 @@ class MDataObject;
 /// key. UpdateData writes the values whose change flags are set: a record without `objId` is
 /// inserted, the others are updated. Every write runs in one transaction: on any error it is
 /// rolled back, the change flags stay as they were, and the call returns false with
-/// errorText() saying why. Table and column names are checked against the database's real
+/// errorString() saying why. Table and column names are checked against the database's real
 /// table before they reach SQL, quoted by the driver; values are always bound.
 ///
 /// A statement the host gives is one statement: a text with a second one after a `;` (outside
@@ -66,7 +66,7 @@ public:
     using MDataAgent::UpdateField;
 
     /// Opens the database the connection text `sConnection` names (see the class), closing a
-    /// connection the agent had. False with errorText() for a text that names no database, a
+    /// connection the agent had. False with errorString() for a text that names no database, a
     /// missing driver, and a database that refuses the connection (wrong password, no
     /// server).
     bool Connect(const QString &sConnection) override;
@@ -118,7 +118,7 @@ public:
     /// that memory does not grow with the number of rows. An empty data type first receives
     /// the columns as fields (as QueryData); with a filled one, each result column must name
     /// a field, and its values are converted to that field's value type. False with
-    /// errorText() for a query that fails, a column that names no field, and a value that does
+    /// errorString() for a query that fails, a column that names no field, and a value that does
     /// not convert (naming its row and column); rows before it were handed on already.
     /// Stopped by `onRow`, it returns true. From inside `onRow`, readRows and QueryData (and
     /// RegetData) on the same agent are refused with an error: the read's cursor and
@@ -143,42 +143,20 @@ public:
     int statementTimeout() const;
 
     /// What the last call that returned false found wrong.
-    QString errorText() const;
+    QString errorString() const;
     /// The connection, for helpers on the same database such as MSqlHistory; invalid when
     /// not connected. The agent stays its owner. Include QSqlDatabase to use it.
     QSqlDatabase database() const;
     /// True when connected to PostgreSQL.
     bool isPostgres() const;
-    /// Checks the connection and opens it again when it was lost; false when that fails.
-    bool ensureConnected();
-    /// Records `message` as errorText() (a password removed) and marks the connection for a
-    /// check on the next call; returns false. For helpers on database().
-    bool fail(const QString &message);
 
 signals:
     /// Another station wrote to the table `table` of the same PostgreSQL database.
     void tableChanged(const QString &table);
 
 private:
-    struct Private;
-
-    bool openConnection();
-    bool configureSession();
-    void closeConnection();
-    struct Read;
-    bool prepareRead(const QString &sQuery, const QStringList &fields, const MDataType &type,
-                     Read &read);
-    bool startRead(Read &read, const QStringList &fields, MDataType &type, bool streaming);
-    bool storeRow(const Read &read, MDataSet &set, MDataObject &object, int row);
-    bool failedRead(const QString &what, const QString &why, const QString &code);
-    bool checkNotReadingRows(const QString &what);
-    bool handRow(const RowHandler &onRow, int row);
-    bool writeValues(MDataSet &set, int onlyField, int onlyRecord);
-    bool begin(const QString &table);
-    bool commit(const QString &table);
-    QVariant insertRecord(const QVariant &id, const QString &sTable);
-
-    QScopedPointer<Private> d;
+    friend struct MSqlDataAgentPrivate;
+    std::unique_ptr<MSqlDataAgentPrivate> d;
 };
 #pragma GCC diagnostic pop
 

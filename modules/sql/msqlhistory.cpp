@@ -1,6 +1,7 @@
 #include "msqlhistory.h"
 
 #include "msqldataagent.h"
+#include "msqldataagent_p.h"
 #include "sqlcolumns_p.h"
 #include "sqlvalues_p.h"
 
@@ -348,6 +349,51 @@ bool sampleTime(const QPointF &sample, qint64 &t)
     return true;
 }
 
+// The minutes of checked `samples`, each with its extremes.
+std::map<qint64, MinuteSummary> summariesOf(const QVector<QPointF> &samples)
+{
+    std::map<qint64, MinuteSummary> summaries;
+    for (const QPointF &sample : samples) {
+        qint64 t = 0;
+        sampleTime(sample, t);
+        summaries[minuteOf(t)].add(t, sample.y());
+    }
+    return summaries;
+}
+
+// The clause of an INSERT into the per-minute table `minutes` (quoted) that merges a minute
+// already there with the new one. Every right-hand side sees the row as it was before.
+QString minuteMergeClause(const QSqlDatabase &db, const QString &minutes)
+{
+    const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
+    const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+    return QStringLiteral(
+               " ON CONFLICT (tag, b) DO UPDATE SET "
+               "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
+               "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
+               "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
+               "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
+               "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
+               "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
+        .arg(minutes, least, greatest);
+}
+
+// Binds the row of minute `b` of `tag` to the eight placeholders from `first` on.
+void bindMinute(QSqlQuery &query, int first, const QString &tag, qint64 b,
+                const MinuteSummary &summary)
+{
+    const QVariantList values = {tag,
+                                 b,
+                                 summary.first,
+                                 summary.last,
+                                 summary.low.value,
+                                 summary.high.value,
+                                 summary.low.t,
+                                 summary.high.t};
+    for (int v = 0; v < values.size(); ++v)
+        query.bindValue(first + v, values.at(v));
+}
+
 // Feeds the rows (t, value) of `query` that are samples of [from, to] into `buckets`.
 void takeSamples(QSqlQuery &query, qint64 from, qint64 to, Buckets &buckets)
 {
@@ -580,50 +626,121 @@ bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
 
 using namespace kelvora::sql;
 
-namespace {
+struct MSqlHistoryPrivate
+{
+    MSqlHistoryPrivate(MSqlDataAgent &agent, const QString &table) : agent(agent), tableName(table)
+    {
+    }
+
+    // Records `message` as the agent's error; returns false.
+    bool fail(const QString &message) const
+    {
+        return MSqlDataAgentPrivate::get(agent).fail(message);
+    }
+    bool ensureConnected() const { return MSqlDataAgentPrivate::get(agent).ensureConnected(); }
+    bool readFailed(const QString &tag, const QSqlQuery &query) const;
+
+    bool create();
+    bool append(const QString &tag, const QVector<QPointF> &samples);
+    bool summarize();
+    QVector<QPointF> read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                          bool *ok) const;
+    QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
+                                   bool *ok) const;
+
+    bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
+    bool minutesServe() const;
+    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
+                   QVector<QPointF> &points) const;
+    bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
+                   QVector<QPointF> &points, bool &more) const;
+    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool minutesHelp,
+                      QVector<QPointF> &points) const;
+    bool checkTable() const;
+    bool upgradeMinuteTable();
+    bool checkSamples(const QVector<QPointF> &samples) const;
+    bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
+    bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
+    QString minuteTable() const;
+
+    MSqlDataAgent &agent;
+    QString tableName;
+};
 
 // The error of a history read of `tag` whose `query` failed: false, the reason in the agent.
-bool readFailed(MSqlDataAgent &agent, const QString &tag, const QSqlQuery &query)
+bool MSqlHistoryPrivate::readFailed(const QString &tag, const QSqlQuery &query) const
 {
-    return agent.fail(QStringLiteral("reading the history of '%1' failed: %2")
-                          .arg(tag, query.lastError().text()));
+    return fail(QStringLiteral("reading the history of '%1' failed: %2")
+                    .arg(tag, query.lastError().text()));
 }
-
-} // namespace
 
 MSqlHistory::MSqlHistory(MSqlDataAgent &agent, const QString &table)
-    : agent(agent), tableName(table)
+    : d(new MSqlHistoryPrivate(agent, table))
 {
 }
+
+MSqlHistory::MSqlHistory(const MSqlHistory &other)
+    : d(new MSqlHistoryPrivate(other.d->agent, other.d->tableName))
+{
+}
+
+MSqlHistory::~MSqlHistory() = default;
 
 QString MSqlHistory::table() const
 {
-    return tableName;
+    return d->tableName;
 }
 
-QString MSqlHistory::minuteTable() const
+bool MSqlHistory::create()
+{
+    return d->create();
+}
+
+bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
+{
+    return d->append(tag, samples);
+}
+
+bool MSqlHistory::summarize()
+{
+    return d->summarize();
+}
+
+QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                                   bool *ok) const
+{
+    return d->read(tag, fromMs, toMs, columns, ok);
+}
+
+QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 fromMs, qint64 toMs,
+                                            int columns, bool *ok) const
+{
+    return d->read(tags, fromMs, toMs, columns, ok);
+}
+
+QString MSqlHistoryPrivate::minuteTable() const
 {
     return tableName + QStringLiteral("_minute");
 }
 
-bool MSqlHistory::checkTable() const
+bool MSqlHistoryPrivate::checkTable() const
 {
-    if (!agent.ensureConnected())
+    if (!ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
     SqlTable columns;
     QString error;
     if (!readTable(db, tableName, columns, error)) {
-        return agent.fail(
+        return fail(
             QStringLiteral("the database has no history table '%1' (see MSqlHistory::create)")
                 .arg(tableName));
     }
     return true;
 }
 
-bool MSqlHistory::create()
+bool MSqlHistoryPrivate::create()
 {
-    if (!agent.ensureConnected())
+    if (!ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
     const QStringList statements = {
@@ -641,8 +758,8 @@ bool MSqlHistory::create()
     QSqlQuery query(db);
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {
-            return agent.fail(QStringLiteral("cannot create the history table '%1': %2")
-                                  .arg(tableName, query.lastError().text()));
+            return fail(QStringLiteral("cannot create the history table '%1': %2")
+                            .arg(tableName, query.lastError().text()));
         }
     }
     return upgradeMinuteTable();
@@ -651,13 +768,13 @@ bool MSqlHistory::create()
 // Adds the times of the extremes that a per-minute table of an earlier version lacks and
 // builds it again, all in one transaction, so that a failure leaves the table as it was; the
 // columns take NULL, so that rows written by an earlier version stay valid and count as unknown.
-bool MSqlHistory::upgradeMinuteTable()
+bool MSqlHistoryPrivate::upgradeMinuteTable()
 {
     QSqlDatabase db = agent.database();
     SqlTable columns;
     QString failure;
     if (!readTable(db, minuteTable(), columns, failure)) {
-        return agent.fail(
+        return fail(
             QStringLiteral("cannot read the columns of '%1': %2").arg(minuteTable(), failure));
     }
     QStringList statements;
@@ -671,12 +788,12 @@ bool MSqlHistory::upgradeMinuteTable()
         return true;
     if (runAtomically(db, statements + rebuildStatements(db, tableName, minuteTable()), failure))
         return true;
-    return agent.fail(QStringLiteral("cannot add the times of the extremes to '%1': %2")
-                          .arg(minuteTable(), failure));
+    return fail(QStringLiteral("cannot add the times of the extremes to '%1': %2")
+                    .arg(minuteTable(), failure));
 }
 
 // Inserts `samples` in statements of many rows each.
-bool MSqlHistory::addSamples(const QString &tag, const QVector<QPointF> &samples) const
+bool MSqlHistoryPrivate::addSamples(const QString &tag, const QVector<QPointF> &samples) const
 {
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);
@@ -687,7 +804,7 @@ bool MSqlHistory::addSamples(const QString &tag, const QVector<QPointF> &samples
             !query.prepare(QStringLiteral("INSERT INTO %1 (tag, t, value) VALUES %2")
                                .arg(quotedName(db, tableName),
                                     placeholders(count, QStringLiteral("(?, ?, ?)")))))
-            return agent.fail(query.lastError().text());
+            return fail(query.lastError().text());
         prepared = count;
         const QPointF *chunk = samples.constData() + done;
         for (int i = 0; i < count; ++i) {
@@ -698,35 +815,18 @@ bool MSqlHistory::addSamples(const QString &tag, const QVector<QPointF> &samples
             query.bindValue(3 * i + 2, chunk[i].y());
         }
         if (!query.exec())
-            return agent.fail(query.lastError().text());
+            return fail(query.lastError().text());
         done += count;
     }
     return true;
 }
 
 // Merges the minutes of `samples` into the per-minute table.
-bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
+bool MSqlHistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
 {
-    std::map<qint64, MinuteSummary> summaries;
-    for (const QPointF &sample : samples) {
-        qint64 t = 0;
-        sampleTime(sample, t);
-        summaries[minuteOf(t)].add(t, sample.y());
-    }
+    const std::map<qint64, MinuteSummary> summaries = summariesOf(samples);
     QSqlDatabase db = agent.database();
-    const QString minutes = quotedName(db, minuteTable());
-    const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
-    const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
-    // Every right-hand side sees the row as it was before the update.
-    const QString merge =
-        QStringLiteral(" ON CONFLICT (tag, b) DO UPDATE SET "
-                       "tmin = %2(%1.tmin, excluded.tmin), tmax = %3(%1.tmax, excluded.tmax), "
-                       "vmin = %2(%1.vmin, excluded.vmin), vmax = %3(%1.vmax, excluded.vmax), "
-                       "tlow = CASE WHEN excluded.vmin < %1.vmin OR (excluded.vmin = %1.vmin AND "
-                       "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
-                       "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
-                       "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
-            .arg(minutes, least, greatest);
+    const QString merge = minuteMergeClause(db, quotedName(db, minuteTable()));
     QSqlQuery query(db);
     int prepared = 0;
     for (auto it = summaries.cbegin(); it != summaries.cend();) {
@@ -736,69 +836,63 @@ bool MSqlHistory::addMinutes(const QString &tag, const QVector<QPointF> &samples
             !query.prepare(
                 QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
                                "VALUES %2")
-                    .arg(minutes, placeholders(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"))) +
+                    .arg(quotedName(db, minuteTable()),
+                         placeholders(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"))) +
                 merge))
-            return agent.fail(query.lastError().text());
+            return fail(query.lastError().text());
         prepared = count;
-        for (int i = 0; i < count; ++i, ++it) {
-            const MinuteSummary &summary = it->second;
-            const QVariantList values = {tag,           it->first,         summary.first,
-                                         summary.last,  summary.low.value, summary.high.value,
-                                         summary.low.t, summary.high.t};
-            for (int v = 0; v < values.size(); ++v)
-                query.bindValue(8 * i + v, values.at(v));
-        }
+        for (int i = 0; i < count; ++i, ++it)
+            bindMinute(query, 8 * i, tag, it->first, it->second);
         if (!query.exec())
-            return agent.fail(query.lastError().text());
+            return fail(query.lastError().text());
     }
     return true;
 }
 
 // Whether every one of `samples` has a time and a value; otherwise the agent's error names
 // the first that has not.
-bool MSqlHistory::checkSamples(const QVector<QPointF> &samples) const
+bool MSqlHistoryPrivate::checkSamples(const QVector<QPointF> &samples) const
 {
     for (int i = 0; i < samples.size(); ++i) {
         qint64 t = 0;
         if (!sampleTime(samples.at(i), t)) {
-            return agent.fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
-                                             "has no time in milliseconds (%3)")
-                                  .arg(tableName)
-                                  .arg(i)
-                                  .arg(samples.at(i).x()));
+            return fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
+                                       "has no time in milliseconds (%3)")
+                            .arg(tableName)
+                            .arg(i)
+                            .arg(samples.at(i).x()));
         }
         if (std::isnan(samples.at(i).y())) {
-            return agent.fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
-                                             "has no value (NaN)")
-                                  .arg(tableName)
-                                  .arg(i));
+            return fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
+                                       "has no value (NaN)")
+                            .arg(tableName)
+                            .arg(i));
         }
     }
     return true;
 }
 
-bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
+bool MSqlHistoryPrivate::append(const QString &tag, const QVector<QPointF> &samples)
 {
     if (!checkTable() || !checkSamples(samples) || !upgradeMinuteTable())
         return false;
     QSqlDatabase db = agent.database();
     if (!db.transaction()) {
-        return agent.fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                              .arg(tableName, db.lastError().text()));
+        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
+                        .arg(tableName, db.lastError().text()));
     }
     QString failure;
     if (!addSamples(tag, samples) || !addMinutes(tag, samples))
-        failure = agent.errorText();
+        failure = agent.errorString();
     if (failure.isEmpty() && db.commit())
         return true;
     if (failure.isEmpty())
         failure = db.lastError().text();
     abandonTransaction(db);
-    return agent.fail(
-        QStringLiteral("appending to the history '%1' failed: %2").arg(tableName, failure));
+    return fail(QStringLiteral("appending to the history '%1' failed: %2").arg(tableName, failure));
 }
 
-bool MSqlHistory::summarize()
+bool MSqlHistoryPrivate::summarize()
 {
     if (!checkTable())
         return false;
@@ -806,12 +900,11 @@ bool MSqlHistory::summarize()
     QString failure;
     if (runAtomically(db, rebuildStatements(db, tableName, minuteTable()), failure))
         return true;
-    return agent.fail(
-        QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
+    return fail(QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
 }
 
-QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                   bool *ok) const
+QVector<QPointF> MSqlHistoryPrivate::read(const QString &tag, qint64 fromMs, qint64 toMs,
+                                          int columns, bool *ok) const
 {
     QVector<QPointF> points;
     const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
@@ -823,8 +916,8 @@ QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toM
     return points;
 }
 
-QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 fromMs, qint64 toMs,
-                                            int columns, bool *ok) const
+QVector<QVector<QPointF>> MSqlHistoryPrivate::read(const QStringList &tags, qint64 fromMs,
+                                                   qint64 toMs, int columns, bool *ok) const
 {
     QVector<QVector<QPointF>> curves;
     bool done = checkRead(fromMs, toMs, columns) && checkTable();
@@ -852,24 +945,24 @@ QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 from
 }
 
 // Whether `columns` and the range make a read; otherwise the agent's error says why.
-bool MSqlHistory::checkRead(qint64 fromMs, qint64 toMs, int columns) const
+bool MSqlHistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
 {
-    if (columns < 1 || columns > maxColumns) {
-        return agent.fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
-                              .arg(maxColumns)
-                              .arg(columns));
+    if (columns < 1 || columns > MSqlHistory::maxColumns) {
+        return fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
+                        .arg(MSqlHistory::maxColumns)
+                        .arg(columns));
     }
     if (toMs < fromMs) {
-        return agent.fail(QStringLiteral("a history read needs a range that does not end before "
-                                         "it starts (%1 to %2)")
-                              .arg(fromMs)
-                              .arg(toMs));
+        return fail(QStringLiteral("a history read needs a range that does not end before "
+                                   "it starts (%1 to %2)")
+                        .arg(fromMs)
+                        .arg(toMs));
     }
     return true;
 }
 
 // Whether the per-minute table can serve reads: it has the times of its extremes.
-bool MSqlHistory::minutesServe() const
+bool MSqlHistoryPrivate::minutesServe() const
 {
     QSqlDatabase db = agent.database();
     return minutesHaveExtremeTimes(db, minuteTable());
@@ -877,8 +970,8 @@ bool MSqlHistory::minutesServe() const
 
 // The points of `tag` over a checked range: every sample, or each column's extremes, with
 // the help of the per-minute table where `byMinute`.
-bool MSqlHistory::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                            bool byMinute, QVector<QPointF> &points) const
+bool MSqlHistoryPrivate::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                                   bool byMinute, QVector<QPointF> &points) const
 {
     const int limit = int(columns * samplesPerColumn);
     bool more = false;
@@ -889,8 +982,8 @@ bool MSqlHistory::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int 
 
 // The lowest and highest sample of each of `columns` pixel columns of the range; the
 // per-minute table helps where `minutesHelp` and each column spans two minutes or more.
-bool MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                               bool minutesHelp, QVector<QPointF> &points) const
+bool MSqlHistoryPrivate::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                                      bool minutesHelp, QVector<QPointF> &points) const
 {
     QSqlDatabase db = agent.database();
     const Columns pixels(fromMs, toMs, columns);
@@ -900,15 +993,15 @@ bool MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, i
     query.setForwardOnly(true);
     if (!readColumns(query, isPostgres(db), quotedName(db, tableName),
                      quotedName(db, minuteTable()), byMinute, tag, fromMs, toMs, buckets))
-        return readFailed(agent, tag, query);
+        return readFailed(tag, query);
     points = buckets.points();
     return true;
 }
 
 // Reads every sample of the range when it holds up to `limit`; `more` says when it holds more,
 // which the database finds out by skipping `limit` of them.
-bool MSqlHistory::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                            QVector<QPointF> &points, bool &more) const
+bool MSqlHistoryPrivate::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
+                                   QVector<QPointF> &points, bool &more) const
 {
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);
@@ -919,7 +1012,7 @@ bool MSqlHistory::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int 
                           .arg(quotedName(db, tableName))
                           .arg(limit),
                       {tag, fromMs, toMs})) {
-        return readFailed(agent, tag, query);
+        return readFailed(tag, query);
     }
     more = query.next();
     if (more)
@@ -930,7 +1023,7 @@ bool MSqlHistory::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int 
                           .arg(quotedName(db, tableName))
                           .arg(limit),
                       {tag, fromMs, toMs})) {
-        return readFailed(agent, tag, query);
+        return readFailed(tag, query);
     }
     qint64 t = 0;
     double value = 0;

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class MSqlDataAgent;
+struct MSqlHistoryPrivate;
 
 /// The samples of trend curves in a table of the agent's database, and their reads into a
 /// curve's points.
@@ -28,13 +31,19 @@ class MSqlDataAgent;
 ///
 /// A point is a sample as a trend draws it: x the time in milliseconds since the epoch (as a
 /// double), y the value. The history uses the agent's connection and does not own the agent,
-/// which must outlive it; errors are the agent's errorText().
+/// which must outlive it; errors are the agent's errorString().
 class KELVORA_SQL_EXPORT MSqlHistory
 {
 public:
     /// The history in `table` of the database `agent` is connected to.
     explicit MSqlHistory(MSqlDataAgent &agent,
                          const QString &table = QStringLiteral("kelvora_history"));
+    /// A second history on the same agent and table.
+    MSqlHistory(const MSqlHistory &other);
+    /// Not assignable: a history stays on the agent it was made for.
+    MSqlHistory &operator=(const MSqlHistory &) = delete;
+    /// Leaves the agent and the tables as they are.
+    ~MSqlHistory();
 
     /// Creates the tables and the index where they do not exist yet. A per-minute table
     /// without the column `tlow` or `thigh` (made by an earlier version) gets what it lacks,
@@ -72,7 +81,7 @@ public:
     /// of `tags`: the tables are checked once and the reads share one transaction, so that a
     /// host that shows many curves pays little per curve (on SQLite the reads hold one shared
     /// lock until the last is done). Empty, with `*ok` false, when read() would fail for any
-    /// of them; errorText() names the tag.
+    /// of them; errorString() names the tag.
     QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
                                    bool *ok = nullptr) const;
     /// The name of the table.
@@ -82,23 +91,7 @@ public:
     static constexpr int maxColumns = 65536;
 
 private:
-    bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
-    bool minutesServe() const;
-    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
-                   QVector<QPointF> &points) const;
-    bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                   QVector<QPointF> &points, bool &more) const;
-    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool minutesHelp,
-                      QVector<QPointF> &points) const;
-    bool checkTable() const;
-    bool upgradeMinuteTable();
-    bool checkSamples(const QVector<QPointF> &samples) const;
-    bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
-    bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
-    QString minuteTable() const;
-
-    MSqlDataAgent &agent;
-    QString tableName;
+    std::unique_ptr<MSqlHistoryPrivate> d;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "sqlcolumns_p.h"
 
+#include <datamodel/mdatafieldtype.h>
+
 #include <QMetaType>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -9,6 +11,9 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
+
+namespace kelvora {
+namespace sql {
 
 namespace {
 
@@ -222,6 +227,26 @@ bool readTable(QSqlDatabase &db, const QString &tableName, SqlTable &table, QStr
     return true;
 }
 
+MDataFieldType *newField(const SqlColumn &column)
+{
+    auto *field = new MDataFieldType;
+    field->name = column.name;
+    field->alias = column.name;
+    field->typeName = column.declaredType;
+    field->valueTypeId = column.valueType;
+    field->size = column.size;
+    field->isKey = column.primaryKey;
+    return field;
+}
+
+QString unsupportedType(const SqlColumn &column, const QString &table)
+{
+    return QStringLiteral("column '%1' of table '%2' has the type '%3', which no value type "
+                          "holds (supported: integers, boolean, floating point and numeric, "
+                          "text, binary, date, time, timestamp)")
+        .arg(column.name, table, column.declaredType);
+}
+
 bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
     if (!query.prepare(statement))
@@ -236,3 +261,6 @@ void abandonTransaction(QSqlDatabase &db)
     // cppcheck-suppress ignoredReturnErrorCode
     db.rollback();
 }
+
+} // namespace sql
+} // namespace kelvora

@@ -7,6 +7,11 @@
 #include <QVariantList>
 #include <QVector>
 
+class MDataFieldType;
+
+namespace kelvora {
+namespace sql {
+
 // The columns of a real table as the database declares them, and the value type each one
 // gets. Qt's SQLite driver reports the declared type BIGINT or DOUBLE PRECISION as text, so
 // the declared type text is read from the database's own catalogue on both backends and
@@ -44,6 +49,13 @@ void mapDeclaredType(const QString &declaredType, bool sqlite, SqlColumn &column
 // The value-type code for a value type the driver reports for a result column; 0 when none.
 int valueTypeOfDriverType(int typeId, bool sqlite);
 
+// A new field for `column`: its name (also the alias), declared type, value type, size and
+// key; the caller owns it.
+MDataFieldType *newField(const SqlColumn &column);
+
+// The error for a column of `table` whose type no value type holds.
+QString unsupportedType(const SqlColumn &column, const QString &table);
+
 // Prepares `statement` on `query`, binds `values` in order and runs it; false with the
 // query's error when either step fails.
 bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values);
@@ -56,5 +68,8 @@ void abandonTransaction(QSqlDatabase &db);
 // Reads the columns of `tableName` from `db`. False, with `error` naming the table, when the
 // database has no such table or its catalogue cannot be read.
 bool readTable(QSqlDatabase &db, const QString &tableName, SqlTable &table, QString &error);
+
+} // namespace sql
+} // namespace kelvora
 
 #endif

@@ -4,6 +4,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+namespace kelvora {
+namespace sql {
+
 namespace {
 
 bool isPostgresText(const QString &text)
@@ -75,3 +78,6 @@ bool parseConnectionText(const QString &text, SqlConnectionSettings &settings, Q
     }
     return true;
 }
+
+} // namespace sql
+} // namespace kelvora

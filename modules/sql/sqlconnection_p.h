@@ -3,6 +3,9 @@
 
 #include <QString>
 
+namespace kelvora {
+namespace sql {
+
 // What a connection text names: an SQLite file (empty or ":memory:" for a database in
 // memory), or a PostgreSQL database by a URL-like text
 //   postgresql://[user[:password]@][host][:port]/database[?key=value&...]
@@ -27,5 +30,8 @@ struct SqlConnectionSettings
 // Fills `settings` from `text`; false with `error` (never showing a password) for a PostgreSQL
 // text that is not a URL or names no database.
 bool parseConnectionText(const QString &text, SqlConnectionSettings &settings, QString &error);
+
+} // namespace sql
+} // namespace kelvora
 
 #endif

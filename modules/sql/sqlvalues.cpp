@@ -2,50 +2,17 @@
 
 #include "internal/qtcompat_p.h"
 
+#include <datamodel/mintegervalue.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
 #include <QTime>
 
-#include <cmath>
-#include <limits>
-
 namespace kelvora {
 namespace sql {
 
 namespace {
-
-// The values an integer type holds.
-struct IntegerRange
-{
-    int type;
-    qlonglong lowest;
-    qulonglong highest;
-};
-
-template <typename T> constexpr IntegerRange rangeOf(int type)
-{
-    return {type, qlonglong(std::numeric_limits<T>::min()),
-            qulonglong(std::numeric_limits<T>::max())};
-}
-
-const IntegerRange integerRanges[] = {
-    rangeOf<int>(QMetaType::Int),
-    rangeOf<uint>(QMetaType::UInt),
-    rangeOf<qlonglong>(QMetaType::LongLong),
-    rangeOf<qulonglong>(QMetaType::ULongLong),
-    rangeOf<short>(QMetaType::Short),
-    rangeOf<ushort>(QMetaType::UShort),
-};
-
-const IntegerRange *integerRange(int typeId)
-{
-    for (const IntegerRange &r : integerRanges) {
-        if (r.type == typeId)
-            return &r;
-    }
-    return nullptr;
-}
 
 QString typeName(int typeId)
 {
@@ -64,68 +31,11 @@ QString shown(const QVariant &value)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// True for a value of an integer type.
 bool isInteger(int typeId)
 {
-    return typeId == QMetaType::Int || typeId == QMetaType::UInt || typeId == QMetaType::LongLong ||
-           typeId == QMetaType::ULongLong || typeId == QMetaType::Short ||
-           typeId == QMetaType::UShort;
-}
-
-// An integer of any signedness as a value of `range`'s type; false when out of range.
-bool fitInteger(bool negative, qlonglong n, qulonglong u, const IntegerRange &range,
-                QVariant &result)
-{
-    if (negative ? n < range.lowest : u > range.highest)
-        return false;
-    result = negative ? QVariant(n) : QVariant(u);
-    return kelvora::internal::convertVariant(result, range.type);
-}
-
-bool integerFromText(const QString &text, const IntegerRange &range, QVariant &result)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    if (t.startsWith(QLatin1Char('-'))) {
-        const qlonglong n = t.toLongLong(&ok);
-        return ok && fitInteger(n < 0, n, qulonglong(n), range, result);
-    }
-    const qulonglong u = t.toULongLong(&ok);
-    return ok && fitInteger(false, 0, u, range, result);
-}
-
-bool integerFromDouble(double x, const IntegerRange &range, QVariant &result)
-{
-    if (!std::isfinite(x) || std::trunc(x) != x)
-        return false;
-    // 2^64 is an exact double; the range checks run before any cast.
-    if (x < 0)
-        return inInt64Range(x) && fitInteger(true, qlonglong(x), 0, range, result);
-    return x < 18446744073709551616.0 && fitInteger(false, 0, qulonglong(x), range, result);
-}
-
-bool toInteger(const QVariant &value, const IntegerRange &range, QVariant &result)
-{
-    switch (value.userType()) {
-    case QMetaType::Bool:
-        return fitInteger(false, 0, value.toBool() ? 1 : 0, range, result);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short: {
-        const qlonglong n = value.toLongLong();
-        return fitInteger(n < 0, n, qulonglong(n), range, result);
-    }
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-        return fitInteger(false, 0, value.toULongLong(), range, result);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return integerFromDouble(value.toDouble(), range, result);
-    case QMetaType::QString:
-        return integerFromText(value.toString(), range, result);
-    default:
-        return false;
-    }
+    MIntegerRange range;
+    return integerRangeOf(typeId, range);
 }
 
 bool toDouble(const QVariant &value, QVariant &result)
@@ -178,8 +88,10 @@ bool isValidTime(const QVariant &value)
 
 bool convertWhole(const QVariant &value, int typeId, QVariant &result)
 {
-    if (const IntegerRange *range = integerRange(typeId))
-        return toInteger(value, *range, result);
+    result = value;
+    const MIntegerConversion integer = convertToInteger(result, typeId);
+    if (integer != MIntegerConversion::NotAnIntegerType)
+        return integer == MIntegerConversion::Converted;
     if (typeId == QMetaType::Double)
         return toDouble(value, result);
     if (typeId == QMetaType::Bool)
@@ -207,6 +119,11 @@ bool convertToType(QVariant &value, int typeId, QString &why)
     }
     value = result;
     return true;
+}
+
+bool convertToValueType(QVariant &value, int valueType, QString &why)
+{
+    return convertToType(value, kelvora::internal::typeIdFromQt5Number(valueType), why);
 }
 
 bool inInt64Range(double x)

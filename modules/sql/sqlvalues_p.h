@@ -15,6 +15,10 @@ namespace sql {
 // ("'abc' does not convert to int") otherwise, the value then unchanged.
 bool convertToType(QVariant &value, int typeId, QString &why);
 
+// convertToType for the value-type code `valueType` (Qt 5's QVariant::Type number) as
+// stored files and SqlColumn carry it.
+bool convertToValueType(QVariant &value, int valueType, QString &why);
+
 // True when `x` lies in the range of a signed 64-bit integer, so that a cast of its whole
 // part is defined; false for NaN and the infinities.
 bool inInt64Range(double x);

@@ -37,7 +37,7 @@ bool makeHistory(MSqlDataAgent &agent)
 {
     MSqlHistory history(agent);
     if (!history.create())
-        return fail(agent.errorText());
+        return fail(agent.errorString());
     const double now = double(QDateTime::currentMSecsSinceEpoch());
     const struct
     {
@@ -49,7 +49,7 @@ bool makeHistory(MSqlDataAgent &agent)
         for (int s = -120; s <= 3600; ++s)
             samples.append({now + 1000.0 * s, tank.level});
         if (!history.append(QString::fromLatin1(tank.tag), samples))
-            return fail(agent.errorText());
+            return fail(agent.errorString());
     }
     return true;
 }
@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     }
     MSqlDataAgent agent;
     if (!agent.Connect(file)) {
-        fail(agent.errorText());
+        fail(agent.errorString());
         return 1;
     }
     return makeTanks(agent) && makeHistory(agent) ? 0 : 1;

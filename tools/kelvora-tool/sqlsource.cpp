@@ -19,7 +19,7 @@ bool connect(MSqlDataAgent &agent, const QString &connection, QString &error)
     agent.setReadOnly(true);
     if (agent.Connect(connection))
         return true;
-    error = agent.errorText();
+    error = agent.errorString();
     return false;
 }
 
@@ -37,7 +37,7 @@ bool readSqlRows(const QString &connection, const QString &query, MDataSet &reco
     });
     if (read)
         return true;
-    error = agent.errorText();
+    error = agent.errorString();
     return false;
 }
 
@@ -62,7 +62,7 @@ bool readHistoryCurves(const QString &connection, const QDateTime &from, const Q
     const QVector<QVector<QPointF>> histories =
         history.read(tags, fromMs, to.toMSecsSinceEpoch(), columns, &ok);
     if (!ok) {
-        error = agent.errorText();
+        error = agent.errorString();
         return false;
     }
     for (int c = 0; c < curves.size(); ++c) {

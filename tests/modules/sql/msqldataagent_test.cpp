@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorText());
+        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorString());
     }
 
     // Runs SQL directly on the agent's connection, as another program would.
@@ -71,7 +71,7 @@ TEST_P(SqlAgentTest, QueryMetaMapsDeclaredTypesSizesAndKey)
     makeTanks();
     MDataType type;
     ASSERT_TRUE(agent.QueryMeta(QStringLiteral("tanks"), type, {}))
-        << qPrintable(agent.errorText());
+        << qPrintable(agent.errorString());
     struct Expected
     {
         const char *name;
@@ -102,7 +102,7 @@ TEST_P(SqlAgentTest, QueryDataReadsTypedValuesAndKeys)
 {
     makeTanks();
     MDataSet set;
-    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), set)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), set)) << qPrintable(agent.errorString());
     ASSERT_EQ(set.DataNum(), 3);
     EXPECT_EQ(set.DataAt(1)->objId, QVariant(2));
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("name"), 1).value,
@@ -123,7 +123,8 @@ TEST_P(SqlAgentTest, ReadsInsideARowHandlerAreRefused)
 {
     makeTanks();
     MDataSet filled;
-    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), filled)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), filled))
+        << qPrintable(agent.errorString());
     const std::vector<std::pair<QString, std::function<bool()>>> inner = {
         {QStringLiteral("readRows"),
          [&] {
@@ -147,11 +148,11 @@ TEST_P(SqlAgentTest, ReadsInsideARowHandlerAreRefused)
                 names.append(set.GetFieldValue(QStringLiteral("name"), 0).value.toString());
                 if (row == 1) {
                     innerDone = call();
-                    innerError = agent.errorText();
+                    innerError = agent.errorString();
                 }
                 return true;
             });
-        EXPECT_TRUE(outerDone) << qPrintable(name) << ": " << qPrintable(agent.errorText());
+        EXPECT_TRUE(outerDone) << qPrintable(name) << ": " << qPrintable(agent.errorString());
         EXPECT_EQ(names, QStringList({QStringLiteral("north"), QStringLiteral("south"),
                                       QStringLiteral("east")}))
             << qPrintable(name);
@@ -162,7 +163,7 @@ TEST_P(SqlAgentTest, ReadsInsideARowHandlerAreRefused)
     }
     // After the outer read, the agent reads again.
     MDataSet set;
-    EXPECT_TRUE(agent.QueryData(QStringLiteral("tanks"), set)) << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.QueryData(QStringLiteral("tanks"), set)) << qPrintable(agent.errorString());
     EXPECT_EQ(set.DataNum(), 3);
 }
 
@@ -173,7 +174,7 @@ TEST_P(SqlAgentTest, SelectUsesTheSetsTableAndRegetRunsItAgain)
     set.DataType().typeName = QStringLiteral("tanks");
     ASSERT_TRUE(agent.QueryData(
         QStringLiteral("SELECT id, counter, name FROM tanks WHERE level > 50 ORDER BY id"), set))
-        << qPrintable(agent.errorText());
+        << qPrintable(agent.errorString());
     ASSERT_EQ(set.DataNum(), 2);
     ASSERT_EQ(set.DataType().FieldNum(), 3);
     EXPECT_EQ(set.DataType().FieldAt(1)->valueTypeId, 4);
@@ -181,7 +182,7 @@ TEST_P(SqlAgentTest, SelectUsesTheSetsTableAndRegetRunsItAgain)
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("counter"), 0).value, QVariant(qlonglong(-4)));
 
     run(QStringLiteral("UPDATE tanks SET level = 60 WHERE id = 1"));
-    ASSERT_TRUE(agent.RegetData(set)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.RegetData(set)) << qPrintable(agent.errorString());
     ASSERT_EQ(set.DataNum(), 3);
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("name"), 0).value,
               QVariant(QStringLiteral("north")));
@@ -202,7 +203,7 @@ TEST_P(SqlAgentTest, UpdateDataWritesOnlyChangedValuesAndInsertsNewRecords)
     setValue(set, "name", added, QStringLiteral("west"));
     setValue(set, "level", added, 3.0);
 
-    ASSERT_TRUE(agent.UpdateData(set)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.UpdateData(set)) << qPrintable(agent.errorString());
     EXPECT_FALSE(set.IsChanged());
     EXPECT_EQ(scalar(QStringLiteral("SELECT level FROM tanks WHERE id = 1")).toDouble(), 55.5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM tanks WHERE id = 1")).toString(),
@@ -234,8 +235,8 @@ TEST_P(SqlAgentTest, FailedWriteRollsBackAndKeepsChangeFlags)
     setValue(set, "name", 2, QVariant());
 
     EXPECT_FALSE(agent.UpdateData(set));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("tanks")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("tanks")))
+        << qPrintable(agent.errorString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT level FROM tanks WHERE id = 1")).toDouble(), 12.5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tanks")).toInt(), 3);
     EXPECT_TRUE(set.DataAt(0)->FieldAt(set.DataType().FieldIndex(QStringLiteral("level"))).changed);
@@ -247,8 +248,8 @@ TEST_P(SqlAgentTest, FailedWriteRollsBackAndKeepsChangeFlags)
     run(QStringLiteral("DELETE FROM tanks WHERE id = 2"));
     setValue(set, "level", 1, 7.0);
     EXPECT_FALSE(agent.UpdateData(set));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("no longer")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("no longer")))
+        << qPrintable(agent.errorString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tanks")).toInt(), 2);
 }
 
@@ -256,9 +257,9 @@ TEST_P(SqlAgentTest, InsertAndDeleteByKey)
 {
     makeTanks();
     const QVariant chosen = agent.InsertData(QVariant(42), QStringLiteral("tanks"));
-    EXPECT_EQ(chosen, QVariant(42)) << qPrintable(agent.errorText());
+    EXPECT_EQ(chosen, QVariant(42)) << qPrintable(agent.errorString());
     const QVariant given = agent.InsertData(QStringLiteral("tanks"));
-    ASSERT_TRUE(given.isValid()) << qPrintable(agent.errorText());
+    ASSERT_TRUE(given.isValid()) << qPrintable(agent.errorString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM tanks WHERE id = %1").arg(given.toInt()))
                   .toString(),
               QStringLiteral("new"));
@@ -285,7 +286,7 @@ TEST_P(SqlAgentTest, HostileValuesComeBackAsTheyWere)
     for (int i = 0; i < texts.size(); ++i)
         setValue(set, "note", i, texts.at(i));
     setValue(set, "raw", 0, bytes);
-    ASSERT_TRUE(agent.UpdateData(set)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.UpdateData(set)) << qPrintable(agent.errorString());
 
     MDataSet back;
     ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), back));
@@ -300,12 +301,12 @@ TEST_P(SqlAgentTest, HostileValuesComeBackAsTheyWere)
     setValue(back, "note", 1, withNul);
     setValue(back, "level", 0, 5.0);
     if (GetParam() == Backend::SQLite) {
-        ASSERT_TRUE(agent.UpdateData(back)) << qPrintable(agent.errorText());
+        ASSERT_TRUE(agent.UpdateData(back)) << qPrintable(agent.errorString());
         ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), set));
         EXPECT_EQ(set.GetFieldValue(QStringLiteral("note"), 1).value.toString(), withNul);
     } else {
         EXPECT_FALSE(agent.UpdateData(back));
-        EXPECT_FALSE(agent.errorText().isEmpty());
+        EXPECT_FALSE(agent.errorString().isEmpty());
         EXPECT_EQ(scalar(QStringLiteral("SELECT level FROM tanks WHERE id = 1")).toDouble(), 12.5);
         EXPECT_TRUE(back.IsChanged());
     }
@@ -316,16 +317,16 @@ TEST_P(SqlAgentTest, NamesThatAreNotTheTablesAreRefused)
     makeTanks();
     MDataSet set;
     EXPECT_FALSE(agent.QueryData(QStringLiteral("pumps"), set));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("'pumps'")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("'pumps'")))
+        << qPrintable(agent.errorString());
     MDataType type;
     EXPECT_FALSE(agent.QueryMeta(QStringLiteral("pumps"), type, {}));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("no table 'pumps'")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("no table 'pumps'")))
+        << qPrintable(agent.errorString());
     EXPECT_FALSE(agent.QueryMeta(QStringLiteral("tanks"), type,
                                  {QStringLiteral("level; DROP TABLE tanks")}));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("not a column")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("not a column")))
+        << qPrintable(agent.errorString());
     EXPECT_FALSE(
         agent.QueryData(QStringLiteral("tanks"), {QStringLiteral("id\" FROM tanks; --")}, set));
     EXPECT_FALSE(agent.DeleteData(QStringLiteral("tanks; DROP TABLE tanks"), {1}));
@@ -336,8 +337,8 @@ TEST_P(SqlAgentTest, NamesThatAreNotTheTablesAreRefused)
     set.DataType().AddField(stray);
     setValue(set, "name\" = 'x', \"level", 0, QStringLiteral("x"));
     EXPECT_FALSE(agent.UpdateData(set));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("is not a column of table 'tanks'")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("is not a column of table 'tanks'")))
+        << qPrintable(agent.errorString());
     set.DataType().typeName = QStringLiteral("tanks\"; DROP TABLE tanks; --");
     EXPECT_FALSE(agent.UpdateData(set));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tanks")).toInt(), 3);
@@ -354,9 +355,9 @@ TEST_P(SqlAgentTest, ColumnOfUnsupportedTypeIsNamed)
     run(QStringLiteral("CREATE TABLE places (id INTEGER PRIMARY KEY, pos %1)").arg(typeName));
     MDataType type;
     EXPECT_FALSE(agent.QueryMeta(QStringLiteral("places"), type, {}));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("'pos'")) &&
-                agent.errorText().contains(typeName))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("'pos'")) &&
+                agent.errorString().contains(typeName))
+        << qPrintable(agent.errorString());
     MDataSet set;
     EXPECT_FALSE(agent.QueryData(QStringLiteral("places"), set));
     EXPECT_EQ(set.DataType().FieldNum(), 0);
@@ -376,7 +377,7 @@ TEST_P(SqlAgentTest, UnreachableDatabaseGivesActionableError)
         text.replace(PgCluster::fromEnvironment().password(), secret);
     }
     EXPECT_FALSE(other.Connect(text));
-    const QString error = other.errorText();
+    const QString error = other.errorString();
     EXPECT_FALSE(error.isEmpty());
     if (GetParam() == Backend::SQLite) {
         EXPECT_TRUE(error.contains(QStringLiteral("/nonexistent-folder/plant.db")))
@@ -389,7 +390,7 @@ TEST_P(SqlAgentTest, UnreachableDatabaseGivesActionableError)
     }
     MDataSet set;
     EXPECT_FALSE(other.QueryData(QStringLiteral("tanks"), set));
-    EXPECT_TRUE(other.errorText().contains(QStringLiteral("not connected")));
+    EXPECT_TRUE(other.errorString().contains(QStringLiteral("not connected")));
 }
 
 // SQLite keeps 64 bits in a column declared INTEGER, and so does its field; a value beyond
@@ -404,11 +405,59 @@ TEST(SqliteAgent, IntegerBeyondItsFieldIsRefusedNotCut)
         QStringLiteral("INSERT INTO t VALUES (1, 4294967298), (2, 18446744073709551616)")));
     MDataSet set;
     EXPECT_FALSE(agent.QueryData(QStringLiteral("t"), set));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("row 2, column 'n'")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("row 2, column 'n'")))
+        << qPrintable(agent.errorString());
     EXPECT_EQ(set.DataNum(), 0);
     ASSERT_TRUE(agent.QueryData(QStringLiteral("SELECT id, n FROM t WHERE id = 1"), set));
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("n"), 0).value, QVariant(qlonglong(4294967298)));
+}
+
+// SQLite stores a text in a BIGINT key column that is not its rowid. A new key the database
+// gives back that is no integer of the key's type fails the write: it is rolled back, the
+// record keeps its flags and no key, and the next write starts a transaction of its own.
+TEST(SqliteAgent, NewKeyOfAnotherTypeFailsTheWrite)
+{
+    struct Case
+    {
+        const char *name;
+        bool whole;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"InsertData", false,
+         "inserting into table 'k' failed: the new key 'abc' does not convert to qlonglong"},
+        {"UpdateData", true,
+         "writing to table 'k' failed: record 0: the new key 'abc' does not convert to "
+         "qlonglong"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MSqlDataAgent agent;
+        ASSERT_TRUE(agent.Connect(QString()));
+        QSqlQuery query(agent.database());
+        ASSERT_TRUE(
+            query.exec(QStringLiteral("CREATE TABLE k (id BIGINT PRIMARY KEY, n INTEGER)")));
+        if (c.whole) {
+            MDataSet set;
+            ASSERT_TRUE(agent.QueryMeta(QStringLiteral("k"), set.DataType(), {}));
+            MDataFieldValue id(QVariant(QStringLiteral("abc")));
+            MDataFieldValue n(QVariant(qlonglong(1)));
+            set.SetFieldValue(id, QStringLiteral("id"), 0);
+            set.SetFieldValue(n, QStringLiteral("n"), 0);
+            EXPECT_FALSE(agent.UpdateData(set));
+            EXPECT_FALSE(set.DataAt(0)->objId.isValid());
+            EXPECT_TRUE(set.IsChanged());
+        } else {
+            EXPECT_FALSE(
+                agent.InsertData(QVariant(QStringLiteral("abc")), QStringLiteral("k")).isValid());
+        }
+        EXPECT_EQ(agent.errorString().toStdString(), c.says);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM k")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), 0);
+        query.finish();
+        EXPECT_EQ(agent.InsertData(QVariant(5), QStringLiteral("k")), QVariant(qlonglong(5)))
+            << qPrintable(agent.errorString());
+    }
 }
 
 // Connection texts that cannot work: the error names what to fix and never the password.
@@ -431,10 +480,44 @@ TEST(SqlConnection, BadTextsGiveErrorsWithoutThePassword)
         SCOPED_TRACE(c.says);
         MSqlDataAgent agent;
         EXPECT_FALSE(agent.Connect(QString::fromLatin1(c.text)));
-        EXPECT_TRUE(agent.errorText().contains(QString::fromLatin1(c.says))) << qPrintable(
-            agent.errorText().replace(QStringLiteral("S3cretPw"), QStringLiteral("?")));
-        EXPECT_FALSE(agent.errorText().contains(QStringLiteral("S3cretPw")));
+        EXPECT_TRUE(agent.errorString().contains(QString::fromLatin1(c.says))) << qPrintable(
+            agent.errorString().replace(QStringLiteral("S3cretPw"), QStringLiteral("?")));
+        EXPECT_FALSE(agent.errorString().contains(QStringLiteral("S3cretPw")));
         EXPECT_FALSE(agent.DisConnect(QString()));
+    }
+}
+
+// DisConnect of a text the agent is not connected to names the text without its password,
+// whether the agent has no connection or another one.
+TEST(SqlConnection, DisConnectOfAnotherTextHidesItsPassword)
+{
+    struct Case
+    {
+        const char *connectTo;
+        const char *text;
+        const char *says;
+    };
+    const Case cases[] = {
+        {nullptr, "postgresql://op:S3cretPw@db.example/plant",
+         "not connected to postgresql://op@db.example/plant"},
+        {"", "postgresql://op:S3cretPw@db.example/plant",
+         "not connected to postgresql://op@db.example/plant"},
+        {nullptr, "postgresql://op@db.example/plant?password=S3cretPw",
+         "not connected to postgresql://op@db.example/plant"},
+        {nullptr, "postgres://op:S3cretPw@host name/plant", "not connected to a connection text"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        MSqlDataAgent agent;
+        if (c.connectTo) {
+            ASSERT_TRUE(agent.Connect(QString::fromLatin1(c.connectTo)))
+                << qPrintable(agent.errorString());
+        }
+        EXPECT_FALSE(agent.DisConnect(QString::fromLatin1(c.text)));
+        EXPECT_TRUE(agent.errorString().contains(QString::fromLatin1(c.says))) << qPrintable(
+            agent.errorString().replace(QStringLiteral("S3cretPw"), QStringLiteral("?")));
+        EXPECT_FALSE(agent.errorString().contains(QStringLiteral("S3cretPw")));
+        EXPECT_EQ(agent.database().isOpen(), c.connectTo != nullptr);
     }
 }
 

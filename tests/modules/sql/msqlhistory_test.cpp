@@ -1,5 +1,6 @@
 // The history table on both backends: appends, reads of every sample, and bucketed reads
 // that keep each bucket's extremes.
+#include "historyfixture.h"
 #include "sqlbackends.h"
 
 #include <sql/msqldataagent.h>
@@ -72,20 +73,7 @@ QVector<QPointF> expectedRead(const QVector<QPointF> &samples, qint64 from, qint
     return points;
 }
 
-class SqlHistoryTest : public testing::TestWithParam<Backend>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorText());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
-    }
-
-    TestDatabase database{GetParam()};
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
-};
+using SqlHistoryTest = SqlHistoryFixture<Backend>;
 
 TEST_P(SqlHistoryTest, ShortRangeGivesEverySampleInTimeOrder)
 {
@@ -94,12 +82,12 @@ TEST_P(SqlHistoryTest, ShortRangeGivesEverySampleInTimeOrder)
                                       {double(start + 1000), -2.25},
                                       {double(start + 9000), 7.0}};
     ASSERT_TRUE(history.append(QStringLiteral("TANK1.LEVEL"), samples))
-        << qPrintable(agent.errorText());
+        << qPrintable(agent.errorString());
     ASSERT_TRUE(history.append(QStringLiteral("TANK2.LEVEL"), {{double(start + 500), 99.0}}));
     bool ok = false;
     const QVector<QPointF> points =
         history.read(QStringLiteral("TANK1.LEVEL"), start, start + 2000, 100, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     const QVector<QPointF> expected = {
         {double(start), 1.0}, {double(start + 1000), -2.25}, {double(start + 2000), 3.5}};
     EXPECT_EQ(points, expected);
@@ -125,7 +113,7 @@ TEST_P(SqlHistoryTest, LongRangeGivesBucketExtremesSoASpikeSurvives)
     bool ok = false;
     const QVector<QPointF> points =
         history.read(QStringLiteral("FLOW"), start, start + 3599 * 1000, columns, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     EXPECT_LE(points.size(), 2 * columns);
     EXPECT_GE(points.size(), columns);
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end(),
@@ -154,7 +142,7 @@ TEST_P(SqlHistoryTest, LongRangeReadsWholeMinutesFromTheMinuteTable)
     const qint64 to = start + 86400000 - 7777;
     bool ok = false;
     const QVector<QPointF> points = history.read(QStringLiteral("PRESSURE"), from, to, 100, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     EXPECT_LE(points.size(), 200);
     EXPECT_EQ(points, expectedRead(samples, from, to, 100));
 
@@ -163,7 +151,7 @@ TEST_P(SqlHistoryTest, LongRangeReadsWholeMinutesFromTheMinuteTable)
     ASSERT_TRUE(query.exec(QStringLiteral("UPDATE kelvora_history SET value = 99 WHERE t = %1")
                                .arg(start + 6000 * 10000)));
     samples[6000].setY(99.0);
-    ASSERT_TRUE(history.summarize()) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.summarize()) << qPrintable(agent.errorString());
     EXPECT_EQ(history.read(QStringLiteral("PRESSURE"), from, to, 100, &ok),
               expectedRead(samples, from, to, 100));
 }
@@ -172,8 +160,8 @@ TEST_P(SqlHistoryTest, MissingTableIsNamed)
 {
     MSqlHistory other(agent, QStringLiteral("no_history"));
     EXPECT_FALSE(other.append(QStringLiteral("X"), {{1.0, 2.0}}));
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("'no_history'")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("'no_history'")))
+        << qPrintable(agent.errorString());
     bool ok = true;
     other.read(QStringLiteral("X"), 0, 10, 10, &ok);
     EXPECT_FALSE(ok);
@@ -187,14 +175,14 @@ TEST_P(SqlHistoryTest, ManyTagsReadAsEachAlone)
     for (int s = 0; s < 7200; ++s)
         ramp.append({double(start + s * 1000), (s % 900) * 0.5});
     ramp[4000].setY(-10.0);
-    ASSERT_TRUE(history.append(QStringLiteral("LONG"), ramp)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.append(QStringLiteral("LONG"), ramp)) << qPrintable(agent.errorString());
     ASSERT_TRUE(history.append(QStringLiteral("SHORT"), {{double(start + 70000), 4.0}}));
     const QStringList tags = {QStringLiteral("SHORT"), QStringLiteral("NONE"),
                               QStringLiteral("LONG"), QStringLiteral("SHORT")};
     const qint64 to = start + 7199 * 1000;
     bool ok = false;
     const QVector<QVector<QPointF>> curves = history.read(tags, start, to, 30, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     ASSERT_EQ(curves.size(), tags.size());
     for (int i = 0; i < tags.size(); ++i)
         EXPECT_EQ(curves.at(i), history.read(tags.at(i), start, to, 30)) << qPrintable(tags.at(i));
@@ -207,8 +195,8 @@ TEST_P(SqlHistoryTest, ManyTagsReadAsEachAlone)
     MSqlHistory other(agent, QStringLiteral("no_history"));
     EXPECT_TRUE(other.read(tags, start, to, 30, &ok).isEmpty());
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("'no_history'")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("'no_history'")))
+        << qPrintable(agent.errorString());
 }
 
 // A read must come back well formed: in time order, every point inside the range, at most
@@ -286,20 +274,7 @@ void PrintTo(const SpikeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SqlHistorySpikeTest : public testing::TestWithParam<std::tuple<Backend, SpikeCase>>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorText());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
-    }
-
-    TestDatabase database{std::get<0>(GetParam())};
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
-};
+using SqlHistorySpikeTest = SqlHistoryFixture<std::tuple<Backend, SpikeCase>>;
 
 TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
 {
@@ -311,11 +286,12 @@ TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
         samples.append({double(c.base + offset), value});
     for (const auto &[offset, value] : c.outside)
         samples.append({double(c.base + offset), value});
-    ASSERT_TRUE(history.append(QStringLiteral("LEVEL"), samples)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.append(QStringLiteral("LEVEL"), samples))
+        << qPrintable(agent.errorString());
 
     bool ok = false;
     const QVector<QPointF> points = history.read(QStringLiteral("LEVEL"), from, to, c.columns, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     expectWellFormed(points, from, to, c.columns);
     for (const auto &[offset, value] : c.spikes) {
         EXPECT_TRUE(points.contains(QPointF(double(c.base + offset), value)))
@@ -324,13 +300,8 @@ TEST_P(SqlHistorySpikeTest, SpikeReachesItsOwnColumnAtItsOwnTime)
     EXPECT_EQ(points, expectedRead(samples, from, to, c.columns));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHistorySpikeTest,
-                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                          testing::ValuesIn(spikeCases)),
-                         [](const testing::TestParamInfo<std::tuple<Backend, SpikeCase>> &info) {
-                             return std::string(backendName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistorySpikeTest, onBothBackends(spikeCases),
+                         backendCaseName<SpikeCase>);
 
 // 200,000 samples over 28 hours of pseudo-random values, some at one time twice, appended in
 // calls that split minutes and one that goes back over them, read into 640 columns: each
@@ -354,15 +325,15 @@ TEST_P(SqlHistoryTest, EveryColumnHoldsItsTrueExtremes)
     for (const auto &[first, size] :
          {std::pair<int, int>{0, 49999}, {49999, 70001}, {120000, count - 120000}})
         ASSERT_TRUE(history.append(QStringLiteral("FLOW"), samples.mid(first, size)))
-            << qPrintable(agent.errorText());
-    ASSERT_TRUE(history.append(QStringLiteral("FLOW"), late)) << qPrintable(agent.errorText());
+            << qPrintable(agent.errorString());
+    ASSERT_TRUE(history.append(QStringLiteral("FLOW"), late)) << qPrintable(agent.errorString());
     samples += late;
 
     const qint64 from = start + 1234;
     const qint64 to = start + hours - 4321;
     bool ok = false;
     const QVector<QPointF> points = history.read(QStringLiteral("FLOW"), from, to, columns, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     expectWellFormed(points, from, to, columns);
 
     const qint64 span = to - from + 1;
@@ -427,7 +398,7 @@ TEST_P(SqlHistoryTest, MinuteRowsHoldTheExtremesAndTheirTimes)
         return rows;
     };
     EXPECT_EQ(minuteRows(), expected);
-    ASSERT_TRUE(history.summarize()) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.summarize()) << qPrintable(agent.errorString());
     EXPECT_EQ(minuteRows(), expected);
 }
 
@@ -453,15 +424,15 @@ TEST_P(SqlHistoryTest, MinuteTableOfAnEarlierVersionStillReads)
     const QVector<QPointF> expected = expectedRead(samples, from, to, 100);
     bool ok = false;
     EXPECT_EQ(history.read(QStringLiteral("OLD"), from, to, 100, &ok), expected);
-    EXPECT_TRUE(ok) << qPrintable(agent.errorText());
-    ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
+    EXPECT_TRUE(ok) << qPrintable(agent.errorString());
+    ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
     QSqlQuery query(agent.database());
     ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kelvora_history_minute WHERE "
                                           "tlow IS NULL OR thigh IS NULL")));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toInt(), 0);
     EXPECT_EQ(history.read(QStringLiteral("OLD"), from, to, 100, &ok), expected);
-    EXPECT_TRUE(ok) << qPrintable(agent.errorText());
+    EXPECT_TRUE(ok) << qPrintable(agent.errorString());
 }
 
 // Column counts: within bounds a read, beyond them a clear error and no allocation.
@@ -485,11 +456,11 @@ TEST_P(SqlHistoryTest, ColumnCountIsBounded)
         bool ok = !c.ok;
         const QVector<QPointF> points =
             history.read(QStringLiteral("C"), start, start + 3600000, c.columns, &ok);
-        EXPECT_EQ(ok, c.ok) << c.columns << ": " << qPrintable(agent.errorText());
+        EXPECT_EQ(ok, c.ok) << c.columns << ": " << qPrintable(agent.errorString());
         if (!c.ok) {
             EXPECT_TRUE(points.isEmpty());
-            EXPECT_TRUE(agent.errorText().contains(QString::number(c.columns)))
-                << qPrintable(agent.errorText());
+            EXPECT_TRUE(agent.errorString().contains(QString::number(c.columns)))
+                << qPrintable(agent.errorString());
         } else {
             EXPECT_EQ(points, c.columns * 4 >= samples.size()
                                   ? samples
@@ -529,7 +500,7 @@ TEST_P(SqlHistoryTest, RangesToTheEndsOfTime)
         bool ok = false;
         const QVector<QPointF> points =
             history.read(QStringLiteral("E"), c.from, c.to, c.columns, &ok);
-        EXPECT_TRUE(ok) << c.from << ".." << c.to << ": " << qPrintable(agent.errorText());
+        EXPECT_TRUE(ok) << c.from << ".." << c.to << ": " << qPrintable(agent.errorString());
         EXPECT_EQ(points, c.points) << c.from << ".." << c.to;
     }
     bool ok = true;
@@ -549,8 +520,8 @@ TEST_P(SqlHistoryTest, AppendRefusesTimesOutsideTheRange)
                            {double(start + 1), nan}};
     for (const QPointF &sample : bad) {
         EXPECT_FALSE(history.append(QStringLiteral("BAD"), {{double(start), 1.0}, sample}));
-        EXPECT_TRUE(agent.errorText().contains(QStringLiteral("sample 1")))
-            << qPrintable(agent.errorText());
+        EXPECT_TRUE(agent.errorString().contains(QStringLiteral("sample 1")))
+            << qPrintable(agent.errorString());
     }
     bool ok = false;
     EXPECT_TRUE(history.read(QStringLiteral("BAD"), 0, start + 1, 10, &ok).isEmpty());
@@ -636,31 +607,15 @@ void PrintTo(const HostileCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SqlHistoryHostileTest : public testing::TestWithParam<std::tuple<Backend, HostileCase>>
+// On a database file on SQLite, which the tool opens too.
+class SqlHistoryHostileTest : public SqlHistoryFixture<std::tuple<Backend, HostileCase>>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        if (std::get<0>(GetParam()) == Backend::SQLite) {
-            connection = folder.filePath(QStringLiteral("hostile.db"));
-        } else {
-            ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-            connection = database.connection();
-        }
-        ASSERT_TRUE(agent.Connect(connection)) << qPrintable(agent.errorText());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
-    }
+    SqlHistoryHostileTest() : SqlHistoryFixture(QStringLiteral("hostile.db")) {}
 
     // The tool on the database: its exit code and what it wrote to stderr. The password of
     // the test role reaches it through PGPASSWORD, not on its command line.
     int runTool(qint64 from, qint64 to, QString &errors) const;
-
-    QTemporaryDir folder;
-    TestDatabase database{std::get<0>(GetParam())};
-    QString connection;
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
 };
 
 int SqlHistoryHostileTest::runTool(qint64 from, qint64 to, QString &errors) const
@@ -709,7 +664,7 @@ TEST_P(SqlHistoryHostileTest, BrokenMinuteRowsAreNotTrusted)
     const qint64 b = start / minute + 30;
     samples[180 + 2].setY(90);
     samples[180 + 4].setY(10);
-    ASSERT_TRUE(history.append(tag, samples)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.append(tag, samples)) << qPrintable(agent.errorString());
     const qint64 from = start + 30000;
     const qint64 to = start + 4 * 3600000LL - 30000;
 
@@ -731,7 +686,7 @@ TEST_P(SqlHistoryHostileTest, BrokenMinuteRowsAreNotTrusted)
 
     bool ok = false;
     const QVector<QPointF> points = history.read(tag, from, to, 100, &ok);
-    ASSERT_TRUE(ok) << qPrintable(agent.errorText());
+    ASSERT_TRUE(ok) << qPrintable(agent.errorString());
     expectWellFormed(points, from, to, 100);
     EXPECT_EQ(points, expectedRead(samples, from, to, 100));
 
@@ -744,13 +699,8 @@ TEST_P(SqlHistoryHostileTest, BrokenMinuteRowsAreNotTrusted)
         << qPrintable(errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryHostileTest,
-                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                          testing::ValuesIn(hostileCases)),
-                         [](const testing::TestParamInfo<std::tuple<Backend, HostileCase>> &info) {
-                             return std::string(backendName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryHostileTest, onBothBackends(hostileCases),
+                         backendCaseName<HostileCase>);
 
 // A per-minute table of an earlier version, or one an interrupted upgrade left, meets
 // create() or append(): the upgrade adds only what is missing, and when the call fails
@@ -788,22 +738,11 @@ void PrintTo(const UpgradeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SqlHistoryUpgradeTest : public testing::TestWithParam<std::tuple<Backend, UpgradeCase>>
+class SqlHistoryUpgradeTest : public SqlHistoryFixture<std::tuple<Backend, UpgradeCase>>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorText());
-        ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
-    }
-
     // The columns of both tables and every row of them, as text.
     QStringList snapshot() const;
-
-    TestDatabase database{std::get<0>(GetParam())};
-    MSqlDataAgent agent;
-    MSqlHistory history{agent};
 };
 
 QStringList SqlHistoryUpgradeTest::snapshot() const
@@ -836,7 +775,7 @@ TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
     const QString tag = QStringLiteral("OLD");
     QVector<QPointF> samples = flatSamples(start, start + 10 * minute, 10000, 50);
     samples[20].setY(90);
-    ASSERT_TRUE(history.append(tag, samples)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.append(tag, samples)) << qPrintable(agent.errorString());
     QString extraColumns;
     for (const QString &column : c.columns)
         extraColumns += QStringLiteral(", %1 BIGINT").arg(column);
@@ -880,15 +819,15 @@ TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
         done = history.append(tag, refused);
         break;
     }
-    ASSERT_EQ(done, c.succeeds) << qPrintable(agent.errorText());
+    ASSERT_EQ(done, c.succeeds) << qPrintable(agent.errorString());
     if (!c.succeeds) {
         EXPECT_EQ(snapshot(), before);
         return;
     }
     // Every later call works, and the minute rows hold the times of their extremes.
-    ASSERT_TRUE(history.create()) << qPrintable(agent.errorText());
+    ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
     ASSERT_TRUE(history.append(tag, {{double(start + 30 * minute), 5.0}}))
-        << qPrintable(agent.errorText());
+        << qPrintable(agent.errorString());
     QSqlQuery query(agent.database());
     ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kelvora_history_minute WHERE "
                                           "tlow IS NULL OR thigh IS NULL")))
@@ -901,16 +840,11 @@ TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
     bool ok = false;
     EXPECT_EQ(history.read(tag, start, start + 30 * minute, 1, &ok),
               expectedRead(samples, start, start + 30 * minute, 1));
-    EXPECT_TRUE(ok) << qPrintable(agent.errorText());
+    EXPECT_TRUE(ok) << qPrintable(agent.errorString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryUpgradeTest,
-                         testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                          testing::ValuesIn(upgradeCases)),
-                         [](const testing::TestParamInfo<std::tuple<Backend, UpgradeCase>> &info) {
-                             return std::string(backendName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryUpgradeTest, onBothBackends(upgradeCases),
+                         backendCaseName<UpgradeCase>);
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -61,8 +61,8 @@ TEST(PgStations, ChangeThroughOneStationReachesTheOther)
     ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
     MSqlDataAgent first;
     MSqlDataAgent second;
-    ASSERT_TRUE(first.Connect(database.connection())) << qPrintable(first.errorText());
-    ASSERT_TRUE(second.Connect(database.connection())) << qPrintable(second.errorText());
+    ASSERT_TRUE(first.Connect(database.connection())) << qPrintable(first.errorString());
+    ASSERT_TRUE(second.Connect(database.connection())) << qPrintable(second.errorString());
     makeTanks(first);
 
     MDataSet shown;
@@ -72,7 +72,7 @@ TEST(PgStations, ChangeThroughOneStationReachesTheOther)
     ChangeLog seenByFirst(first);
     ChangeLog seenBySecond(second);
     setValue(edited, "level", 1, 33.0);
-    ASSERT_TRUE(second.UpdateData(edited)) << qPrintable(second.errorText());
+    ASSERT_TRUE(second.UpdateData(edited)) << qPrintable(second.errorString());
 
     ASSERT_TRUE(seenByFirst.wait());
     EXPECT_EQ(seenByFirst.tables, QStringList{QStringLiteral("tanks")});
@@ -96,7 +96,7 @@ TEST(PgStations, ServerStoppedInTheMiddleOfUpdateDataLeavesNothingHalfWritten)
 
     MSqlDataAgent agent;
     ASSERT_TRUE(agent.Connect(spare.connection(QStringLiteral("kelvora"))))
-        << qPrintable(agent.errorText());
+        << qPrintable(agent.errorString());
     makeTanks(agent);
     const QString halt = QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl -D %1/data stop -m "
                                         "immediate -W")
@@ -118,12 +118,12 @@ TEST(PgStations, ServerStoppedInTheMiddleOfUpdateDataLeavesNothingHalfWritten)
     setValue(set, "level", 0, 1.0);
     setValue(set, "name", 1, QStringLiteral("halt"));
     EXPECT_FALSE(agent.UpdateData(set));
-    EXPECT_FALSE(agent.errorText().isEmpty());
+    EXPECT_FALSE(agent.errorString().isEmpty());
     EXPECT_TRUE(set.IsChanged());
 
     ASSERT_TRUE(spare.control(QStringLiteral("start"))) << "cannot restart the cluster";
     MDataSet after;
-    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), after)) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.QueryData(QStringLiteral("tanks"), after)) << qPrintable(agent.errorString());
     ASSERT_EQ(after.DataNum(), 3);
     EXPECT_EQ(after.GetFieldValue(QStringLiteral("level"), 0).value, QVariant(12.5));
     EXPECT_EQ(after.GetFieldValue(QStringLiteral("name"), 1).value,

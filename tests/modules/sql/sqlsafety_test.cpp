@@ -67,7 +67,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
-        ASSERT_TRUE(writer.Connect(connection())) << qPrintable(writer.errorText());
+        ASSERT_TRUE(writer.Connect(connection())) << qPrintable(writer.errorString());
     }
 
     bool sqlite() const { return GetParam() == Backend::SQLite; }
@@ -158,10 +158,10 @@ TEST_P(SqlSafetyTest, QueryTextsOfOneStatementOnly)
         SCOPED_TRACE(c.text);
         MDataSet set;
         const bool ran = writer.QueryData(QString::fromUtf8(c.text), set);
-        EXPECT_EQ(ran, c.runs) << qPrintable(writer.errorText());
+        EXPECT_EQ(ran, c.runs) << qPrintable(writer.errorString());
         if (!c.runs) {
-            EXPECT_TRUE(writer.errorText().startsWith(QStringLiteral("the query is refused")))
-                << qPrintable(writer.errorText());
+            EXPECT_TRUE(writer.errorString().startsWith(QStringLiteral("the query is refused")))
+                << qPrintable(writer.errorString());
         }
         EXPECT_EQ(contents(QStringLiteral("tanks")), before);
     }
@@ -174,7 +174,7 @@ TEST_P(SqlSafetyTest, ReadOnlyAgentWritesNothing)
     makeTanks();
     MSqlDataAgent reader;
     reader.setReadOnly(true);
-    ASSERT_TRUE(reader.Connect(connection())) << qPrintable(reader.errorText());
+    ASSERT_TRUE(reader.Connect(connection())) << qPrintable(reader.errorString());
     const QString before = contents(QStringLiteral("tanks"));
     const char *const statements[] = {
         "WITH x AS (SELECT 1) DELETE FROM tanks",
@@ -194,12 +194,12 @@ TEST_P(SqlSafetyTest, ReadOnlyAgentWritesNothing)
     }
 
     MDataSet set;
-    ASSERT_TRUE(reader.QueryData(QStringLiteral("tanks"), set)) << qPrintable(reader.errorText());
+    ASSERT_TRUE(reader.QueryData(QStringLiteral("tanks"), set)) << qPrintable(reader.errorString());
     MDataFieldValue lowered(QVariant(1.0));
     set.SetFieldValue(lowered, QStringLiteral("level"), 0);
     EXPECT_FALSE(reader.UpdateData(set));
-    EXPECT_TRUE(reader.errorText().contains(QStringLiteral("only reads")))
-        << qPrintable(reader.errorText());
+    EXPECT_TRUE(reader.errorString().contains(QStringLiteral("only reads")))
+        << qPrintable(reader.errorString());
     EXPECT_TRUE(set.IsChanged());
     EXPECT_FALSE(reader.InsertData(QStringLiteral("tanks")).isValid());
     EXPECT_FALSE(reader.DeleteData(QStringLiteral("tanks"), {QVariant(1)}));
@@ -209,7 +209,7 @@ TEST_P(SqlSafetyTest, ReadOnlyAgentWritesNothing)
     ASSERT_TRUE(writer.QueryData(
         QStringLiteral("WITH x AS (SELECT 1) UPDATE tanks SET level = 1 RETURNING id, level"),
         changed))
-        << qPrintable(writer.errorText());
+        << qPrintable(writer.errorString());
     EXPECT_EQ(changed.DataNum(), 2);
     EXPECT_NE(contents(QStringLiteral("tanks")), before);
 }
@@ -221,7 +221,7 @@ TEST(PostgresReadOnly, EveryReadIsReadOnly)
     TestDatabase database(Backend::PostgreSQL);
     ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
     MSqlDataAgent writer;
-    ASSERT_TRUE(writer.Connect(database.connection())) << qPrintable(writer.errorText());
+    ASSERT_TRUE(writer.Connect(database.connection())) << qPrintable(writer.errorString());
     QSqlQuery setup(writer.database());
     ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)")));
     ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
@@ -229,21 +229,21 @@ TEST(PostgresReadOnly, EveryReadIsReadOnly)
                                           "AS $$ DELETE FROM t; SELECT 1 $$")));
     MSqlDataAgent reader;
     reader.setReadOnly(true);
-    ASSERT_TRUE(reader.Connect(database.connection())) << qPrintable(reader.errorText());
+    ASSERT_TRUE(reader.Connect(database.connection())) << qPrintable(reader.errorString());
     // The first run switches the session back to read-write, the second would then wipe.
     const QString query =
         QStringLiteral("SELECT CASE WHEN current_setting('transaction_read_only') = 'on' "
                        "THEN set_config('default_transaction_read_only', 'off', false) "
                        "ELSE wipe()::text END AS w");
     MDataSet first;
-    EXPECT_TRUE(reader.QueryData(query, first)) << qPrintable(reader.errorText());
+    EXPECT_TRUE(reader.QueryData(query, first)) << qPrintable(reader.errorString());
     MDataSet second;
-    EXPECT_TRUE(reader.QueryData(query, second)) << qPrintable(reader.errorText());
+    EXPECT_TRUE(reader.QueryData(query, second)) << qPrintable(reader.errorString());
     EXPECT_EQ(second.GetFieldValue(QStringLiteral("w"), 0).value, QVariant(QStringLiteral("off")));
     MDataSet set;
     EXPECT_FALSE(reader.QueryData(QStringLiteral("SELECT wipe() AS w"), set));
-    EXPECT_TRUE(reader.errorText().contains(QStringLiteral("read-only transaction")))
-        << qPrintable(reader.errorText());
+    EXPECT_TRUE(reader.errorString().contains(QStringLiteral("read-only transaction")))
+        << qPrintable(reader.errorString());
     ASSERT_TRUE(setup.exec(QStringLiteral("SELECT count(*) FROM t")) && setup.next());
     EXPECT_EQ(setup.value(0).toInt(), 2);
 }
@@ -257,7 +257,7 @@ TEST(SqliteReadOnly, MissingFileIsNamedNotMade)
     MSqlDataAgent reader;
     reader.setReadOnly(true);
     EXPECT_FALSE(reader.Connect(path));
-    EXPECT_EQ(reader.errorText(), QStringLiteral("no SQLite database file '%1'").arg(path));
+    EXPECT_EQ(reader.errorString(), QStringLiteral("no SQLite database file '%1'").arg(path));
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -291,7 +291,7 @@ TEST_P(SqlSafetyTest, ValuesThatDoNotConvertAreNamed)
         field->valueTypeId = 4;
         set.DataType().AddField(field);
         EXPECT_FALSE(writer.QueryData(QStringLiteral("SELECT n FROM cells ORDER BY id"), set));
-        EXPECT_EQ(writer.errorText(), QString::fromLatin1(c.says));
+        EXPECT_EQ(writer.errorString(), QString::fromLatin1(c.says));
         EXPECT_EQ(set.DataNum(), 0);
         QVector<qlonglong> seen;
         EXPECT_FALSE(
@@ -299,7 +299,7 @@ TEST_P(SqlSafetyTest, ValuesThatDoNotConvertAreNamed)
                 seen.append(set.GetFieldValue(QStringLiteral("n"), 0).value.toLongLong());
                 return true;
             }));
-        EXPECT_EQ(writer.errorText(), QString::fromLatin1(c.says));
+        EXPECT_EQ(writer.errorString(), QString::fromLatin1(c.says));
         EXPECT_EQ(seen, QVector<qlonglong>{42});
     }
 }
@@ -348,7 +348,7 @@ TEST_P(SqlSafetyTest, DeclaredTypesWithPrecisionAndWideIntegers)
         run(QStringLiteral("INSERT INTO typed VALUES (1, %1)").arg(QString::fromLatin1(c.value)));
         MDataSet set;
         ASSERT_TRUE(writer.QueryData(QStringLiteral("typed"), set))
-            << qPrintable(writer.errorText());
+            << qPrintable(writer.errorString());
         EXPECT_EQ(set.DataType().FieldAt(1)->valueTypeId, c.valueType);
         const QVariant read = set.GetFieldValue(QStringLiteral("v"), 0).value;
         if (c.expected.isValid()) {
@@ -390,10 +390,10 @@ TEST_P(SqlSafetyTest, SpecialDoublesAreKeptOrRefused)
         MDataFieldValue value{QVariant(c.value)};
         set.SetFieldValue(value, QStringLiteral("level"), 1);
         const bool keeps = !sqlite() || c.sqliteKeeps;
-        ASSERT_EQ(writer.UpdateData(set), keeps) << qPrintable(writer.errorText());
+        ASSERT_EQ(writer.UpdateData(set), keeps) << qPrintable(writer.errorString());
         if (!keeps) {
-            EXPECT_TRUE(writer.errorText().contains(QStringLiteral("record 1, field 'level'")))
-                << qPrintable(writer.errorText());
+            EXPECT_TRUE(writer.errorString().contains(QStringLiteral("record 1, field 'level'")))
+                << qPrintable(writer.errorString());
             EXPECT_TRUE(set.IsChanged());
             EXPECT_EQ(contents(QStringLiteral("tanks")), before);
             continue;
@@ -418,16 +418,16 @@ TEST(PostgresLimits, StatementTimeLimitIsNamed)
     ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
     MSqlDataAgent agent;
     agent.setStatementTimeout(1000);
-    ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorText());
+    ASSERT_TRUE(agent.Connect(database.connection())) << qPrintable(agent.errorString());
     QElapsedTimer timer;
     timer.start();
     MDataSet set;
     EXPECT_FALSE(agent.QueryData(QStringLiteral("SELECT pg_sleep(4) AS s"), set));
     EXPECT_LT(timer.elapsed(), 3000);
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("statement time limit 1 s")))
-        << qPrintable(agent.errorText());
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("statement time limit 1 s")))
+        << qPrintable(agent.errorString());
     EXPECT_TRUE(agent.QueryData(QStringLiteral("SELECT 1 AS one"), set))
-        << qPrintable(agent.errorText());
+        << qPrintable(agent.errorString());
 }
 
 // A server that accepts the connection and never answers: Connect gives up at the connect
@@ -444,9 +444,9 @@ TEST(PostgresLimits, SilentServerEndsAtTheConnectTimeLimit)
     EXPECT_FALSE(agent.Connect(
         QStringLiteral("postgresql://op:%1@127.0.0.1:%2/plant").arg(secret).arg(silent.port)));
     EXPECT_LT(timer.elapsed(), 4000);
-    EXPECT_TRUE(agent.errorText().contains(QStringLiteral("connect time limit 2 s")))
-        << qPrintable(agent.errorText());
-    EXPECT_FALSE(agent.errorText().contains(secret));
+    EXPECT_TRUE(agent.errorString().contains(QStringLiteral("connect time limit 2 s")))
+        << qPrintable(agent.errorString());
+    EXPECT_FALSE(agent.errorString().contains(secret));
 }
 
 // readRows hands on one row at a time, across the cursor's batches on PostgreSQL, and stops
@@ -464,7 +464,7 @@ TEST_P(SqlSafetyTest, RowsAreHandedOnOneAtATime)
         inOrder = inOrder && row == ++rows &&
                   set.GetFieldValue(QStringLiteral("n"), 0).value.toInt() == row;
         return true;
-    })) << qPrintable(writer.errorText());
+    })) << qPrintable(writer.errorString());
     EXPECT_EQ(rows, 2500);
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(set.DataNum(), 1);
@@ -477,7 +477,7 @@ TEST_P(SqlSafetyTest, RowsAreHandedOnOneAtATime)
     EXPECT_EQ(rows, 1500);
     // The stopped read left nothing open behind it.
     ASSERT_TRUE(writer.readRows(series, set, [](int) { return true; }))
-        << qPrintable(writer.errorText());
+        << qPrintable(writer.errorString());
 
     MDataSet typed;
     auto *field = new MDataFieldType;
@@ -485,7 +485,7 @@ TEST_P(SqlSafetyTest, RowsAreHandedOnOneAtATime)
     field->valueTypeId = 4;
     typed.DataType().AddField(field);
     EXPECT_FALSE(writer.readRows(series, typed, [](int) { return true; }));
-    EXPECT_EQ(writer.errorText(),
+    EXPECT_EQ(writer.errorString(),
               QStringLiteral("column 'n' of the query names no field (the fields: m)"));
 }
 
