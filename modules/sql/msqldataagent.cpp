@@ -116,28 +116,26 @@ bool isMemoryDatabase(const QString &name)
 
 using namespace kelvora::sql;
 
-QString MSqlDataAgentPrivate::quoted(const QString &name, QSqlDriver::IdentifierType kind) const
+QString DataAgentPrivate::quoted(const QString &name, QSqlDriver::IdentifierType kind) const
 {
     return connection().driver()->escapeIdentifier(name, kind);
 }
 
-QString MSqlDataAgentPrivate::withoutPassword(QString text) const
+QString DataAgentPrivate::withoutPassword(QString text) const
 {
     if (!settings.password.isEmpty())
         text.replace(settings.password, QStringLiteral("***"));
     return text;
 }
 
-bool MSqlDataAgentPrivate::fail(const QString &message)
+bool DataAgentPrivate::fail(const QString &message)
 {
     lastError = withoutPassword(message);
     suspect = true;
     return false;
 }
 
-MSqlDataAgent::MSqlDataAgent(QObject *parent) : QObject(parent), d(new MSqlDataAgentPrivate(this))
-{
-}
+MSqlDataAgent::MSqlDataAgent(QObject *parent) : QObject(parent), d(new DataAgentPrivate(this)) {}
 
 MSqlDataAgent::~MSqlDataAgent()
 {
@@ -228,7 +226,7 @@ bool MSqlDataAgent::Connect(const QString &sConnection)
     return true;
 }
 
-bool MSqlDataAgentPrivate::openConnection()
+bool DataAgentPrivate::openConnection()
 {
     QSqlDatabase db = connection();
     if (!db.open()) {
@@ -258,7 +256,7 @@ bool MSqlDataAgentPrivate::openConnection()
 
 // The statement time limit and, for an agent that only reads, a session whose transactions
 // are read-only, checked with the server.
-bool MSqlDataAgentPrivate::configureSession()
+bool DataAgentPrivate::configureSession()
 {
     QSqlQuery query(connection());
     QStringList statements{QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs)};
@@ -280,7 +278,7 @@ bool MSqlDataAgentPrivate::configureSession()
     return true;
 }
 
-void MSqlDataAgentPrivate::closeConnection()
+void DataAgentPrivate::closeConnection()
 {
     if (connectionName.isEmpty())
         return;
@@ -308,7 +306,7 @@ bool MSqlDataAgent::DisConnect(const QString &sConnection)
     return true;
 }
 
-bool MSqlDataAgentPrivate::ensureConnected()
+bool DataAgentPrivate::ensureConnected()
 {
     if (connectionName.isEmpty())
         return fail(QStringLiteral("not connected to a database"));

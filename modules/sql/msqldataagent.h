@@ -11,7 +11,9 @@
 #include <memory>
 
 class QSqlDatabase;
-struct MSqlDataAgentPrivate;
+namespace kelvora::sql {
+struct DataAgentPrivate;
+}
 
 /// A data agent over a Qt SQL database: an embedded SQLite file by default, or a shared
 /// PostgreSQL database.
@@ -155,8 +157,8 @@ signals:
     void tableChanged(const QString &table);
 
 private:
-    friend struct MSqlDataAgentPrivate;
-    std::unique_ptr<MSqlDataAgentPrivate> d;
+    friend struct kelvora::sql::DataAgentPrivate;
+    std::unique_ptr<kelvora::sql::DataAgentPrivate> d;
 };
 #pragma GCC diagnostic pop
 

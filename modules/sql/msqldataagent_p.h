@@ -92,24 +92,21 @@ struct NewKey
     QVariant key;
 };
 
-} // namespace sql
-} // namespace kelvora
-
 // The private part of MSqlDataAgent. Helpers on the agent's database, such as MSqlHistory,
 // record their errors and check the connection through it (see get()).
-struct MSqlDataAgentPrivate
+struct DataAgentPrivate
 {
     using RowHandler = MSqlDataAgent::RowHandler;
 
-    explicit MSqlDataAgentPrivate(MSqlDataAgent *agent) : q(agent) {}
+    explicit DataAgentPrivate(MSqlDataAgent *agent) : q(agent) {}
 
     // The private part of `agent`, for helpers of the module.
-    static MSqlDataAgentPrivate &get(const MSqlDataAgent &agent) { return *agent.d; }
+    static DataAgentPrivate &get(const MSqlDataAgent &agent) { return *agent.d; }
 
     MSqlDataAgent *q;
     QString connectionName;
     QString connectionText;
-    kelvora::sql::SqlConnectionSettings settings;
+    SqlConnectionSettings settings;
     QString lastError;
     bool suspect = false;
     bool readOnly = false;
@@ -139,34 +136,33 @@ struct MSqlDataAgentPrivate
     bool checkNotReadingRows(const QString &what);
     bool failedRead(const QString &what, const QString &why, const QString &code);
     bool buildRead(const QString &sQuery, const QStringList &fields, const MDataType &type,
-                   kelvora::sql::Read &read);
-    bool runRead(kelvora::sql::Read &read, bool streaming);
-    bool bindColumns(kelvora::sql::Read &read, const QStringList &fields, MDataType &type,
-                     bool streaming);
-    bool storeRow(const kelvora::sql::Read &read, MDataSet &set, MDataObject &object, int row);
-    bool collectRows(kelvora::sql::Read &read, MDataSet &set,
-                     std::vector<std::unique_ptr<MDataObject>> &rows);
-    bool handRows(kelvora::sql::Read &read, MDataSet &set, const RowHandler &onRow);
+                   Read &read);
+    bool runRead(Read &read, bool streaming);
+    bool bindColumns(Read &read, const QStringList &fields, MDataType &type, bool streaming);
+    bool storeRow(const Read &read, MDataSet &set, MDataObject &object, int row);
+    bool collectRows(Read &read, MDataSet &set, std::vector<std::unique_ptr<MDataObject>> &rows);
+    bool handRows(Read &read, MDataSet &set, const RowHandler &onRow);
     bool handRow(const RowHandler &onRow, int row);
     void acknowledgeRead(MDataSet &set, std::vector<std::unique_ptr<MDataObject>> &rows,
                          const QString &sQuery, const QStringList &fields) const;
 
     // The phases of a write (sqlwrite.cpp): what to write, the statements, the binding of the
     // values, the run in one transaction, and the records' acknowledgement.
-    bool planWrite(MDataSet &set, int onlyField, int onlyRecord, kelvora::sql::WritePlan &plan);
-    QString writeStatement(const kelvora::sql::WritePlan &plan,
-                           const kelvora::sql::PendingRecord &pending) const;
-    bool bindValues(QSqlQuery &query, MDataSet &set, const kelvora::sql::PendingRecord &pending,
+    bool planWrite(MDataSet &set, int onlyField, int onlyRecord, WritePlan &plan);
+    QString writeStatement(const WritePlan &plan, const PendingRecord &pending) const;
+    bool bindValues(QSqlQuery &query, MDataSet &set, const PendingRecord &pending,
                     QString &failure) const;
-    bool executeWrite(MDataSet &set, const kelvora::sql::WritePlan &plan,
-                      QVector<kelvora::sql::NewKey> &newKeys);
-    void acknowledgeWrite(MDataSet &set, const kelvora::sql::WritePlan &plan,
-                          const QVector<kelvora::sql::NewKey> &newKeys) const;
+    bool executeWrite(MDataSet &set, const WritePlan &plan, QVector<NewKey> &newKeys);
+    void acknowledgeWrite(MDataSet &set, const WritePlan &plan,
+                          const QVector<NewKey> &newKeys) const;
     bool writeValues(MDataSet &set, int onlyField, int onlyRecord);
     bool begin(const QString &table);
     bool commit(const QString &table);
     QVariant insertRecord(const QVariant &id, const QString &sTable);
     bool deleteRecords(const QString &sTable, const QList<QVariant> &ids);
 };
+
+} // namespace sql
+} // namespace kelvora
 
 #endif

@@ -622,22 +622,15 @@ bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
 }
 
 } // namespace
-} // namespace kelvora::sql
 
-using namespace kelvora::sql;
-
-struct MSqlHistoryPrivate
+// The private part of MSqlHistory.
+struct HistoryPrivate
 {
-    MSqlHistoryPrivate(MSqlDataAgent &agent, const QString &table) : agent(agent), tableName(table)
-    {
-    }
+    HistoryPrivate(MSqlDataAgent &agent, const QString &table) : agent(agent), tableName(table) {}
 
     // Records `message` as the agent's error; returns false.
-    bool fail(const QString &message) const
-    {
-        return MSqlDataAgentPrivate::get(agent).fail(message);
-    }
-    bool ensureConnected() const { return MSqlDataAgentPrivate::get(agent).ensureConnected(); }
+    bool fail(const QString &message) const { return DataAgentPrivate::get(agent).fail(message); }
+    bool ensureConnected() const { return DataAgentPrivate::get(agent).ensureConnected(); }
     bool readFailed(const QString &tag, const QSqlQuery &query) const;
 
     bool create();
@@ -667,20 +660,24 @@ struct MSqlHistoryPrivate
     QString tableName;
 };
 
+} // namespace kelvora::sql
+
+using namespace kelvora::sql;
+
 // The error of a history read of `tag` whose `query` failed: false, the reason in the agent.
-bool MSqlHistoryPrivate::readFailed(const QString &tag, const QSqlQuery &query) const
+bool HistoryPrivate::readFailed(const QString &tag, const QSqlQuery &query) const
 {
     return fail(QStringLiteral("reading the history of '%1' failed: %2")
                     .arg(tag, query.lastError().text()));
 }
 
 MSqlHistory::MSqlHistory(MSqlDataAgent &agent, const QString &table)
-    : d(new MSqlHistoryPrivate(agent, table))
+    : d(new HistoryPrivate(agent, table))
 {
 }
 
 MSqlHistory::MSqlHistory(const MSqlHistory &other)
-    : d(new MSqlHistoryPrivate(other.d->agent, other.d->tableName))
+    : d(new HistoryPrivate(other.d->agent, other.d->tableName))
 {
 }
 
@@ -718,12 +715,12 @@ QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 from
     return d->read(tags, fromMs, toMs, columns, ok);
 }
 
-QString MSqlHistoryPrivate::minuteTable() const
+QString HistoryPrivate::minuteTable() const
 {
     return tableName + QStringLiteral("_minute");
 }
 
-bool MSqlHistoryPrivate::checkTable() const
+bool HistoryPrivate::checkTable() const
 {
     if (!ensureConnected())
         return false;
@@ -738,7 +735,7 @@ bool MSqlHistoryPrivate::checkTable() const
     return true;
 }
 
-bool MSqlHistoryPrivate::create()
+bool HistoryPrivate::create()
 {
     if (!ensureConnected())
         return false;
@@ -768,7 +765,7 @@ bool MSqlHistoryPrivate::create()
 // Adds the times of the extremes that a per-minute table of an earlier version lacks and
 // builds it again, all in one transaction, so that a failure leaves the table as it was; the
 // columns take NULL, so that rows written by an earlier version stay valid and count as unknown.
-bool MSqlHistoryPrivate::upgradeMinuteTable()
+bool HistoryPrivate::upgradeMinuteTable()
 {
     QSqlDatabase db = agent.database();
     SqlTable columns;
@@ -793,7 +790,7 @@ bool MSqlHistoryPrivate::upgradeMinuteTable()
 }
 
 // Inserts `samples` in statements of many rows each.
-bool MSqlHistoryPrivate::addSamples(const QString &tag, const QVector<QPointF> &samples) const
+bool HistoryPrivate::addSamples(const QString &tag, const QVector<QPointF> &samples) const
 {
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);
@@ -822,7 +819,7 @@ bool MSqlHistoryPrivate::addSamples(const QString &tag, const QVector<QPointF> &
 }
 
 // Merges the minutes of `samples` into the per-minute table.
-bool MSqlHistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
+bool HistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
 {
     const std::map<qint64, MinuteSummary> summaries = summariesOf(samples);
     QSqlDatabase db = agent.database();
@@ -851,7 +848,7 @@ bool MSqlHistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &
 
 // Whether every one of `samples` has a time and a value; otherwise the agent's error names
 // the first that has not.
-bool MSqlHistoryPrivate::checkSamples(const QVector<QPointF> &samples) const
+bool HistoryPrivate::checkSamples(const QVector<QPointF> &samples) const
 {
     for (int i = 0; i < samples.size(); ++i) {
         qint64 t = 0;
@@ -872,7 +869,7 @@ bool MSqlHistoryPrivate::checkSamples(const QVector<QPointF> &samples) const
     return true;
 }
 
-bool MSqlHistoryPrivate::append(const QString &tag, const QVector<QPointF> &samples)
+bool HistoryPrivate::append(const QString &tag, const QVector<QPointF> &samples)
 {
     if (!checkTable() || !checkSamples(samples) || !upgradeMinuteTable())
         return false;
@@ -892,7 +889,7 @@ bool MSqlHistoryPrivate::append(const QString &tag, const QVector<QPointF> &samp
     return fail(QStringLiteral("appending to the history '%1' failed: %2").arg(tableName, failure));
 }
 
-bool MSqlHistoryPrivate::summarize()
+bool HistoryPrivate::summarize()
 {
     if (!checkTable())
         return false;
@@ -903,8 +900,8 @@ bool MSqlHistoryPrivate::summarize()
     return fail(QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
 }
 
-QVector<QPointF> MSqlHistoryPrivate::read(const QString &tag, qint64 fromMs, qint64 toMs,
-                                          int columns, bool *ok) const
+QVector<QPointF> HistoryPrivate::read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                                      bool *ok) const
 {
     QVector<QPointF> points;
     const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
@@ -916,8 +913,8 @@ QVector<QPointF> MSqlHistoryPrivate::read(const QString &tag, qint64 fromMs, qin
     return points;
 }
 
-QVector<QVector<QPointF>> MSqlHistoryPrivate::read(const QStringList &tags, qint64 fromMs,
-                                                   qint64 toMs, int columns, bool *ok) const
+QVector<QVector<QPointF>> HistoryPrivate::read(const QStringList &tags, qint64 fromMs, qint64 toMs,
+                                               int columns, bool *ok) const
 {
     QVector<QVector<QPointF>> curves;
     bool done = checkRead(fromMs, toMs, columns) && checkTable();
@@ -945,7 +942,7 @@ QVector<QVector<QPointF>> MSqlHistoryPrivate::read(const QStringList &tags, qint
 }
 
 // Whether `columns` and the range make a read; otherwise the agent's error says why.
-bool MSqlHistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
+bool HistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
 {
     if (columns < 1 || columns > MSqlHistory::maxColumns) {
         return fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
@@ -962,7 +959,7 @@ bool MSqlHistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) cons
 }
 
 // Whether the per-minute table can serve reads: it has the times of its extremes.
-bool MSqlHistoryPrivate::minutesServe() const
+bool HistoryPrivate::minutesServe() const
 {
     QSqlDatabase db = agent.database();
     return minutesHaveExtremeTimes(db, minuteTable());
@@ -970,8 +967,8 @@ bool MSqlHistoryPrivate::minutesServe() const
 
 // The points of `tag` over a checked range: every sample, or each column's extremes, with
 // the help of the per-minute table where `byMinute`.
-bool MSqlHistoryPrivate::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                   bool byMinute, QVector<QPointF> &points) const
+bool HistoryPrivate::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                               bool byMinute, QVector<QPointF> &points) const
 {
     const int limit = int(columns * samplesPerColumn);
     bool more = false;
@@ -982,8 +979,8 @@ bool MSqlHistoryPrivate::readCurve(const QString &tag, qint64 fromMs, qint64 toM
 
 // The lowest and highest sample of each of `columns` pixel columns of the range; the
 // per-minute table helps where `minutesHelp` and each column spans two minutes or more.
-bool MSqlHistoryPrivate::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                      bool minutesHelp, QVector<QPointF> &points) const
+bool HistoryPrivate::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
+                                  bool minutesHelp, QVector<QPointF> &points) const
 {
     QSqlDatabase db = agent.database();
     const Columns pixels(fromMs, toMs, columns);
@@ -1000,8 +997,8 @@ bool MSqlHistoryPrivate::readExtremes(const QString &tag, qint64 fromMs, qint64 
 
 // Reads every sample of the range when it holds up to `limit`; `more` says when it holds more,
 // which the database finds out by skipping `limit` of them.
-bool MSqlHistoryPrivate::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                                   QVector<QPointF> &points, bool &more) const
+bool HistoryPrivate::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
+                               QVector<QPointF> &points, bool &more) const
 {
     QSqlDatabase db = agent.database();
     QSqlQuery query(db);

@@ -11,7 +11,9 @@
 #include <memory>
 
 class MSqlDataAgent;
-struct MSqlHistoryPrivate;
+namespace kelvora::sql {
+struct HistoryPrivate;
+}
 
 /// The samples of trend curves in a table of the agent's database, and their reads into a
 /// curve's points.
@@ -91,7 +93,7 @@ public:
     static constexpr int maxColumns = 65536;
 
 private:
-    std::unique_ptr<MSqlHistoryPrivate> d;
+    std::unique_ptr<kelvora::sql::HistoryPrivate> d;
 };
 
 #endif

@@ -44,7 +44,7 @@ using namespace kelvora::sql;
 
 // False with the reason while readRows is running: its cursor and transaction are open, and
 // another read would end them.
-bool MSqlDataAgentPrivate::checkNotReadingRows(const QString &what)
+bool DataAgentPrivate::checkNotReadingRows(const QString &what)
 {
     if (!readingRows)
         return true;
@@ -53,7 +53,7 @@ bool MSqlDataAgentPrivate::checkNotReadingRows(const QString &what)
                     .arg(what));
 }
 
-bool MSqlDataAgentPrivate::failedRead(const QString &what, const QString &why, const QString &code)
+bool DataAgentPrivate::failedRead(const QString &what, const QString &why, const QString &code)
 {
     // PostgreSQL's code for a statement it cancelled, as the statement time limit does.
     const QString limit =
@@ -65,8 +65,8 @@ bool MSqlDataAgentPrivate::failedRead(const QString &what, const QString &why, c
 
 // The statement of a read and the table whose declared types apply: the table `sQuery`, or
 // the host's statement and the data type's table.
-bool MSqlDataAgentPrivate::buildRead(const QString &sQuery, const QStringList &fields,
-                                     const MDataType &type, Read &read)
+bool DataAgentPrivate::buildRead(const QString &sQuery, const QStringList &fields,
+                                 const MDataType &type, Read &read)
 {
     QSqlDatabase db = connection();
     const bool tableQuery = !isSelect(sQuery);
@@ -100,7 +100,7 @@ bool MSqlDataAgentPrivate::buildRead(const QString &sQuery, const QStringList &f
 }
 
 // Runs the read's statement. Streaming reads go through a cursor on PostgreSQL.
-bool MSqlDataAgentPrivate::runRead(Read &read, bool streaming)
+bool DataAgentPrivate::runRead(Read &read, bool streaming)
 {
     RowStreamOptions options;
     options.readOnlyTransaction = readOnly && !isSqlite();
@@ -115,8 +115,8 @@ bool MSqlDataAgentPrivate::runRead(Read &read, bool streaming)
 
 // Binds the result's columns to fields: new ones for an empty data type, else by name.
 // Streaming reads want a field for every column.
-bool MSqlDataAgentPrivate::bindColumns(Read &read, const QStringList &fields, MDataType &type,
-                                       bool streaming)
+bool DataAgentPrivate::bindColumns(Read &read, const QStringList &fields, MDataType &type,
+                                   bool streaming)
 {
     const QSqlRecord &record = read.record;
     const bool newType = type.FieldNum() == 0;
@@ -165,7 +165,7 @@ bool MSqlDataAgentPrivate::bindColumns(Read &read, const QStringList &fields, MD
 
 // Converts the current row's values into `object`, row `row` counted from 1, their change
 // flags set; false naming the row and column of a value that does not convert.
-bool MSqlDataAgentPrivate::storeRow(const Read &read, MDataSet &set, MDataObject &object, int row)
+bool DataAgentPrivate::storeRow(const Read &read, MDataSet &set, MDataObject &object, int row)
 {
     QVector<MDataFieldValue> &values = object.GetFieldList();
     if (values.size() < set.DataType().FieldNum())
@@ -187,8 +187,8 @@ bool MSqlDataAgentPrivate::storeRow(const Read &read, MDataSet &set, MDataObject
 }
 
 // Reads every row of the read into new records of the set's type, their change flags clear.
-bool MSqlDataAgentPrivate::collectRows(Read &read, MDataSet &set,
-                                       std::vector<std::unique_ptr<MDataObject>> &rows)
+bool DataAgentPrivate::collectRows(Read &read, MDataSet &set,
+                                   std::vector<std::unique_ptr<MDataObject>> &rows)
 {
     MDataType &type = set.DataType();
     QString error;
@@ -208,9 +208,9 @@ bool MSqlDataAgentPrivate::collectRows(Read &read, MDataSet &set,
 }
 
 // Replaces the records of `set` with `rows`, and has the set remember its query.
-void MSqlDataAgentPrivate::acknowledgeRead(MDataSet &set,
-                                           std::vector<std::unique_ptr<MDataObject>> &rows,
-                                           const QString &sQuery, const QStringList &fields) const
+void DataAgentPrivate::acknowledgeRead(MDataSet &set,
+                                       std::vector<std::unique_ptr<MDataObject>> &rows,
+                                       const QString &sQuery, const QStringList &fields) const
 {
     set.Clear();
     QVector<MDataObject *> &list = set.DataList();
@@ -222,14 +222,14 @@ void MSqlDataAgentPrivate::acknowledgeRead(MDataSet &set,
 }
 
 // Calls `onRow` for row `row`, with the agent marked as reading rows meanwhile.
-bool MSqlDataAgentPrivate::handRow(const RowHandler &onRow, int row)
+bool DataAgentPrivate::handRow(const RowHandler &onRow, int row)
 {
     const QScopedValueRollback<bool> inHandler(readingRows, true);
     return onRow(row);
 }
 
 // Reads the rows one at a time into record 0 of `set` (made when missing), handing each on.
-bool MSqlDataAgentPrivate::handRows(Read &read, MDataSet &set, const RowHandler &onRow)
+bool DataAgentPrivate::handRows(Read &read, MDataSet &set, const RowHandler &onRow)
 {
     if (set.DataNum() == 0)
         set.DataList().append(new MDataObject(&set.DataType()));

@@ -56,7 +56,7 @@ struct PreparedWrite
 
 using namespace kelvora::sql;
 
-bool MSqlDataAgentPrivate::begin(const QString &table)
+bool DataAgentPrivate::begin(const QString &table)
 {
     if (readOnly) {
         return fail(
@@ -70,7 +70,7 @@ bool MSqlDataAgentPrivate::begin(const QString &table)
     return true;
 }
 
-bool MSqlDataAgentPrivate::commit(const QString &table)
+bool DataAgentPrivate::commit(const QString &table)
 {
     QSqlDatabase db = connection();
     if (db.driverName() == QLatin1String("QPSQL")) {
@@ -91,7 +91,7 @@ bool MSqlDataAgentPrivate::commit(const QString &table)
     return true;
 }
 
-QVariant MSqlDataAgentPrivate::insertRecord(const QVariant &id, const QString &sTable)
+QVariant DataAgentPrivate::insertRecord(const QVariant &id, const QString &sTable)
 {
     if (!ensureConnected())
         return QVariant();
@@ -141,7 +141,7 @@ QVariant MSqlDataAgentPrivate::insertRecord(const QVariant &id, const QString &s
     return newKey;
 }
 
-bool MSqlDataAgentPrivate::deleteRecords(const QString &sTable, const QList<QVariant> &ids)
+bool DataAgentPrivate::deleteRecords(const QString &sTable, const QList<QVariant> &ids)
 {
     if (!ensureConnected())
         return false;
@@ -174,7 +174,7 @@ bool MSqlDataAgentPrivate::deleteRecords(const QString &sTable, const QList<QVar
 
 // Writes the changed values of `set` (with `onlyField` and `onlyRecord` not negative: that
 // one value, changed or not) in one transaction.
-bool MSqlDataAgentPrivate::writeValues(MDataSet &set, int onlyField, int onlyRecord)
+bool DataAgentPrivate::writeValues(MDataSet &set, int onlyField, int onlyRecord)
 {
     if (!ensureConnected())
         return false;
@@ -193,7 +193,7 @@ bool MSqlDataAgentPrivate::writeValues(MDataSet &set, int onlyField, int onlyRec
 // The table of `set`, its key, and per record the fields of the values to write; false for a
 // table without a single-column key, a field to write that is no column, and a single value of
 // a record not inserted yet.
-bool MSqlDataAgentPrivate::planWrite(MDataSet &set, int onlyField, int onlyRecord, WritePlan &plan)
+bool DataAgentPrivate::planWrite(MDataSet &set, int onlyField, int onlyRecord, WritePlan &plan)
 {
     QSqlDatabase db = connection();
     MDataType &type = set.DataType();
@@ -246,8 +246,7 @@ bool MSqlDataAgentPrivate::planWrite(MDataSet &set, int onlyField, int onlyRecor
 }
 
 // The INSERT (giving back the new key) or UPDATE by key that writes `pending`'s fields.
-QString MSqlDataAgentPrivate::writeStatement(const WritePlan &plan,
-                                             const PendingRecord &pending) const
+QString DataAgentPrivate::writeStatement(const WritePlan &plan, const PendingRecord &pending) const
 {
     const QString quotedTable = quoted(plan.tableName, QSqlDriver::TableName);
     const QString quotedKey = quoted(plan.key->name, QSqlDriver::FieldName);
@@ -272,8 +271,8 @@ QString MSqlDataAgentPrivate::writeStatement(const WritePlan &plan,
 
 // Binds the values of `pending` to `query`, and for an UPDATE the record's key; false with
 // `failure` naming the record and field of a value the backend would not store as it is.
-bool MSqlDataAgentPrivate::bindValues(QSqlQuery &query, MDataSet &set, const PendingRecord &pending,
-                                      QString &failure) const
+bool DataAgentPrivate::bindValues(QSqlQuery &query, MDataSet &set, const PendingRecord &pending,
+                                  QString &failure) const
 {
     MDataObject *object = set.DataAt(pending.record);
     for (int f : pending.fields) {
@@ -294,8 +293,7 @@ bool MSqlDataAgentPrivate::bindValues(QSqlQuery &query, MDataSet &set, const Pen
 
 // Runs the statements of `plan` in one transaction, collecting the keys of inserted records
 // in `newKeys`; on any error the transaction is rolled back and the set stays unchanged.
-bool MSqlDataAgentPrivate::executeWrite(MDataSet &set, const WritePlan &plan,
-                                        QVector<NewKey> &newKeys)
+bool DataAgentPrivate::executeWrite(MDataSet &set, const WritePlan &plan, QVector<NewKey> &newKeys)
 {
     if (!begin(plan.tableName))
         return false;
@@ -356,8 +354,8 @@ bool MSqlDataAgentPrivate::executeWrite(MDataSet &set, const WritePlan &plan,
 
 // After the commit: inserted records take their new key, and the written values lose their
 // change flags (with a single value written, only its flag).
-void MSqlDataAgentPrivate::acknowledgeWrite(MDataSet &set, const WritePlan &plan,
-                                            const QVector<NewKey> &newKeys) const
+void DataAgentPrivate::acknowledgeWrite(MDataSet &set, const WritePlan &plan,
+                                        const QVector<NewKey> &newKeys) const
 {
     for (const NewKey &k : newKeys) {
         MDataObject *object = set.DataAt(k.record);
