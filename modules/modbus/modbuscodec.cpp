@@ -17,7 +17,7 @@ bool isIntegerType(MModbusTag::ValueType type)
 
 bool unscaled(const MModbusTag &tag)
 {
-    return tag.scale == 1.0 && tag.offset == 0.0;
+    return tag.scale() == 1.0 && tag.offset() == 0.0;
 }
 
 quint16 swapped(quint16 w)
@@ -28,11 +28,11 @@ quint16 swapped(quint16 w)
 // The registers' content as one big-endian number of 16 * width bits.
 quint64 joinWords(const MModbusTag &tag, const quint16 *words)
 {
-    const int n = tag.Width();
+    const int n = tag.width();
     quint64 bits = 0;
     for (int i = 0; i < n; ++i) {
-        quint16 w = words[tag.wordOrder == MModbusTag::BigEndian ? i : n - 1 - i];
-        if (tag.byteOrder == MModbusTag::LittleEndian)
+        quint16 w = words[tag.wordOrder() == MModbusTag::BigEndian ? i : n - 1 - i];
+        if (tag.byteOrder() == MModbusTag::LittleEndian)
             w = swapped(w);
         bits = (bits << 16) | w;
     }
@@ -41,14 +41,14 @@ quint64 joinWords(const MModbusTag &tag, const quint16 *words)
 
 QVector<quint16> splitWords(const MModbusTag &tag, quint64 bits)
 {
-    const int n = tag.Width();
+    const int n = tag.width();
     QVector<quint16> words(n);
     for (int i = n - 1; i >= 0; --i) {
         quint16 w = quint16(bits & 0xffffu);
         bits >>= 16;
-        if (tag.byteOrder == MModbusTag::LittleEndian)
+        if (tag.byteOrder() == MModbusTag::LittleEndian)
             w = swapped(w);
-        words[tag.wordOrder == MModbusTag::BigEndian ? i : n - 1 - i] = w;
+        words[tag.wordOrder() == MModbusTag::BigEndian ? i : n - 1 - i] = w;
     }
     return words;
 }
@@ -136,12 +136,12 @@ bool rawBits(MModbusTag::ValueType type, double raw, quint64 *bits)
 
 QVariant decodeValue(const MModbusTag &tag, const quint16 *words)
 {
-    if (tag.valueType == MModbusTag::Bool)
+    if (tag.valueType() == MModbusTag::Bool)
         return QVariant(words[0] != 0);
-    const double raw = rawNumber(tag.valueType, joinWords(tag, words));
-    if (isIntegerType(tag.valueType) && unscaled(tag))
+    const double raw = rawNumber(tag.valueType(), joinWords(tag, words));
+    if (isIntegerType(tag.valueType()) && unscaled(tag))
         return QVariant(qlonglong(raw));
-    return QVariant(raw * tag.scale + tag.offset);
+    return QVariant(raw * tag.scale() + tag.offset());
 }
 
 bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> *words,
@@ -149,11 +149,12 @@ bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> 
 {
     auto refuse = [&tag, &value, error](const QString &why) {
         if (error) {
-            *error = QStringLiteral("tag '%1': value '%2' %3").arg(tag.name, value.toString(), why);
+            *error =
+                QStringLiteral("tag '%1': value '%2' %3").arg(tag.name(), value.toString(), why);
         }
         return false;
     };
-    if (tag.valueType == MModbusTag::Bool) {
+    if (tag.valueType() == MModbusTag::Bool) {
         if (value.userType() != QMetaType::Bool)
             return refuse(QStringLiteral("is not true or false"));
         *words = QVector<quint16>{quint16(value.toBool() ? 1 : 0)};
@@ -163,11 +164,11 @@ bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> 
     const double engineering = value.toDouble(&ok);
     if (!ok || value.userType() == QMetaType::Bool || !std::isfinite(engineering))
         return refuse(QStringLiteral("is not a finite number"));
-    const double raw = (engineering - tag.offset) / tag.scale;
+    const double raw = (engineering - tag.offset()) / tag.scale();
     quint64 bits = 0;
-    if (!std::isfinite(raw) || !rawBits(tag.valueType, raw, &bits)) {
+    if (!std::isfinite(raw) || !rawBits(tag.valueType(), raw, &bits)) {
         return refuse(QStringLiteral("is outside the range of %1 registers")
-                          .arg(MModbusTag::ValueTypeName(tag.valueType)));
+                          .arg(MModbusTag::valueTypeName(tag.valueType())));
     }
     *words = splitWords(tag, bits);
     return true;
@@ -175,9 +176,10 @@ bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> 
 
 int valueTypeId(const MModbusTag &tag)
 {
-    if (tag.valueType == MModbusTag::Bool)
+    if (tag.valueType() == MModbusTag::Bool)
         return QMetaType::Bool;
-    return isIntegerType(tag.valueType) && unscaled(tag) ? QMetaType::LongLong : QMetaType::Double;
+    return isIntegerType(tag.valueType()) && unscaled(tag) ? QMetaType::LongLong
+                                                           : QMetaType::Double;
 }
 
 } // namespace kelvora::modbus
