@@ -1,5 +1,7 @@
 #include "modbus/mmodbusagent.h"
 
+#include "mmodbustag_p.h"
+#include "mmodbustagstatus_p.h"
 #include "modbusclient_p.h"
 #include "modbuscodec_p.h"
 #include "modbusreadplan_p.h"
@@ -231,7 +233,7 @@ AgentPrivate::AgentPrivate(MModbusAgent *owner, const MModbusMap &source) : q(ow
     status.resize(tags.size());
     index.reserve(int(tags.size()));
     for (int i = 0; i < tags.size(); ++i)
-        index.insert(tags.at(i).name(), i);
+        index.insert(TagData::of(tags.at(i)).name, i);
 }
 
 } // namespace kelvora::modbus
@@ -317,23 +319,23 @@ bool MModbusAgent::QueryData(const QString &, const QStringList &fields, MDataSe
     MDataType &type = set.DataType();
     const MDataType::LookupBatch batch(type);
     for (int i : qAsConst(tags)) {
-        const MModbusTag &tag = d->tags.at(i);
-        const MModbusTagStatus &s = d->status.at(i);
-        int field = type.FieldIndex(tag.name());
+        const TagData &tag = TagData::of(d->tags.at(i));
+        const TagStatusData &s = TagStatusData::of(d->status.at(i));
+        int field = type.FieldIndex(tag.name);
         if (field < 0) {
-            type.AddField(newField(tag));
+            type.AddField(newField(d->tags.at(i)));
             field = type.FieldNum() - 1;
         }
-        const QVariant now = s.quality() == MModbusTagStatus::Good ? s.value() : QVariant();
+        const QVariant now = s.quality == MModbusTagStatus::Good ? s.value : QVariant();
         MDataObject *record = set.DataNum() > 0 ? set.DataAt(0) : nullptr;
         QVector<MDataFieldValue> *values = record ? &record->GetFieldList() : nullptr;
         if (values && field < values->size() &&
-            !movedBeyond(values->at(field).value, now, tag.deadband())) {
+            !movedBeyond(values->at(field).value, now, tag.deadband)) {
             (*values)[field].changed = false;
             continue;
         }
         MDataFieldValue v(now);
-        v.secondValue = s.value();
+        v.secondValue = s.value;
         set.SetFieldValueByIndex(v, field, 0);
         set.DataAt(0)->GetFieldList()[field].changed = true;
     }
@@ -491,11 +493,11 @@ void AgentPrivate::readFinished(int request, const Reply &reply)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i : r.tags) {
         const MModbusTag &tag = tags.at(i);
-        MModbusTagStatus &s = status[i];
-        s.setValue(decodeValue(tag, reply.values.constData() + (tag.address() - r.start)));
-        s.setQuality(MModbusTagStatus::Good);
-        s.setLastGood(now);
-        s.setReason(QString());
+        TagStatusData &s = TagStatusData::edit(status[i]);
+        s.value = decodeValue(tag, reply.values.constData() + (TagData::of(tag).address - r.start));
+        s.quality = MModbusTagStatus::Good;
+        s.lastGood = now;
+        s.reason.clear();
     }
 }
 
@@ -556,11 +558,10 @@ void AgentPrivate::markAll(MModbusTagStatus::Quality quality, const QString &rea
 // to be Stale. Its reason still says why it is not read.
 void AgentPrivate::mark(int tag, MModbusTagStatus::Quality quality, const QString &reason)
 {
-    MModbusTagStatus &s = status[tag];
-    s.setQuality(quality == MModbusTagStatus::Stale && !s.lastGood().isValid()
-                     ? MModbusTagStatus::Bad
-                     : quality);
-    s.setReason(reason);
+    TagStatusData &s = TagStatusData::edit(status[tag]);
+    s.quality = quality == MModbusTagStatus::Stale && !s.lastGood.isValid() ? MModbusTagStatus::Bad
+                                                                            : quality;
+    s.reason = reason;
 }
 
 bool AgentPrivate::prepareWrite(int tag, const QVariant &value, QVector<quint16> *words)

@@ -1,5 +1,7 @@
 #include "modbus/mmodbusmap.h"
 
+#include "mmodbustag_p.h"
+
 #include "datamodel/mxmldocument.h"
 
 #include <QDomDocument>
@@ -12,6 +14,8 @@
 #include <iterator>
 #include <set>
 #include <tuple>
+
+using kelvora::modbus::TagData;
 
 namespace {
 
@@ -31,32 +35,34 @@ void setError(QString *error, const QString &text)
 // The rules a tag obeys on its own; an empty text when it does.
 QString tagProblem(const MModbusTag &tag)
 {
-    if (tag.name().isEmpty())
+    const TagData &t = TagData::of(tag);
+    if (t.name.isEmpty())
         return QStringLiteral("a tag has no name");
-    if (tag.unitId() < 0 || tag.unitId() > 255)
-        return tagError(tag, QStringLiteral("unit %1 is outside 0 to 255").arg(tag.unitId()));
-    const bool bits = MModbusTag::isBitTable(tag.table());
-    if (bits != (tag.valueType() == MModbusTag::Bool)) {
-        return tagError(tag, QStringLiteral("value type %1 does not fit the table %2")
-                                 .arg(MModbusTag::valueTypeName(tag.valueType()),
-                                      MModbusTag::tableName(tag.table())));
+    if (t.unitId < 0 || t.unitId > 255)
+        return tagError(tag, QStringLiteral("unit %1 is outside 0 to 255").arg(t.unitId));
+    const bool bits = MModbusTag::isBitTable(t.table);
+    if (bits != (t.valueType == MModbusTag::Bool)) {
+        return tagError(
+            tag, QStringLiteral("value type %1 does not fit the table %2")
+                     .arg(MModbusTag::valueTypeName(t.valueType), MModbusTag::tableName(t.table)));
     }
-    if (tag.address() < 0 || qint64(tag.address()) + tag.width() > tableSize) {
+    if (t.address < 0 || qint64(t.address) + t.width() > tableSize) {
         return tagError(tag,
                         QStringLiteral("address %1 with %2 %3 is beyond the table's end "
                                        "(65535)")
-                            .arg(QString::number(tag.address()), QString::number(tag.width()),
+                            .arg(QString::number(t.address), QString::number(t.width()),
                                  bits ? QStringLiteral("bit(s)") : QStringLiteral("register(s)")));
     }
-    if (!std::isfinite(tag.scale()) || tag.scale() == 0.0)
+    if (!std::isfinite(t.scale) || t.scale == 0.0)
         return tagError(tag, QStringLiteral("scale must be a finite number other than 0"));
-    if (!std::isfinite(tag.offset()))
+    if (!std::isfinite(t.offset))
         return tagError(tag, QStringLiteral("offset must be a finite number"));
-    if (!std::isfinite(tag.deadband()) || tag.deadband() < 0.0)
+    if (!std::isfinite(t.deadband) || t.deadband < 0.0)
         return tagError(tag, QStringLiteral("deadband must be a finite number of 0 or more"));
-    if (tag.isWritable() && !tag.isWritableTable()) {
-        return tagError(tag, QStringLiteral("the table %1 cannot be written")
-                                 .arg(MModbusTag::tableName(tag.table())));
+    if (t.writable && !tag.isWritableTable()) {
+        return tagError(
+            tag,
+            QStringLiteral("the table %1 cannot be written").arg(MModbusTag::tableName(t.table)));
     }
     return QString();
 }
@@ -78,9 +84,9 @@ QString overlapProblem(const QVector<MModbusTag> &tags)
 {
     QVector<WrittenSpan> spans;
     for (int i = 0; i < tags.size(); ++i) {
-        const MModbusTag &t = tags.at(i);
-        if (t.isWritable())
-            spans.append(WrittenSpan{t.unitId(), int(t.table()), t.address(), t.width(), i});
+        const TagData &t = TagData::of(tags.at(i));
+        if (t.writable)
+            spans.append(WrittenSpan{t.unitId, int(t.table), t.address, t.width(), i});
     }
     std::stable_sort(spans.begin(), spans.end(),
                      [](const WrittenSpan &a, const WrittenSpan &b) { return a.key() < b.key(); });
@@ -309,14 +315,15 @@ bool MModbusMap::validate(QString *error) const
 {
     std::set<QString> names;
     for (const MModbusTag &tag : qAsConst(d->tags)) {
+        const QString &tagOwnName = TagData::of(tag).name;
         QString problem = tagProblem(tag);
-        if (problem.isEmpty() && names.count(tag.name()) > 0)
+        if (problem.isEmpty() && names.count(tagOwnName) > 0)
             problem = tagError(tag, QStringLiteral("the name is used by another tag"));
         if (!problem.isEmpty()) {
             setError(error, problem);
             return false;
         }
-        names.insert(tag.name());
+        names.insert(tagOwnName);
     }
     const QString overlap = overlapProblem(d->tags);
     setError(error, overlap);

@@ -1,26 +1,6 @@
-#include "modbus/mmodbustag.h"
+#include "mmodbustag_p.h"
 
 #include <cstddef>
-
-namespace kelvora::modbus {
-
-class TagData : public QSharedData
-{
-public:
-    QString name;
-    int unitId = 1;
-    MModbusTag::Table table = MModbusTag::HoldingRegister;
-    int address = 0;
-    MModbusTag::ValueType valueType = MModbusTag::UInt16;
-    MModbusTag::Order wordOrder = MModbusTag::BigEndian;
-    MModbusTag::Order byteOrder = MModbusTag::BigEndian;
-    double scale = 1.0;
-    double offset = 0.0;
-    double deadband = 0.0;
-    bool writable = false;
-};
-
-} // namespace kelvora::modbus
 
 using kelvora::modbus::TagData;
 
@@ -189,19 +169,7 @@ void MModbusTag::setWritable(bool writable)
 
 int MModbusTag::width() const
 {
-    switch (d->valueType) {
-    case Int32:
-    case UInt32:
-    case Float32:
-        return 2;
-    case Float64:
-        return 4;
-    case Bool:
-    case Int16:
-    case UInt16:
-        break;
-    }
-    return 1;
+    return d->width();
 }
 
 bool MModbusTag::isBitTable(Table table)

@@ -136,6 +136,7 @@ public:
     static bool orderFromName(const QString &name, Order *order);
 
 private:
+    friend class kelvora::modbus::TagData;
     QSharedDataPointer<kelvora::modbus::TagData> d;
 };
 

@@ -1,17 +1,4 @@
-#include "modbus/mmodbustagstatus.h"
-
-namespace kelvora::modbus {
-
-class TagStatusData : public QSharedData
-{
-public:
-    MModbusTagStatus::Quality quality = MModbusTagStatus::Bad;
-    QVariant value;
-    QDateTime lastGood;
-    QString reason = QStringLiteral("not read yet");
-};
-
-} // namespace kelvora::modbus
+#include "mmodbustagstatus_p.h"
 
 using kelvora::modbus::TagStatusData;
 

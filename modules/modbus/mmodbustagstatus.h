@@ -62,6 +62,7 @@ public:
     static QString qualityName(Quality quality);
 
 private:
+    friend class kelvora::modbus::TagStatusData;
     QSharedDataPointer<kelvora::modbus::TagStatusData> d;
 };
 

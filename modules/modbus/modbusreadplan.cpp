@@ -1,5 +1,7 @@
 #include "modbusreadplan_p.h"
 
+#include "mmodbustag_p.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -27,8 +29,8 @@ QVector<Span> sortedSpans(const QVector<MModbusTag> &tags)
     QVector<Span> spans;
     spans.reserve(tags.size());
     for (int i = 0; i < tags.size(); ++i) {
-        const MModbusTag &t = tags.at(i);
-        spans.append(Span{t.unitId(), int(t.table()), t.address(), t.width(), i});
+        const TagData &t = TagData::of(tags.at(i));
+        spans.append(Span{t.unitId, int(t.table), t.address, t.width(), i});
     }
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span &a, const Span &b) { return a.key() < b.key(); });
