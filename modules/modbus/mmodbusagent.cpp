@@ -529,7 +529,7 @@ void AgentPrivate::linkDown(const QString &reason)
     link = Link::Down;
     if (wanted) {
         reconnectTimer.start(delay);
-        delay = std::min(delay * 2, maxDelay);
+        delay = delay > maxDelay / 2 ? maxDelay : delay * 2;
     }
     const QPointer<MModbusAgent> alive(q);
     for (const QString &tag : pending) {

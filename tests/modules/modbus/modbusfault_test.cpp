@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -190,6 +191,23 @@ TEST(ModbusFault, ReconnectDelayGrowsWhileTheDeviceDropsTheLink)
     for (int k = 0; k < 4; ++k)
         EXPECT_GE(accepted.at(k + 1) - accepted.at(k), delays[k]) << k;
     EXPECT_EQ(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Bad);
+}
+
+// Doubling a delay of more than half the largest int overflowed it, which the sanitizer build
+// reports; a plain build went on with a negative delay and never reconnected.
+TEST(ModbusFault, TheLongestReconnectDelayIsKept)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    MModbusAgent agent(twoRegisters());
+    agent.setReconnectDelay(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    QSignalSpy links(&agent, &MModbusAgent::linkChanged);
+    ASSERT_TRUE(agent.Connect(address));
+    ASSERT_TRUE(links.wait(5000));
+    EXPECT_EQ(links.at(0).at(1).toString(), QStringLiteral("connection refused"));
+    EXPECT_FALSE(agent.isLinked());
 }
 
 class ModbusBadFrames : public ::testing::TestWithParam<BadServer::Mode>
