@@ -71,10 +71,10 @@ MModbusMap registerMap()
     MModbusMap map;
     for (int i = 0; i < registers; ++i) {
         MModbusTag t;
-        t.name = QStringLiteral("R%1").arg(i);
-        t.address = i;
-        t.scale = 0.1;
-        map.tags.append(t);
+        t.setName(QStringLiteral("R%1").arg(i));
+        t.setAddress(i);
+        t.setScale(0.1);
+        map.appendTag(t);
     }
     return map;
 }
@@ -145,7 +145,7 @@ void AgentPoll(benchmark::State &state)
 {
     Server server;
     MModbusAgent agent(registerMap());
-    agent.SetPollInterval(1);
+    agent.setPollInterval(1);
     agent.Connect(server.address());
     waitFor(&agent, &MModbusAgent::polled);
     MDataSet set;
@@ -162,7 +162,7 @@ void AgentAt10Hz(benchmark::State &state)
 {
     Server server;
     MModbusAgent agent(registerMap());
-    agent.SetPollInterval(100);
+    agent.setPollInterval(100);
     agent.Connect(server.address());
     waitFor(&agent, &MModbusAgent::polled);
     MDataSet set;
@@ -186,14 +186,16 @@ void AgentAt10Hz(benchmark::State &state)
 
 MModbusMap largeMap()
 {
-    MModbusMap map;
-    map.tags.reserve(100000);
+    QVector<MModbusTag> tags;
+    tags.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
         MModbusTag t;
-        t.name = QStringLiteral("T%1").arg(i);
-        t.address = i % 1000;
-        map.tags.append(t);
+        t.setName(QStringLiteral("T%1").arg(i));
+        t.setAddress(i % 1000);
+        tags.append(t);
     }
+    MModbusMap map;
+    map.setTags(tags);
     return map;
 }
 
@@ -213,14 +215,15 @@ void FirstResultOf100000Tags(benchmark::State &state)
             MDataSet set;
             agent.QueryData(QString(), fields, set);
             for (const QString &f : qAsConst(fields))
-                benchmark::DoNotOptimize(agent.Status(f).quality);
+                benchmark::DoNotOptimize(agent.status(f).quality());
         }
         const Clock::time_point middle = Clock::now();
         {
+            const QVector<MModbusTag> tags = map.tags();
             QHash<QString, int> index;
-            index.reserve(int(map.tags.size()));
-            for (int i = 0; i < map.tags.size(); ++i)
-                index.insert(map.tags.at(i).name, i);
+            index.reserve(int(tags.size()));
+            for (int i = 0; i < tags.size(); ++i)
+                index.insert(tags.at(i).name(), i);
             QVector<QVariant> values;
             for (const QString &f : qAsConst(fields))
                 values.append(QVariant(index.value(f, -1)));

@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     // register 1 (hundredths of a bar).
     MModbusMap map;
     QString error;
-    if (!map.Load(readFile(argv[1]), &error)) {
+    if (!map.load(readFile(argv[1]), &error)) {
         std::fprintf(stderr, "map: %s\n", qPrintable(error));
         return 1;
     }
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
 
     // The agent polls every 100 ms from the moment it is connected.
     MModbusAgent agent(map);
-    agent.SetPollInterval(100);
+    agent.setPollInterval(100);
     agent.Connect(QStringLiteral("127.0.0.1:%1").arg(port));
     waitForPoll(agent);
 
@@ -90,10 +90,10 @@ int main(int argc, char **argv)
     decision.ReadXml(&root);
     decision.UpdateGroupItems();
     agent.QueryData(QString(), *decision.GetData());
-    const MModbusTagStatus level = agent.Status(QStringLiteral("Level"));
-    std::printf("Level %s (%s), Pressure %s: %s\n", qPrintable(level.value.toString()),
-                qPrintable(MModbusTagStatus::QualityName(level.quality)),
-                qPrintable(agent.Status(QStringLiteral("Pressure")).value.toString()),
+    const MModbusTagStatus level = agent.status(QStringLiteral("Level"));
+    std::printf("Level %s (%s), Pressure %s: %s\n", qPrintable(level.value().toString()),
+                qPrintable(MModbusTagStatus::qualityName(level.quality())),
+                qPrintable(agent.status(QStringLiteral("Pressure")).value().toString()),
                 qPrintable(decision.GetColor().name()));
 
     // The device goes away: the values turn stale and the data set no longer holds them.
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     agent.QueryData(QString(), *decision.GetData());
     std::printf(
         "link lost: Level %s, in the data set: %s\n",
-        qPrintable(MModbusTagStatus::QualityName(agent.Status(QStringLiteral("Level")).quality)),
+        qPrintable(MModbusTagStatus::qualityName(agent.status(QStringLiteral("Level")).quality())),
         decision.GetData()->GetFieldValue(QStringLiteral("Level"), 0).value.isValid() ? "a value"
                                                                                       : "none");
     return 0;

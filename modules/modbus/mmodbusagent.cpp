@@ -1,5 +1,7 @@
 #include "modbus/mmodbusagent.h"
 
+#include "mmodbustag_p.h"
+#include "mmodbustagstatus_p.h"
 #include "modbusclient_p.h"
 #include "modbuscodec_p.h"
 #include "modbusreadplan_p.h"
@@ -139,11 +141,11 @@ QString metaTypeName(int id)
 MDataFieldType *newField(const MModbusTag &tag)
 {
     auto *f = new MDataFieldType;
-    f->name = tag.name;
-    f->alias = tag.name;
+    f->name = tag.name();
+    f->alias = tag.name();
     f->valueTypeId = valueTypeId(tag);
     f->typeName = metaTypeName(f->valueTypeId);
-    f->size = tag.valueType == MModbusTag::Bool ? 1 : 2 * tag.Width();
+    f->size = tag.valueType() == MModbusTag::Bool ? 1 : 2 * tag.width();
     return f;
 }
 
@@ -174,9 +176,31 @@ bool isEdit(const MDataFieldValue &v)
 
 } // namespace
 
-struct MModbusAgent::Private
+namespace kelvora::modbus {
+
+class AgentPrivate
 {
+public:
+    AgentPrivate(MModbusAgent *owner, const MModbusMap &source);
+
+    int indexOf(const QString &name) const { return index.value(name, -1); }
+    void poll();
+    void replied(qint64 id, const Reply &reply);
+    void readFinished(int request, const Reply &reply);
+    void linkUp();
+    void linkDown(const QString &reason);
+    void reconnect();
+    void markAll(MModbusTagStatus::Quality quality, const QString &reason);
+    void mark(int tag, MModbusTagStatus::Quality quality, const QString &reason);
+    bool prepareWrite(int tag, const QVariant &value, QVector<quint16> *words);
+    bool sendWrite(int tag, const QVector<quint16> &words);
+    bool fail(const QString &error);
+    bool selectTags(const QStringList &fields, QVector<int> *chosen);
+
+    MModbusAgent *const q;
     MModbusMap map;
+    // The map's tags, taken once: a poll decodes each of them.
+    QVector<MModbusTag> tags;
     // The position of each tag by name, built once: hosts look names up per field.
     QHash<QString, int> index;
     QVector<ReadRequest> plan;
@@ -197,29 +221,38 @@ struct MModbusAgent::Private
     int firstDelay = 500;
     int maxDelay = 30000;
     int delay = 500;
-
-    int indexOf(const QString &name) const { return index.value(name, -1); }
 };
 
-MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent) : QObject(parent), d(new Private)
+AgentPrivate::AgentPrivate(MModbusAgent *owner, const MModbusMap &source) : q(owner)
 {
-    if (map.Validate(&d->lastError)) {
-        d->map = map;
-        d->plan = buildReadPlan(map.tags);
-        d->status.resize(map.tags.size());
-        d->index.reserve(int(map.tags.size()));
-        for (int i = 0; i < map.tags.size(); ++i)
-            d->index.insert(map.tags.at(i).name, i);
-    }
+    if (!source.validate(&lastError))
+        return;
+    map = source;
+    tags = map.tags();
+    plan = buildReadPlan(tags);
+    status.resize(tags.size());
+    index.reserve(int(tags.size()));
+    for (int i = 0; i < tags.size(); ++i)
+        index.insert(TagData::of(tags.at(i)).name, i);
+}
+
+} // namespace kelvora::modbus
+
+MModbusAgent::MModbusAgent(const MModbusMap &map, QObject *parent)
+    : QObject(parent), d(new AgentPrivate(this, map))
+{
     d->client.setTimeout(1000);
     d->pollTimer.setInterval(1000);
     d->reconnectTimer.setSingleShot(true);
     d->reconnectTimer.setTimerType(Qt::PreciseTimer);
-    connect(&d->pollTimer, &QTimer::timeout, this, &MModbusAgent::poll);
-    connect(&d->reconnectTimer, &QTimer::timeout, this, &MModbusAgent::reconnect);
-    connect(&d->client, &Client::linkUp, this, &MModbusAgent::linkUp);
-    connect(&d->client, &Client::linkDown, this, &MModbusAgent::linkDown);
-    connect(&d->client, &Client::replied, this, &MModbusAgent::replied);
+    AgentPrivate *p = d.get();
+    connect(&d->pollTimer, &QTimer::timeout, this, [p] { p->poll(); });
+    connect(&d->reconnectTimer, &QTimer::timeout, this, [p] { p->reconnect(); });
+    connect(&d->client, &Client::linkUp, this, [p] { p->linkUp(); });
+    connect(&d->client, &Client::linkDown, this,
+            [p](const QString &reason) { p->linkDown(reason); });
+    connect(&d->client, &Client::replied, this,
+            [p](qint64 id, const Reply &reply) { p->replied(id, reply); });
 }
 
 // The host may be tearing down the objects its handlers use: nothing is emitted from here on.
@@ -237,7 +270,7 @@ bool MModbusAgent::Connect(const QString &sConnection)
     quint16 port = 0;
     QString error;
     if (!parseEndpoint(sConnection, &host, &port, &error))
-        return fail(error);
+        return d->fail(error);
     const QPointer<MModbusAgent> alive(this);
     if (d->wanted)
         DisConnect(QString());
@@ -250,7 +283,7 @@ bool MModbusAgent::Connect(const QString &sConnection)
     d->link = Link::Unknown;
     d->delay = d->firstDelay;
     d->pollTimer.start();
-    reconnect();
+    d->reconnect();
     return true;
 }
 
@@ -262,35 +295,35 @@ bool MModbusAgent::DisConnect(const QString &)
     const QPointer<MModbusAgent> alive(this);
     d->client.close(QStringLiteral("disconnected"));
     if (!alive.isNull())
-        markAll(MModbusTagStatus::Stale, QStringLiteral("disconnected"));
+        d->markAll(MModbusTagStatus::Stale, QStringLiteral("disconnected"));
     return true;
 }
 
 bool MModbusAgent::QueryMeta(const QString &, MDataType &type, const QStringList &fields)
 {
     QVector<int> tags;
-    if (!selectTags(fields, &tags))
+    if (!d->selectTags(fields, &tags))
         return false;
     type.ClearFields();
-    type.typeName = d->map.name;
+    type.typeName = d->map.name();
     for (int i : qAsConst(tags))
-        type.AddField(newField(d->map.tags.at(i)));
+        type.AddField(newField(d->tags.at(i)));
     return true;
 }
 
 bool MModbusAgent::QueryData(const QString &, const QStringList &fields, MDataSet &set)
 {
     QVector<int> tags;
-    if (!selectTags(fields, &tags))
+    if (!d->selectTags(fields, &tags))
         return false;
     MDataType &type = set.DataType();
     const MDataType::LookupBatch batch(type);
     for (int i : qAsConst(tags)) {
-        const MModbusTag &tag = d->map.tags.at(i);
-        const MModbusTagStatus &s = d->status.at(i);
+        const TagData &tag = TagData::of(d->tags.at(i));
+        const TagStatusData &s = TagStatusData::of(d->status.at(i));
         int field = type.FieldIndex(tag.name);
         if (field < 0) {
-            type.AddField(newField(tag));
+            type.AddField(newField(d->tags.at(i)));
             field = type.FieldNum() - 1;
         }
         const QVariant now = s.quality == MModbusTagStatus::Good ? s.value : QVariant();
@@ -318,7 +351,7 @@ bool MModbusAgent::UpdateData(MDataSet &set)
 {
     MDataObject *record = set.DataNum() > 0 ? set.DataAt(0) : nullptr;
     if (!record)
-        return fail(QStringLiteral("the data set has no record to write"));
+        return d->fail(QStringLiteral("the data set has no record to write"));
     QVector<QPair<int, QVariant>> writes;
     const QVector<MDataFieldValue> &values = record->GetFieldList();
     for (int f = 0; f < values.size(); ++f) {
@@ -329,11 +362,11 @@ bool MModbusAgent::UpdateData(MDataSet &set)
     }
     QVector<QVector<quint16>> words(writes.size());
     for (int k = 0; k < writes.size(); ++k) {
-        if (!prepareWrite(writes.at(k).first, writes.at(k).second, &words[k]))
+        if (!d->prepareWrite(writes.at(k).first, writes.at(k).second, &words[k]))
             return false;
     }
     for (int k = 0; k < writes.size(); ++k) {
-        if (!sendWrite(writes.at(k).first, words.at(k)))
+        if (!d->sendWrite(writes.at(k).first, words.at(k)))
             return false;
     }
     return true;
@@ -343,111 +376,110 @@ bool MModbusAgent::UpdateField(MDataSet &set, int nFieldIndex, int nObjIndex)
 {
     const MDataFieldType *field = set.DataType().FieldAt(nFieldIndex);
     if (!field || nObjIndex < 0 || nObjIndex >= set.DataNum() || !set.DataAt(nObjIndex))
-        return fail(QStringLiteral("field %1 of record %2 is not in the data set")
-                        .arg(QString::number(nFieldIndex), QString::number(nObjIndex)));
-    return WriteValue(field->name, set.GetFieldValueByIndex(nFieldIndex, nObjIndex).value);
+        return d->fail(QStringLiteral("field %1 of record %2 is not in the data set")
+                           .arg(QString::number(nFieldIndex), QString::number(nObjIndex)));
+    return writeValue(field->name, set.GetFieldValueByIndex(nFieldIndex, nObjIndex).value);
 }
 
-bool MModbusAgent::WriteValue(const QString &tag, const QVariant &value)
+bool MModbusAgent::writeValue(const QString &tag, const QVariant &value)
 {
     const int i = d->indexOf(tag);
     if (i < 0)
-        return fail(QStringLiteral("no tag named '%1'").arg(tag));
+        return d->fail(QStringLiteral("no tag named '%1'").arg(tag));
     QVector<quint16> words;
-    return prepareWrite(i, value, &words) && sendWrite(i, words);
+    return d->prepareWrite(i, value, &words) && d->sendWrite(i, words);
 }
 
-void MModbusAgent::SetPollInterval(int msec)
+void MModbusAgent::setPollInterval(int msec)
 {
     d->pollTimer.setInterval(std::max(msec, 1));
 }
 
-int MModbusAgent::PollInterval() const
+int MModbusAgent::pollInterval() const
 {
     return d->pollTimer.interval();
 }
 
-void MModbusAgent::SetReconnectDelay(int firstMsec, int maxMsec)
+void MModbusAgent::setReconnectDelay(int firstMsec, int maxMsec)
 {
     d->firstDelay = std::max(firstMsec, 1);
     d->maxDelay = std::max(maxMsec, d->firstDelay);
     d->delay = d->firstDelay;
 }
 
-void MModbusAgent::SetTimeout(int msec)
+void MModbusAgent::setTimeout(int msec)
 {
     d->client.setTimeout(msec);
 }
 
-int MModbusAgent::Timeout() const
+int MModbusAgent::timeout() const
 {
     return d->client.timeout();
 }
 
-const MModbusMap &MModbusAgent::Map() const
+const MModbusMap &MModbusAgent::map() const
 {
     return d->map;
 }
 
-MModbusTagStatus MModbusAgent::Status(const QString &tag) const
+MModbusTagStatus MModbusAgent::status(const QString &tag) const
 {
     const int i = d->indexOf(tag);
     return i >= 0 ? d->status.at(i) : MModbusTagStatus();
 }
 
-bool MModbusAgent::IsLinked() const
+bool MModbusAgent::isLinked() const
 {
     return d->client.isOpen();
 }
 
-int MModbusAgent::RequestsPerPoll() const
+int MModbusAgent::requestsPerPoll() const
 {
     return int(d->plan.size());
 }
 
-QString MModbusAgent::LastError() const
+QString MModbusAgent::errorString() const
 {
     return d->lastError;
 }
 
-void MModbusAgent::poll()
+void AgentPrivate::poll()
 {
-    if (!d->reads.isEmpty() || !d->client.isOpen() || d->plan.isEmpty())
+    if (!reads.isEmpty() || !client.isOpen() || plan.isEmpty())
         return;
-    for (int r = 0; r < d->plan.size(); ++r) {
-        const ReadRequest &request = d->plan.at(r);
-        const qint64 id =
-            d->client.read(request.unitId, request.table, request.start, request.count);
+    for (int r = 0; r < plan.size(); ++r) {
+        const ReadRequest &request = plan.at(r);
+        const qint64 id = client.read(request.unitId, request.table, request.start, request.count);
         if (id < 0) {
-            d->reads.clear();
+            reads.clear();
             return;
         }
-        d->reads.insert(id, r);
+        reads.insert(id, r);
     }
 }
 
-void MModbusAgent::replied(qint64 id, const Reply &reply)
+void AgentPrivate::replied(qint64 id, const Reply &reply)
 {
-    const auto write = d->writes.find(id);
-    if (write != d->writes.end()) {
+    const auto write = writes.find(id);
+    if (write != writes.end()) {
         const QString tag = write.value();
-        d->writes.erase(write);
-        emit written(tag, reply.ok, reply.reason);
+        writes.erase(write);
+        emit q->written(tag, reply.ok, reply.reason);
         return;
     }
-    const auto read = d->reads.find(id);
-    if (read == d->reads.end())
+    const auto read = reads.find(id);
+    if (read == reads.end())
         return;
     const int request = read.value();
-    d->reads.erase(read);
+    reads.erase(read);
     readFinished(request, reply);
-    if (d->reads.isEmpty())
-        emit polled();
+    if (reads.isEmpty())
+        emit q->polled();
 }
 
-void MModbusAgent::readFinished(int request, const Reply &reply)
+void AgentPrivate::readFinished(int request, const Reply &reply)
 {
-    const ReadRequest &r = d->plan.at(request);
+    const ReadRequest &r = plan.at(request);
     if (!reply.ok || reply.values.size() != r.count) {
         const auto quality =
             reply.exceptionCode >= 0 ? MModbusTagStatus::Bad : MModbusTagStatus::Stale;
@@ -457,12 +489,12 @@ void MModbusAgent::readFinished(int request, const Reply &reply)
     }
     // Only a device that answers ends the backoff: one that takes the connection and drops
     // it at once is not tried again at the first delay each time.
-    d->delay = d->firstDelay;
+    delay = firstDelay;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i : r.tags) {
-        const MModbusTag &tag = d->map.tags.at(i);
-        MModbusTagStatus &s = d->status[i];
-        s.value = decodeValue(tag, reply.values.constData() + (tag.address - r.start));
+        const MModbusTag &tag = tags.at(i);
+        TagStatusData &s = TagStatusData::edit(status[i]);
+        s.value = decodeValue(tag, reply.values.constData() + (TagData::of(tag).address - r.start));
         s.quality = MModbusTagStatus::Good;
         s.lastGood = now;
         s.reason.clear();
@@ -470,12 +502,12 @@ void MModbusAgent::readFinished(int request, const Reply &reply)
 }
 
 // The first poll of a link starts at once, unless a handler of linkChanged deleted the agent.
-void MModbusAgent::linkUp()
+void AgentPrivate::linkUp()
 {
-    if (d->link != Link::Up) {
-        d->link = Link::Up;
-        const QPointer<MModbusAgent> alive(this);
-        emit linkChanged(true, QStringLiteral("connected to %1").arg(sourceName));
+    if (link != Link::Up) {
+        link = Link::Up;
+        const QPointer<MModbusAgent> alive(q);
+        emit q->linkChanged(true, QStringLiteral("connected to %1").arg(q->sourceName));
         if (alive.isNull())
             return;
     }
@@ -485,93 +517,93 @@ void MModbusAgent::linkUp()
 // Every request still unanswered is gone with the link: reads leave their tags Stale, writes
 // are reported failed. The agent's state is settled before the first signal, since a handler
 // may disconnect or connect it again.
-void MModbusAgent::linkDown(const QString &reason)
+void AgentPrivate::linkDown(const QString &reason)
 {
-    const bool polling = !d->reads.isEmpty();
-    d->reads.clear();
-    const QHash<qint64, QString> writes = d->writes;
-    d->writes.clear();
+    const bool polling = !reads.isEmpty();
+    reads.clear();
+    const QHash<qint64, QString> pending = writes;
+    writes.clear();
     const QString lost = QStringLiteral("link lost: %1").arg(reason);
     markAll(MModbusTagStatus::Stale, lost);
-    const bool changed = d->link != Link::Down;
-    d->link = Link::Down;
-    if (d->wanted) {
-        d->reconnectTimer.start(d->delay);
-        d->delay = std::min(d->delay * 2, d->maxDelay);
+    const bool changed = link != Link::Down;
+    link = Link::Down;
+    if (wanted) {
+        reconnectTimer.start(delay);
+        delay = delay > maxDelay / 2 ? maxDelay : delay * 2;
     }
-    const QPointer<MModbusAgent> alive(this);
-    for (const QString &tag : writes) {
+    const QPointer<MModbusAgent> alive(q);
+    for (const QString &tag : pending) {
         if (!alive.isNull())
-            emit written(tag, false, lost);
+            emit q->written(tag, false, lost);
     }
     if (changed && !alive.isNull())
-        emit linkChanged(false, reason);
+        emit q->linkChanged(false, reason);
     if (polling && !alive.isNull())
-        emit polled();
+        emit q->polled();
 }
 
-void MModbusAgent::reconnect()
+void AgentPrivate::reconnect()
 {
-    if (d->wanted && !d->client.isOpen())
-        d->client.open(d->host, d->port);
+    if (wanted && !client.isOpen())
+        client.open(host, port);
 }
 
-void MModbusAgent::markAll(MModbusTagStatus::Quality quality, const QString &reason)
+void AgentPrivate::markAll(MModbusTagStatus::Quality quality, const QString &reason)
 {
-    for (int i = 0; i < d->status.size(); ++i)
+    for (int i = 0; i < status.size(); ++i)
         mark(i, quality, reason);
 }
 
 // A tag that was never read stays Bad when its source cannot be reached: it has no old value
 // to be Stale. Its reason still says why it is not read.
-void MModbusAgent::mark(int tag, MModbusTagStatus::Quality quality, const QString &reason)
+void AgentPrivate::mark(int tag, MModbusTagStatus::Quality quality, const QString &reason)
 {
-    MModbusTagStatus &s = d->status[tag];
+    TagStatusData &s = TagStatusData::edit(status[tag]);
     s.quality = quality == MModbusTagStatus::Stale && !s.lastGood.isValid() ? MModbusTagStatus::Bad
                                                                             : quality;
     s.reason = reason;
 }
 
-bool MModbusAgent::prepareWrite(int tag, const QVariant &value, QVector<quint16> *words)
+bool AgentPrivate::prepareWrite(int tag, const QVariant &value, QVector<quint16> *words)
 {
-    const MModbusTag &t = d->map.tags.at(tag);
-    if (!t.writable)
-        return fail(QStringLiteral("tag '%1' is not writable").arg(t.name));
+    const MModbusTag &t = tags.at(tag);
+    if (!t.isWritable())
+        return fail(QStringLiteral("tag '%1' is not writable").arg(t.name()));
     QString error;
     if (!encodeValue(t, value, words, &error))
         return fail(error);
     return true;
 }
 
-bool MModbusAgent::sendWrite(int tag, const QVector<quint16> &words)
+bool AgentPrivate::sendWrite(int tag, const QVector<quint16> &words)
 {
-    const MModbusTag &t = d->map.tags.at(tag);
-    const qint64 id = d->client.write(t.unitId, t.table, t.address, words);
+    const MModbusTag &t = tags.at(tag);
+    const qint64 id = client.write(t.unitId(), t.table(), t.address(), words);
     if (id < 0)
-        return fail(QStringLiteral("tag '%1' not written: the link is down").arg(t.name));
-    d->writes.insert(id, t.name);
+        return fail(QStringLiteral("tag '%1' not written: the link is down").arg(t.name()));
+    writes.insert(id, t.name());
     return true;
 }
 
-bool MModbusAgent::fail(const QString &error)
+bool AgentPrivate::fail(const QString &error)
 {
-    d->lastError = error;
+    lastError = error;
     return false;
 }
 
-bool MModbusAgent::selectTags(const QStringList &fields, QVector<int> *tags)
+bool AgentPrivate::selectTags(const QStringList &fields, QVector<int> *chosen)
 {
-    tags->clear();
+    chosen->clear();
     if (fields.isEmpty()) {
-        for (int i = 0; i < d->map.tags.size(); ++i)
-            tags->append(i);
+        for (int i = 0; i < tags.size(); ++i)
+            chosen->append(i);
         return true;
     }
     for (const QString &name : fields) {
-        const int i = d->indexOf(name);
+        const int i = indexOf(name);
         if (i < 0)
             return fail(QStringLiteral("no tag named '%1'").arg(name));
-        tags->append(i);
+        chosen->append(i);
     }
     return true;
 }

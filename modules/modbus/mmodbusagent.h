@@ -8,10 +8,10 @@
 #include "dataaccess/mdataagent.h"
 
 #include <QObject>
-#include <QScopedPointer>
+#include <memory>
 
 namespace kelvora::modbus {
-struct Reply;
+class AgentPrivate;
 }
 
 /// A data agent for Modbus TCP devices: polls the registers of a register map on a timer,
@@ -22,12 +22,12 @@ struct Reply;
 /// poll reads the map in as few requests as the protocol allows (tags whose registers touch
 /// are read together, up to 125 registers or 2000 bits per request) and `polled()` follows
 /// when every request of the poll is answered or failed. A lost link is opened again after
-/// a delay that doubles from SetReconnectDelay's first value up to its last; meanwhile the
+/// a delay that doubles from setReconnectDelay's first value up to its last; meanwhile the
 /// tags turn Stale. An exception response marks the tags of its request Bad with the reason.
 ///
 /// A reply is believed only when it answers the request on the wire in every field (its
 /// transaction, protocol and unit identifiers, its length, function code and byte count).
-/// Anything else, a reply that does not come within `SetTimeout`, or bytes the device sends
+/// Anything else, a reply that does not come within `setTimeout`, or bytes the device sends
 /// unasked, closes the link, since the stream can no longer be split into frames: the tags
 /// turn Stale with the reason ("link lost: timeout after 1000 ms", "link lost: malformed
 /// reply: function code 4 answers a request of function code 3") and the link is opened
@@ -37,8 +37,8 @@ struct Reply;
 /// values into record 0 of a set and sets a value's change flag only where it moved beyond
 /// its tag's deadband since the value the set holds. A tag whose quality is not Good gives an
 /// invalid value (the last good value is its `secondValue`), so a value is never shown as
-/// current once its source is gone; `Status()` says why. Writes (`UpdateField`, `UpdateData`,
-/// `WriteValue`) are checked at once, and their outcome arrives as `written()`.
+/// current once its source is gone; `status()` says why. Writes (`UpdateField`, `UpdateData`,
+/// `writeValue`) are checked at once, and their outcome arrives as `written()`.
 ///
 /// The map is fixed when the agent is made. Delete the agent through its own type (see
 /// MDataAgent), or let its QObject parent do so. A handler of any of its signals may delete
@@ -53,8 +53,8 @@ class KELVORA_MODBUS_EXPORT MModbusAgent : public QObject, public MDataAgent
 {
     Q_OBJECT
 public:
-    /// An agent for `map`, which must be valid (MModbusMap::Validate): an invalid map gives
-    /// an agent without tags, and `LastError()` says why.
+    /// An agent for `map`, which must be valid (MModbusMap::validate): an invalid map gives
+    /// an agent without tags, and `errorString()` says why.
     explicit MModbusAgent(const MModbusMap &map, QObject *parent = nullptr);
     /// Closes the link. Emits nothing, not even for requests still under way: the host may
     /// be destroying the objects its handlers use.
@@ -67,7 +67,7 @@ public:
     /// brackets, "[::1]:502", without a zone), and polls from then on; the link itself comes
     /// up later, as `linkChanged(true, ...)` says, or fails with a reason such as
     /// "connection refused", "host not found" or "timeout after 1000 ms". False, with
-    /// `LastError()` naming the text and what is wrong with it, for a text of another form:
+    /// `errorString()` naming the text and what is wrong with it, for a text of another form:
     /// a host of more than 253 characters, one with characters other than letters, digits,
     /// '-', '.' and '_', or an unbracketed ':'. An open or opening link is closed
     /// first, with `linkChanged(false, "disconnected")`; false when a handler of it deleted the
@@ -78,7 +78,7 @@ public:
     bool DisConnect(const QString &sConnection) override;
     /// Replaces the fields of `type` with one field per tag, in map order, limited to the
     /// tags named in `fields` when it is not empty; the type's name is the map's. `sQuery` is
-    /// ignored. False, with `LastError()` naming it, for a name in `fields` that is no tag.
+    /// ignored. False, with `errorString()` naming it, for a name in `fields` that is no tag.
     bool QueryMeta(const QString &sQuery, MDataType &type, const QStringList &fields) override;
     /// Writes the latest value of each tag (of those named in `fields`, when not empty) into
     /// record 0 of `set`, appending a field for a tag that the set's data type lacks. A value
@@ -91,47 +91,47 @@ public:
     /// Writes every value of record 0 of `set` whose change flag is set, whose field is a tag
     /// and which the host edited: a value QueryData wrote (equal to the `secondValue` it gave
     /// it) is not sent back, so a device's newer value is not overwritten by an older one.
-    /// Checks all of them first: when one is refused (see WriteValue), none is written and
+    /// Checks all of them first: when one is refused (see writeValue), none is written and
     /// false is returned.
     bool UpdateData(MDataSet &set) override;
     /// Writes the value of field `nFieldIndex` in record `nObjIndex` of `set` to the tag of
-    /// the field's name, as WriteValue does.
+    /// the field's name, as writeValue does.
     bool UpdateField(MDataSet &set, int nFieldIndex, int nObjIndex) override;
 
     /// Sends the registers that hold `value` for the tag `tag` (engineering value, inverse
     /// scaling, integers rounded). True when the request is on its way; its outcome follows
-    /// as `written()`. False, with `LastError()` naming the tag, when the tag is unknown or not
+    /// as `written()`. False, with `errorString()` naming the tag, when the tag is unknown or not
     /// writable, the value is out of the registers' range, or the link is down.
-    bool WriteValue(const QString &tag, const QVariant &value);
+    bool writeValue(const QString &tag, const QVariant &value);
 
     /// The time between the starts of two polls, in milliseconds (1000 at first). A poll
     /// still running when the next is due makes that one wait for the one after.
-    void SetPollInterval(int msec);
+    void setPollInterval(int msec);
     /// The time between the starts of two polls, in milliseconds.
-    int PollInterval() const;
+    int pollInterval() const;
     /// The wait before reconnecting: `firstMsec` after the link is lost, doubled after each
     /// attempt up to `maxMsec` (500 and 30000 at first), and back to `firstMsec` once the
     /// device answers a read. Values below 1 are taken as 1.
-    void SetReconnectDelay(int firstMsec, int maxMsec);
+    void setReconnectDelay(int firstMsec, int maxMsec);
     /// How long a request waits for its reply, and opening the link may take, in milliseconds
     /// (1000 at first; values below 1 are taken as 1). A request that is not answered in
     /// time closes the link.
-    void SetTimeout(int msec);
+    void setTimeout(int msec);
     /// How long a request waits for its reply, in milliseconds.
-    int Timeout() const;
+    int timeout() const;
 
-    /// The map the agent polls. Tag names are looked up (Status, QueryData, WriteValue) in an
+    /// The map the agent polls. Tag names are looked up (status, QueryData, writeValue) in an
     /// index the agent builds once, in constant time.
-    const MModbusMap &Map() const;
+    const MModbusMap &map() const;
     /// The quality, last good value and its time of the tag `tag`; a default status (Bad,
     /// "not read yet") for an unknown name.
-    MModbusTagStatus Status(const QString &tag) const;
+    MModbusTagStatus status(const QString &tag) const;
     /// Whether the link is up.
-    bool IsLinked() const;
+    bool isLinked() const;
     /// The number of read requests each poll sends.
-    int RequestsPerPoll() const;
+    int requestsPerPoll() const;
     /// Why the last operation that returned false failed.
-    QString LastError() const;
+    QString errorString() const;
 
 signals:
     /// Every request of a poll was answered or failed; QueryData now gives its values.
@@ -142,20 +142,8 @@ signals:
     void written(const QString &tag, bool ok, const QString &error);
 
 private:
-    struct Private;
-    void poll();
-    void replied(qint64 id, const kelvora::modbus::Reply &reply);
-    void readFinished(int request, const kelvora::modbus::Reply &reply);
-    void linkUp();
-    void linkDown(const QString &reason);
-    void reconnect();
-    void markAll(MModbusTagStatus::Quality quality, const QString &reason);
-    void mark(int tag, MModbusTagStatus::Quality quality, const QString &reason);
-    bool prepareWrite(int tag, const QVariant &value, QVector<quint16> *words);
-    bool sendWrite(int tag, const QVector<quint16> &words);
-    bool fail(const QString &error);
-    bool selectTags(const QStringList &fields, QVector<int> *tags);
-    QScopedPointer<Private> d;
+    friend class kelvora::modbus::AgentPrivate;
+    std::unique_ptr<kelvora::modbus::AgentPrivate> d;
 };
 #pragma GCC diagnostic pop
 

@@ -1,5 +1,7 @@
 #include "modbus/mmodbusmap.h"
 
+#include "mmodbustag_p.h"
+
 #include "datamodel/mxmldocument.h"
 
 #include <QDomDocument>
@@ -13,13 +15,15 @@
 #include <set>
 #include <tuple>
 
+using kelvora::modbus::TagData;
+
 namespace {
 
 constexpr int tableSize = 65536;
 
 QString tagError(const MModbusTag &tag, const QString &what)
 {
-    return QStringLiteral("tag '%1': %2").arg(tag.name, what);
+    return QStringLiteral("tag '%1': %2").arg(tag.name(), what);
 }
 
 void setError(QString *error, const QString &text)
@@ -31,57 +35,69 @@ void setError(QString *error, const QString &text)
 // The rules a tag obeys on its own; an empty text when it does.
 QString tagProblem(const MModbusTag &tag)
 {
-    if (tag.name.isEmpty())
+    const TagData &t = TagData::of(tag);
+    if (t.name.isEmpty())
         return QStringLiteral("a tag has no name");
-    if (tag.unitId < 0 || tag.unitId > 255)
-        return tagError(tag, QStringLiteral("unit %1 is outside 0 to 255").arg(tag.unitId));
-    const bool bits = MModbusTag::IsBitTable(tag.table);
-    if (bits != (tag.valueType == MModbusTag::Bool)) {
-        return tagError(tag, QStringLiteral("value type %1 does not fit the table %2")
-                                 .arg(MModbusTag::ValueTypeName(tag.valueType),
-                                      MModbusTag::TableName(tag.table)));
+    if (t.unitId < 0 || t.unitId > 255)
+        return tagError(tag, QStringLiteral("unit %1 is outside 0 to 255").arg(t.unitId));
+    const bool bits = MModbusTag::isBitTable(t.table);
+    if (bits != (t.valueType == MModbusTag::Bool)) {
+        return tagError(
+            tag, QStringLiteral("value type %1 does not fit the table %2")
+                     .arg(MModbusTag::valueTypeName(t.valueType), MModbusTag::tableName(t.table)));
     }
-    if (tag.address < 0 || qint64(tag.address) + tag.Width() > tableSize) {
+    if (t.address < 0 || qint64(t.address) + t.width() > tableSize) {
         return tagError(tag,
                         QStringLiteral("address %1 with %2 %3 is beyond the table's end "
                                        "(65535)")
-                            .arg(QString::number(tag.address), QString::number(tag.Width()),
+                            .arg(QString::number(t.address), QString::number(t.width()),
                                  bits ? QStringLiteral("bit(s)") : QStringLiteral("register(s)")));
     }
-    if (!std::isfinite(tag.scale) || tag.scale == 0.0)
+    if (!std::isfinite(t.scale) || t.scale == 0.0)
         return tagError(tag, QStringLiteral("scale must be a finite number other than 0"));
-    if (!std::isfinite(tag.offset))
+    if (!std::isfinite(t.offset))
         return tagError(tag, QStringLiteral("offset must be a finite number"));
-    if (!std::isfinite(tag.deadband) || tag.deadband < 0.0)
+    if (!std::isfinite(t.deadband) || t.deadband < 0.0)
         return tagError(tag, QStringLiteral("deadband must be a finite number of 0 or more"));
-    if (tag.writable && !tag.IsWritableTable()) {
+    if (t.writable && !tag.isWritableTable()) {
         return tagError(
             tag,
-            QStringLiteral("the table %1 cannot be written").arg(MModbusTag::TableName(tag.table)));
+            QStringLiteral("the table %1 cannot be written").arg(MModbusTag::tableName(t.table)));
     }
     return QString();
 }
 
+// Where a writable tag's registers lie, taken once: sorting compares each tag many times.
+struct WrittenSpan
+{
+    int unitId;
+    int table;
+    int address;
+    int width;
+    int tag;
+
+    std::tuple<int, int, int> key() const { return std::make_tuple(unitId, table, address); }
+};
+
 // Two writable tags that share a register of one unit's table; an empty text when none do.
 QString overlapProblem(const QVector<MModbusTag> &tags)
 {
-    QVector<int> writable;
+    QVector<WrittenSpan> spans;
     for (int i = 0; i < tags.size(); ++i) {
-        if (tags.at(i).writable)
-            writable.append(i);
+        const TagData &t = TagData::of(tags.at(i));
+        if (t.writable)
+            spans.append(WrittenSpan{t.unitId, int(t.table), t.address, t.width(), i});
     }
-    auto key = [&tags](int i) {
-        const MModbusTag &t = tags.at(i);
-        return std::make_tuple(t.unitId, int(t.table), t.address);
-    };
-    std::sort(writable.begin(), writable.end(), [&key](int a, int b) { return key(a) < key(b); });
-    for (int k = 1; k < writable.size(); ++k) {
-        const MModbusTag &before = tags.at(writable.at(k - 1));
-        const MModbusTag &t = tags.at(writable.at(k));
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const WrittenSpan &a, const WrittenSpan &b) { return a.key() < b.key(); });
+    for (int k = 1; k < spans.size(); ++k) {
+        const WrittenSpan &before = spans.at(k - 1);
+        const WrittenSpan &t = spans.at(k);
         if (before.unitId == t.unitId && before.table == t.table &&
-            qint64(before.address) + before.Width() > t.address) {
-            return tagError(
-                t, QStringLiteral("writable registers overlap those of tag '%1'").arg(before.name));
+            qint64(before.address) + before.width > t.address) {
+            return tagError(tags.at(t.tag),
+                            QStringLiteral("writable registers overlap those of tag '%1'")
+                                .arg(tags.at(before.tag).name()));
         }
     }
     return QString();
@@ -159,19 +175,19 @@ public:
 
     QString read()
     {
-        tag.name = element.attribute(QStringLiteral("Name"));
-        if (tag.name.isEmpty())
+        tag.setName(element.attribute(QStringLiteral("Name")));
+        if (tag.name().isEmpty())
             return QStringLiteral("a ModbusTag element has no Name");
-        readEnum("Table", MModbusTag::TableFromName, &tag.table, true);
-        readEnum("ValueType", MModbusTag::ValueTypeFromName, &tag.valueType, true);
-        readEnum("WordOrder", MModbusTag::OrderFromName, &tag.wordOrder, false);
-        readEnum("ByteOrder", MModbusTag::OrderFromName, &tag.byteOrder, false);
-        readInt("Unit", &tag.unitId, false);
-        readInt("Address", &tag.address, true);
-        readDouble("Scale", &tag.scale);
-        readDouble("Offset", &tag.offset);
-        readDouble("Deadband", &tag.deadband);
-        readBool("Writable", &tag.writable);
+        readEnum("Table", MModbusTag::tableFromName, &MModbusTag::setTable, true);
+        readEnum("ValueType", MModbusTag::valueTypeFromName, &MModbusTag::setValueType, true);
+        readEnum("WordOrder", MModbusTag::orderFromName, &MModbusTag::setWordOrder, false);
+        readEnum("ByteOrder", MModbusTag::orderFromName, &MModbusTag::setByteOrder, false);
+        readInt("Unit", &MModbusTag::setUnitId, false);
+        readInt("Address", &MModbusTag::setAddress, true);
+        readDouble("Scale", &MModbusTag::setScale);
+        readDouble("Offset", &MModbusTag::setOffset);
+        readDouble("Deadband", &MModbusTag::setDeadband);
+        readBool("Writable", &MModbusTag::setWritable);
         return problem;
     }
 
@@ -194,41 +210,48 @@ private:
     }
 
     template <typename Enum>
-    void readEnum(const char *attribute, bool (*fromName)(const QString &, Enum *), Enum *value,
-                  bool required)
+    void readEnum(const char *attribute, bool (*fromName)(const QString &, Enum *),
+                  void (MModbusTag::*set)(Enum), bool required)
     {
         const QString t = text(attribute, required);
-        if (!t.isNull() && !fromName(t, value))
+        Enum value{};
+        if (t.isNull())
+            return;
+        if (fromName(t, &value))
+            (tag.*set)(value);
+        else
             report(attribute, QStringLiteral("'%1' is unknown").arg(t));
     }
 
-    void readInt(const char *attribute, int *value, bool required)
+    void readInt(const char *attribute, void (MModbusTag::*set)(int), bool required)
     {
         const QString t = text(attribute, required);
-        bool ok = true;
-        if (!t.isNull())
-            *value = t.toInt(&ok);
-        if (!ok)
+        bool ok = false;
+        const int value = t.toInt(&ok);
+        if (ok)
+            (tag.*set)(value);
+        else if (!t.isNull())
             report(attribute, QStringLiteral("'%1' is not an integer").arg(t));
     }
 
-    void readDouble(const char *attribute, double *value)
+    void readDouble(const char *attribute, void (MModbusTag::*set)(double))
     {
         const QString t = text(attribute, false);
-        bool ok = true;
-        if (!t.isNull())
-            *value = t.toDouble(&ok);
-        if (!ok)
+        bool ok = false;
+        const double value = t.toDouble(&ok);
+        if (ok)
+            (tag.*set)(value);
+        else if (!t.isNull())
             report(attribute, QStringLiteral("'%1' is not a number").arg(t));
     }
 
-    void readBool(const char *attribute, bool *value)
+    void readBool(const char *attribute, void (MModbusTag::*set)(bool))
     {
         const QString t = text(attribute, false);
         if (t.isNull())
             return;
         if (t == QLatin1String("0") || t == QLatin1String("1"))
-            *value = t == QLatin1String("1");
+            (tag.*set)(t == QLatin1String("1"));
         else
             report(attribute, QStringLiteral("'%1' is neither 0 nor 1").arg(t));
     }
@@ -240,30 +263,77 @@ private:
 
 } // namespace
 
-MModbusMap::MModbusMap() = default;
+namespace kelvora::modbus {
 
-bool MModbusMap::Validate(QString *error) const
+class MapData : public QSharedData
+{
+public:
+    QString name;
+    QVector<MModbusTag> tags;
+};
+
+} // namespace kelvora::modbus
+
+MModbusMap::MModbusMap() : d(new kelvora::modbus::MapData) {}
+
+MModbusMap::MModbusMap(const MModbusMap &other) = default;
+
+MModbusMap &MModbusMap::operator=(const MModbusMap &other) = default;
+
+MModbusMap::MModbusMap(MModbusMap &&other) noexcept = default;
+
+MModbusMap &MModbusMap::operator=(MModbusMap &&other) noexcept = default;
+
+MModbusMap::~MModbusMap() = default;
+
+QString MModbusMap::name() const
+{
+    return d->name;
+}
+
+void MModbusMap::setName(const QString &name)
+{
+    d->name = name;
+}
+
+QVector<MModbusTag> MModbusMap::tags() const
+{
+    return d->tags;
+}
+
+void MModbusMap::setTags(const QVector<MModbusTag> &tags)
+{
+    d->tags = tags;
+}
+
+void MModbusMap::appendTag(const MModbusTag &tag)
+{
+    d->tags.append(tag);
+}
+
+bool MModbusMap::validate(QString *error) const
 {
     std::set<QString> names;
-    for (const MModbusTag &tag : tags) {
+    for (const MModbusTag &tag : qAsConst(d->tags)) {
+        const QString &tagOwnName = TagData::of(tag).name;
         QString problem = tagProblem(tag);
-        if (problem.isEmpty() && names.count(tag.name) > 0)
+        if (problem.isEmpty() && names.count(tagOwnName) > 0)
             problem = tagError(tag, QStringLiteral("the name is used by another tag"));
         if (!problem.isEmpty()) {
             setError(error, problem);
             return false;
         }
-        names.insert(tag.name);
+        names.insert(tagOwnName);
     }
-    const QString overlap = overlapProblem(tags);
+    const QString overlap = overlapProblem(d->tags);
     setError(error, overlap);
     return overlap.isEmpty();
 }
 
-int MModbusMap::IndexOf(const QString &tagName) const
+int MModbusMap::indexOf(const QString &name) const
 {
-    for (int i = 0; i < tags.size(); ++i) {
-        if (tags.at(i).name == tagName)
+    for (int i = 0; i < d->tags.size(); ++i) {
+        if (d->tags.at(i).name() == name)
             return i;
     }
     return -1;
@@ -285,14 +355,13 @@ QString unknownPart(const QDomElement &e)
                           : QStringLiteral("tag '%1': %2").arg(name, unknown);
 }
 
-// MModbusMap::ReadXml into `map`. For an element or attribute a map does not have, `unknown`
+// MModbusMap::readXml into `map`. For an element or attribute a map does not have, `unknown`
 // is set to the ordinal of its element (ModbusMap 0, its child elements from 1 on), so that
 // a caller holding the bytes can name the line.
 bool readMap(const QDomElement &element, MModbusMap &map, QString *error, int *unknown)
 {
-    const QString root = MModbusMap::TagName();
-    map.name.clear();
-    map.tags.clear();
+    const QString root = MModbusMap::tagName();
+    map = MModbusMap();
     *unknown = -1;
     if (element.tagName() != root) {
         setError(error,
@@ -322,9 +391,9 @@ bool readMap(const QDomElement &element, MModbusMap &map, QString *error, int *u
         read.append(tag);
     }
     MModbusMap candidate;
-    candidate.name = element.attribute(QStringLiteral("Name"));
-    candidate.tags = read;
-    if (!candidate.Validate(error))
+    candidate.setName(element.attribute(QStringLiteral("Name")));
+    candidate.setTags(read);
+    if (!candidate.validate(error))
         return false;
     map = candidate;
     return true;
@@ -332,47 +401,46 @@ bool readMap(const QDomElement &element, MModbusMap &map, QString *error, int *u
 
 } // namespace
 
-bool MModbusMap::ReadXml(const QDomElement &element, QString *error)
+bool MModbusMap::readXml(const QDomElement &element, QString *error)
 {
     int unknown = -1;
     return readMap(element, *this, error, &unknown);
 }
 
-void MModbusMap::WriteXml(QDomElement *element) const
+void MModbusMap::writeXml(QDomElement *element) const
 {
     if (!element)
         return;
-    element->setAttribute(QStringLiteral("Name"), name);
+    element->setAttribute(QStringLiteral("Name"), d->name);
     QDomDocument doc = element->ownerDocument();
-    for (const MModbusTag &tag : tags) {
+    for (const MModbusTag &tag : qAsConst(d->tags)) {
         QDomElement e = doc.createElement(QStringLiteral("ModbusTag"));
-        e.setAttribute(QStringLiteral("Name"), tag.name);
-        e.setAttribute(QStringLiteral("Unit"), QString::number(tag.unitId));
-        e.setAttribute(QStringLiteral("Table"), MModbusTag::TableName(tag.table));
-        e.setAttribute(QStringLiteral("Address"), QString::number(tag.address));
-        e.setAttribute(QStringLiteral("ValueType"), MModbusTag::ValueTypeName(tag.valueType));
-        e.setAttribute(QStringLiteral("WordOrder"), MModbusTag::OrderName(tag.wordOrder));
-        e.setAttribute(QStringLiteral("ByteOrder"), MModbusTag::OrderName(tag.byteOrder));
-        e.setAttribute(QStringLiteral("Scale"), numberText(tag.scale));
-        e.setAttribute(QStringLiteral("Offset"), numberText(tag.offset));
-        e.setAttribute(QStringLiteral("Deadband"), numberText(tag.deadband));
+        e.setAttribute(QStringLiteral("Name"), tag.name());
+        e.setAttribute(QStringLiteral("Unit"), QString::number(tag.unitId()));
+        e.setAttribute(QStringLiteral("Table"), MModbusTag::tableName(tag.table()));
+        e.setAttribute(QStringLiteral("Address"), QString::number(tag.address()));
+        e.setAttribute(QStringLiteral("ValueType"), MModbusTag::valueTypeName(tag.valueType()));
+        e.setAttribute(QStringLiteral("WordOrder"), MModbusTag::orderName(tag.wordOrder()));
+        e.setAttribute(QStringLiteral("ByteOrder"), MModbusTag::orderName(tag.byteOrder()));
+        e.setAttribute(QStringLiteral("Scale"), numberText(tag.scale()));
+        e.setAttribute(QStringLiteral("Offset"), numberText(tag.offset()));
+        e.setAttribute(QStringLiteral("Deadband"), numberText(tag.deadband()));
         e.setAttribute(QStringLiteral("Writable"),
-                       tag.writable ? QStringLiteral("1") : QStringLiteral("0"));
+                       tag.isWritable() ? QStringLiteral("1") : QStringLiteral("0"));
         element->appendChild(e);
     }
 }
 
-QString MModbusMap::TagName()
+QString MModbusMap::tagName()
 {
     return QStringLiteral("ModbusMap");
 }
 
-bool MModbusMap::Load(const QByteArray &bytes, QString *error)
+bool MModbusMap::load(const QByteArray &bytes, QString *error)
 {
     QDomDocument doc;
     if (!MXmlDocument::Load(bytes, &doc, error)) {
-        name.clear();
-        tags.clear();
+        *this = MModbusMap();
         return false;
     }
     int unknown = -1;
@@ -384,18 +452,18 @@ bool MModbusMap::Load(const QByteArray &bytes, QString *error)
     return false;
 }
 
-bool MModbusMap::Save(QByteArray *bytes, QString *error) const
+bool MModbusMap::save(QByteArray *bytes, QString *error) const
 {
     if (bytes)
         bytes->clear();
-    if (!bytes || !Validate(error))
+    if (!bytes || !validate(error))
         return false;
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" "
                                                                    "encoding=\"UTF-8\"")));
-    QDomElement root = doc.createElement(TagName());
-    WriteXml(&root);
+    QDomElement root = doc.createElement(tagName());
+    writeXml(&root);
     doc.appendChild(root);
     return MXmlDocument::Save(doc, bytes, error);
 }

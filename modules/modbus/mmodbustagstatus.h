@@ -4,11 +4,16 @@
 #include "kelvora_modbus_export.h"
 
 #include <QDateTime>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QVariant>
 
+namespace kelvora::modbus {
+class TagStatusData;
+}
+
 /// What an agent knows of one tag: how trustworthy its value is, the last good value and
-/// when it was read.
+/// when it was read. Copies are cheap and independent.
 class KELVORA_MODBUS_EXPORT MModbusTagStatus
 {
 public:
@@ -24,18 +29,43 @@ public:
 
     /// Bad, "not read yet", no value, no time.
     MModbusTagStatus();
-
-    /// The name of `quality` as messages show it: "good", "stale" or "bad".
-    static QString QualityName(Quality quality);
+    /// A copy of `other`.
+    MModbusTagStatus(const MModbusTagStatus &other);
+    /// Makes this status a copy of `other`.
+    MModbusTagStatus &operator=(const MModbusTagStatus &other);
+    /// Takes over `other`, which is left to be assigned to or destroyed only.
+    MModbusTagStatus(MModbusTagStatus &&other) noexcept;
+    /// Takes over `other`, which is left to be assigned to or destroyed only.
+    MModbusTagStatus &operator=(MModbusTagStatus &&other) noexcept;
+    ~MModbusTagStatus();
+    /// Exchanges this status with `other`.
+    void swap(MModbusTagStatus &other) noexcept { d.swap(other.d); }
 
     /// How far the value can be trusted.
-    Quality quality;
+    Quality quality() const;
+    /// Sets how far the value can be trusted.
+    void setQuality(Quality quality);
     /// The engineering value of the last good read; invalid before the first.
-    QVariant value;
+    QVariant value() const;
+    /// Sets the value of the last good read.
+    void setValue(const QVariant &value);
     /// When the last good read was answered (UTC); invalid before the first.
-    QDateTime lastGood;
+    QDateTime lastGood() const;
+    /// Sets when the last good read was answered.
+    void setLastGood(const QDateTime &time);
     /// Why the quality is not Good, for people: the exception or error; empty when Good.
-    QString reason;
+    QString reason() const;
+    /// Sets why the quality is not Good.
+    void setReason(const QString &reason);
+
+    /// The name of `quality` as messages show it: "good", "stale" or "bad".
+    static QString qualityName(Quality quality);
+
+private:
+    friend class kelvora::modbus::TagStatusData;
+    QSharedDataPointer<kelvora::modbus::TagStatusData> d;
 };
+
+Q_DECLARE_SHARED(MModbusTagStatus)
 
 #endif

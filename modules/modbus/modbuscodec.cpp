@@ -1,5 +1,7 @@
 #include "modbuscodec_p.h"
 
+#include "mmodbustag_p.h"
+
 #include <QMetaType>
 #include <cmath>
 #include <cstring>
@@ -15,7 +17,7 @@ bool isIntegerType(MModbusTag::ValueType type)
            type == MModbusTag::UInt32;
 }
 
-bool unscaled(const MModbusTag &tag)
+bool unscaled(const TagData &tag)
 {
     return tag.scale == 1.0 && tag.offset == 0.0;
 }
@@ -26,9 +28,9 @@ quint16 swapped(quint16 w)
 }
 
 // The registers' content as one big-endian number of 16 * width bits.
-quint64 joinWords(const MModbusTag &tag, const quint16 *words)
+quint64 joinWords(const TagData &tag, const quint16 *words)
 {
-    const int n = tag.Width();
+    const int n = tag.width();
     quint64 bits = 0;
     for (int i = 0; i < n; ++i) {
         quint16 w = words[tag.wordOrder == MModbusTag::BigEndian ? i : n - 1 - i];
@@ -39,9 +41,9 @@ quint64 joinWords(const MModbusTag &tag, const quint16 *words)
     return bits;
 }
 
-QVector<quint16> splitWords(const MModbusTag &tag, quint64 bits)
+QVector<quint16> splitWords(const TagData &tag, quint64 bits)
 {
-    const int n = tag.Width();
+    const int n = tag.width();
     QVector<quint16> words(n);
     for (int i = n - 1; i >= 0; --i) {
         quint16 w = quint16(bits & 0xffffu);
@@ -136,24 +138,25 @@ bool rawBits(MModbusTag::ValueType type, double raw, quint64 *bits)
 
 QVariant decodeValue(const MModbusTag &tag, const quint16 *words)
 {
-    if (tag.valueType == MModbusTag::Bool)
+    const TagData &t = TagData::of(tag);
+    if (t.valueType == MModbusTag::Bool)
         return QVariant(words[0] != 0);
-    const double raw = rawNumber(tag.valueType, joinWords(tag, words));
-    if (isIntegerType(tag.valueType) && unscaled(tag))
+    const double raw = rawNumber(t.valueType, joinWords(t, words));
+    if (isIntegerType(t.valueType) && unscaled(t))
         return QVariant(qlonglong(raw));
-    return QVariant(raw * tag.scale + tag.offset);
+    return QVariant(raw * t.scale + t.offset);
 }
 
 bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> *words,
                  QString *error)
 {
-    auto refuse = [&tag, &value, error](const QString &why) {
-        if (error) {
-            *error = QStringLiteral("tag '%1': value '%2' %3").arg(tag.name, value.toString(), why);
-        }
+    const TagData &t = TagData::of(tag);
+    auto refuse = [&t, &value, error](const QString &why) {
+        if (error)
+            *error = QStringLiteral("tag '%1': value '%2' %3").arg(t.name, value.toString(), why);
         return false;
     };
-    if (tag.valueType == MModbusTag::Bool) {
+    if (t.valueType == MModbusTag::Bool) {
         if (value.userType() != QMetaType::Bool)
             return refuse(QStringLiteral("is not true or false"));
         *words = QVector<quint16>{quint16(value.toBool() ? 1 : 0)};
@@ -163,21 +166,22 @@ bool encodeValue(const MModbusTag &tag, const QVariant &value, QVector<quint16> 
     const double engineering = value.toDouble(&ok);
     if (!ok || value.userType() == QMetaType::Bool || !std::isfinite(engineering))
         return refuse(QStringLiteral("is not a finite number"));
-    const double raw = (engineering - tag.offset) / tag.scale;
+    const double raw = (engineering - t.offset) / t.scale;
     quint64 bits = 0;
-    if (!std::isfinite(raw) || !rawBits(tag.valueType, raw, &bits)) {
+    if (!std::isfinite(raw) || !rawBits(t.valueType, raw, &bits)) {
         return refuse(QStringLiteral("is outside the range of %1 registers")
-                          .arg(MModbusTag::ValueTypeName(tag.valueType)));
+                          .arg(MModbusTag::valueTypeName(t.valueType)));
     }
-    *words = splitWords(tag, bits);
+    *words = splitWords(t, bits);
     return true;
 }
 
 int valueTypeId(const MModbusTag &tag)
 {
-    if (tag.valueType == MModbusTag::Bool)
+    const TagData &t = TagData::of(tag);
+    if (t.valueType == MModbusTag::Bool)
         return QMetaType::Bool;
-    return isIntegerType(tag.valueType) && unscaled(tag) ? QMetaType::LongLong : QMetaType::Double;
+    return isIntegerType(t.valueType) && unscaled(t) ? QMetaType::LongLong : QMetaType::Double;
 }
 
 } // namespace kelvora::modbus

@@ -11,7 +11,7 @@
 
 namespace kelvora::modbus {
 
-/// The engineering value of `tag` from its `tag.Width()` registers (bits: 0 or 1) starting at
+/// The engineering value of `tag` from its `tag.width()` registers (bits: 0 or 1) starting at
 /// `words`: a bool for Bool, a qlonglong for an integer type with scale 1 and offset 0, a
 /// double otherwise.
 QVariant decodeValue(const MModbusTag &tag, const quint16 *words);

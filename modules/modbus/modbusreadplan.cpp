@@ -1,42 +1,67 @@
 #include "modbusreadplan_p.h"
 
+#include "mmodbustag_p.h"
+
 #include <algorithm>
 #include <tuple>
 
 namespace kelvora::modbus {
 
+namespace {
+
+// What the plan needs of a tag, taken once: sorting compares each tag many times.
+struct Span
+{
+    int unitId;
+    int table;
+    int address;
+    int width;
+    int tag;
+
+    std::tuple<int, int, int, int> key() const
+    {
+        return std::make_tuple(unitId, table, address, width);
+    }
+};
+
+QVector<Span> sortedSpans(const QVector<MModbusTag> &tags)
+{
+    QVector<Span> spans;
+    spans.reserve(tags.size());
+    for (int i = 0; i < tags.size(); ++i) {
+        const TagData &t = TagData::of(tags.at(i));
+        spans.append(Span{t.unitId, int(t.table), t.address, t.width(), i});
+    }
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span &a, const Span &b) { return a.key() < b.key(); });
+    return spans;
+}
+
+} // namespace
+
 QVector<ReadRequest> buildReadPlan(const QVector<MModbusTag> &tags)
 {
-    QVector<int> order(tags.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
-    auto key = [&tags](int i) {
-        const MModbusTag &t = tags.at(i);
-        return std::make_tuple(t.unitId, int(t.table), t.address, t.Width());
-    };
-    std::stable_sort(order.begin(), order.end(), [&key](int a, int b) { return key(a) < key(b); });
-
     QVector<ReadRequest> plan;
-    for (int i : qAsConst(order)) {
-        const MModbusTag &t = tags.at(i);
-        const int end = t.address + t.Width();
-        const int limit = MModbusTag::IsBitTable(t.table) ? maxBitsPerRead : maxRegistersPerRead;
+    for (const Span &s : sortedSpans(tags)) {
+        const auto table = MModbusTag::Table(s.table);
+        const int end = s.address + s.width;
+        const int limit = MModbusTag::isBitTable(table) ? maxBitsPerRead : maxRegistersPerRead;
         if (!plan.isEmpty()) {
             ReadRequest &last = plan.last();
             const int lastEnd = last.start + last.count;
-            if (last.unitId == t.unitId && last.table == t.table && t.address <= lastEnd &&
+            if (last.unitId == s.unitId && last.table == table && s.address <= lastEnd &&
                 std::max(lastEnd, end) - last.start <= limit) {
                 last.count = std::max(lastEnd, end) - last.start;
-                last.tags.append(i);
+                last.tags.append(s.tag);
                 continue;
             }
         }
         ReadRequest r;
-        r.unitId = t.unitId;
-        r.table = t.table;
-        r.start = t.address;
-        r.count = t.Width();
-        r.tags.append(i);
+        r.unitId = s.unitId;
+        r.table = table;
+        r.start = s.address;
+        r.count = s.width;
+        r.tags.append(s.tag);
         plan.append(r);
     }
     return plan;

@@ -66,144 +66,73 @@ template <typename Each> void eachRangeBackwards(const QVector<int> &rows, Each 
 
 } // namespace
 
-MDataSetModel::MDataSetModel(MDataSet *set, QObject *parent) : QAbstractTableModel(parent), set(set)
-{
-    takeSnapshot();
-}
+namespace kelvora::model {
 
-MDataSetModel::~MDataSetModel() = default;
+// A field of the data type as the views were shown it.
+struct Field
+{
+    const MDataFieldType *type;
+    QString name;
+    QString alias;
+    int valueTypeId;
+    QVector<QString> enumList;
+};
+
+// A color decision attached to a column.
+struct Coloring
+{
+    MColorDecision *decision = nullptr;
+    MDataSetModel::ColorTarget target = MDataSetModel::Background;
+    // Pairs of (field index in the decision's record, column of this model).
+    QVector<QPair<int, int>> inputs;
+};
+
+class DataSetModelPrivate
+{
+public:
+    DataSetModelPrivate(MDataSetModel *owner, MDataSet *shown) : q(owner), set(shown) {}
+
+    bool inTable(const QModelIndex &index) const;
+    bool storeValue(int at, int column, const QVariant &value);
+    QVector<Field> currentFields() const;
+    QVector<MDataObject *> currentRecords() const;
+    QVariant cellValue(int row, int column) const;
+    QVariant liveValue(MDataObject *record, int column) const;
+    void takeSnapshot();
+    void snapshotRow(int row);
+    void bindColorings();
+    void bindColoring(Coloring &coloring) const;
+    const Coloring *coloringOf(int column) const;
+    void evaluate(const Coloring &coloring, int row) const;
+    QVariant colorData(const QModelIndex &index, int role) const;
+    void removeGoneRows(const QVector<MDataObject *> &current);
+    void reorderKeptRows(const QVector<MDataObject *> &current);
+    void insertNewRows(const QVector<MDataObject *> &current);
+    void reportChangedCells();
+    void reportChangedAliases(const QVector<Field> &now);
+    void reportCells(int row, QVector<bool> &changed);
+    bool colorInputChanged(const Coloring &coloring, const QVector<bool> &changed) const;
+
+    MDataSetModel *const q;
+    MDataSet *set;
+    QVector<Field> fields;
+    QVector<MDataObject *> records; // the records the views were shown, by row
+    QVector<QVariant> values;       // what they were shown, row after row
+    QHash<int, Coloring> colorings; // by column
+};
 
 // Whether `index` is a cell of this model; unlike checkIndex(), silent about one that is not.
-bool MDataSetModel::inTable(const QModelIndex &index) const
+bool DataSetModelPrivate::inTable(const QModelIndex &index) const
 {
-    return index.isValid() && index.model() == this && index.row() < records.size() &&
+    return index.isValid() && index.model() == q && index.row() < records.size() &&
            index.column() < fields.size();
-}
-
-MDataSet *MDataSetModel::dataSet() const
-{
-    return set;
-}
-
-void MDataSetModel::setDataSet(MDataSet *newSet)
-{
-    beginResetModel();
-    set = newSet;
-    takeSnapshot();
-    endResetModel();
-}
-
-void MDataSetModel::setColorDecision(int column, MColorDecision *decision, ColorTarget target)
-{
-    if (column < 0)
-        return;
-    if (!decision) {
-        colorings.remove(column);
-    } else {
-        Coloring &c = colorings[column];
-        c.decision = decision;
-        c.target = target;
-        bindColoring(c);
-    }
-    if (column < fields.size() && !records.isEmpty())
-        emit dataChanged(index(0, column), index(int(records.size()) - 1, column));
-}
-
-MColorDecision *MDataSetModel::colorDecision(int column) const
-{
-    const Coloring *c = coloringOf(column);
-    return c ? c->decision : nullptr;
-}
-
-int MDataSetModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(records.size());
-}
-
-int MDataSetModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(fields.size());
-}
-
-QVariant MDataSetModel::data(const QModelIndex &index, int role) const
-{
-    if (!inTable(index))
-        return {};
-    switch (role) {
-    case Qt::DisplayRole: {
-        const QVariant v = cellValue(index.row(), index.column());
-        const QVector<QString> &enums = fields.at(index.column()).enumList;
-        for (int i = 0; i + 1 < enums.size(); i += 2) {
-            if (enums.at(i) == v.toString())
-                return enums.at(i + 1);
-        }
-        return v;
-    }
-    case Qt::EditRole:
-        return cellValue(index.row(), index.column());
-    case FieldNameRole:
-        return fields.at(index.column()).name;
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-    case FlashRole:
-    case FlashColorRole:
-        return colorData(index, role);
-    default:
-        return {};
-    }
-}
-
-QVariant MDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= fields.size())
-        return QAbstractTableModel::headerData(section, orientation, role);
-    const Field &f = fields.at(section);
-    if (role == Qt::DisplayRole)
-        return f.alias.isEmpty() ? f.name : f.alias;
-    if (role == Qt::ToolTipRole)
-        return f.name;
-    return {};
-}
-
-Qt::ItemFlags MDataSetModel::flags(const QModelIndex &index) const
-{
-    if (!inTable(index))
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
-}
-
-bool MDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !set || !inTable(index))
-        return false;
-    const int row = index.row();
-    const int column = index.column();
-    QVariant converted = value;
-    const int typeId = kelvora::internal::typeIdFromQt5Number(fields.at(column).valueTypeId);
-    if (typeId != QMetaType::UnknownType &&
-        (!kelvora::internal::canConvertVariant(converted, typeId) ||
-         !kelvora::internal::convertVariant(converted, typeId)))
-        return false;
-    // The row's record, where the set has it now; a record the set no longer holds is not
-    // written to.
-    const int at =
-        set->DataAt(row) == records.at(row) ? row : int(set->DataList().indexOf(records.at(row)));
-    if (at < 0 || !records.at(row))
-        return false;
-    if (!storeValue(at, column, converted))
-        return true;
-    values[row * int(fields.size()) + column] = converted;
-    QVector<bool> changed(fields.size(), false);
-    changed[column] = true;
-    reportCells(row, changed);
-    return true;
 }
 
 // Stores `value` in field `column` of the set's record `at` and says whether the set found it
 // different from the stored value. The set decides what is equal; a value it finds equal
 // (an int 14 for a double 14, say) leaves the record as it was, change flag included, so
 // that an earlier edit still reaches UpdateData.
-bool MDataSetModel::storeValue(int at, int column, const QVariant &value)
+bool DataSetModelPrivate::storeValue(int at, int column, const QVariant &value)
 {
     const MDataFieldValue before = set->GetFieldValueByIndex(column, at);
     MDataFieldValue v(before); // the second value travels on; only the value is edited
@@ -216,40 +145,7 @@ bool MDataSetModel::storeValue(int at, int column, const QVariant &value)
     return false;
 }
 
-QHash<int, QByteArray> MDataSetModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
-    names.insert(FlashRole, QByteArrayLiteral("flash"));
-    names.insert(FlashColorRole, QByteArrayLiteral("flashColor"));
-    names.insert(FieldNameRole, QByteArrayLiteral("fieldName"));
-    return names;
-}
-
-void MDataSetModel::refresh()
-{
-    const QVector<Field> now = currentFields();
-    const bool typeChanged =
-        now.size() != fields.size() ||
-        !std::equal(now.cbegin(), now.cend(), fields.cbegin(), [](const Field &a, const Field &b) {
-            return a.type == b.type && a.name == b.name && a.valueTypeId == b.valueTypeId;
-        });
-    if (typeChanged) {
-        beginResetModel();
-        takeSnapshot();
-        endResetModel();
-        return;
-    }
-    reportChangedAliases(now);
-    const QVector<MDataObject *> current = currentRecords();
-    if (!sameRecords(current, records)) {
-        removeGoneRows(current);
-        reorderKeptRows(current);
-        insertNewRows(current);
-    }
-    reportChangedCells();
-}
-
-QVector<MDataSetModel::Field> MDataSetModel::currentFields() const
+QVector<Field> DataSetModelPrivate::currentFields() const
 {
     QVector<Field> result;
     if (!set)
@@ -264,17 +160,17 @@ QVector<MDataSetModel::Field> MDataSetModel::currentFields() const
     return result;
 }
 
-QVector<MDataObject *> MDataSetModel::currentRecords() const
+QVector<MDataObject *> DataSetModelPrivate::currentRecords() const
 {
     return set ? set->DataList() : QVector<MDataObject *>();
 }
 
-QVariant MDataSetModel::cellValue(int row, int column) const
+QVariant DataSetModelPrivate::cellValue(int row, int column) const
 {
     return values.at(row * int(fields.size()) + column);
 }
 
-void MDataSetModel::takeSnapshot()
+void DataSetModelPrivate::takeSnapshot()
 {
     fields = currentFields();
     records = currentRecords();
@@ -285,7 +181,7 @@ void MDataSetModel::takeSnapshot()
 }
 
 // A record's value as the set gives it: the field's default value where the record lacks one.
-QVariant MDataSetModel::liveValue(MDataObject *record, int column) const
+QVariant DataSetModelPrivate::liveValue(MDataObject *record, int column) const
 {
     if (record && column < record->GetFieldList().size())
         return record->GetFieldList().at(column).value;
@@ -293,20 +189,20 @@ QVariant MDataSetModel::liveValue(MDataObject *record, int column) const
     return f ? QVariant(f->defaultValue) : QVariant();
 }
 
-void MDataSetModel::snapshotRow(int row)
+void DataSetModelPrivate::snapshotRow(int row)
 {
     const int base = row * int(fields.size());
     for (int column = 0; column < fields.size(); ++column)
         values[base + column] = liveValue(records.at(row), column);
 }
 
-void MDataSetModel::bindColorings()
+void DataSetModelPrivate::bindColorings()
 {
     for (auto it = colorings.begin(); it != colorings.end(); ++it)
         bindColoring(it.value());
 }
 
-void MDataSetModel::bindColoring(Coloring &coloring) const
+void DataSetModelPrivate::bindColoring(Coloring &coloring) const
 {
     coloring.inputs.clear();
     MDataType &tested = coloring.decision->GetData()->DataType();
@@ -319,14 +215,14 @@ void MDataSetModel::bindColoring(Coloring &coloring) const
     }
 }
 
-const MDataSetModel::Coloring *MDataSetModel::coloringOf(int column) const
+const Coloring *DataSetModelPrivate::coloringOf(int column) const
 {
     const auto it = colorings.constFind(column);
     return it == colorings.constEnd() ? nullptr : &it.value();
 }
 
 // Puts the row's values of the decision's fields into the decision's record.
-void MDataSetModel::evaluate(const Coloring &coloring, int row) const
+void DataSetModelPrivate::evaluate(const Coloring &coloring, int row) const
 {
     MDataSet *tested = coloring.decision->GetData();
     for (const QPair<int, int> &input : coloring.inputs) {
@@ -335,13 +231,14 @@ void MDataSetModel::evaluate(const Coloring &coloring, int row) const
     }
 }
 
-QVariant MDataSetModel::colorData(const QModelIndex &index, int role) const
+QVariant DataSetModelPrivate::colorData(const QModelIndex &index, int role) const
 {
     const Coloring *c = coloringOf(index.column());
     if (!c)
-        return role == FlashRole ? QVariant(false) : QVariant();
+        return role == MDataSetModel::FlashRole ? QVariant(false) : QVariant();
     const bool colorRole = role == Qt::BackgroundRole || role == Qt::ForegroundRole;
-    if (colorRole && role != (c->target == Background ? Qt::BackgroundRole : Qt::ForegroundRole))
+    if (colorRole &&
+        role != (c->target == MDataSetModel::Background ? Qt::BackgroundRole : Qt::ForegroundRole))
         return {};
     evaluate(*c, index.row());
     if (colorRole) {
@@ -350,13 +247,13 @@ QVariant MDataSetModel::colorData(const QModelIndex &index, int role) const
     }
     c->decision->GetRightItem();
     const bool flashing = c->decision->IsFlash();
-    if (role == FlashRole)
+    if (role == MDataSetModel::FlashRole)
         return flashing;
     auto *item = dynamic_cast<MColorDecisionItem *>(c->decision->GetFlashItem());
     return flashing && item ? QVariant(item->GetColor()) : QVariant();
 }
 
-void MDataSetModel::removeGoneRows(const QVector<MDataObject *> &current)
+void DataSetModelPrivate::removeGoneRows(const QVector<MDataObject *> &current)
 {
     QHash<MDataObject *, int> counts = occurrences(current);
     QVector<int> gone;
@@ -369,19 +266,19 @@ void MDataSetModel::removeGoneRows(const QVector<MDataObject *> &current)
     }
     const int width = int(fields.size());
     eachRangeBackwards(gone, [&](int first, int last) {
-        beginRemoveRows(QModelIndex(), first, last);
+        q->beginRemoveRows(QModelIndex(), first, last);
         records.remove(first, last - first + 1);
         values.remove(first * width, (last - first + 1) * width);
-        endRemoveRows();
+        q->endRemoveRows();
     });
 }
 
-void MDataSetModel::reorderKeptRows(const QVector<MDataObject *> &current)
+void DataSetModelPrivate::reorderKeptRows(const QVector<MDataObject *> &current)
 {
     const QVector<MDataObject *> kept = takeKept(current, occurrences(records));
     if (sameRecords(kept, records))
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit q->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Old rows by record, in their order, so that a record listed twice keeps its order.
     QHash<MDataObject *, QVector<int>> oldRows;
     for (int row = 0; row < records.size(); ++row)
@@ -396,18 +293,18 @@ void MDataSetModel::reorderKeptRows(const QVector<MDataObject *> &current)
         std::copy(values.cbegin() + old * width, values.cbegin() + (old + 1) * width,
                   reordered.begin() + row * width);
     }
-    const QModelIndexList before = persistentIndexList();
+    const QModelIndexList before = q->persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &i : before)
-        after.append(index(newRowOf.at(i.row()), i.column()));
+        after.append(q->index(newRowOf.at(i.row()), i.column()));
     records = kept;
     values = reordered;
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    q->changePersistentIndexList(before, after);
+    emit q->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void MDataSetModel::insertNewRows(const QVector<MDataObject *> &current)
+void DataSetModelPrivate::insertNewRows(const QVector<MDataObject *> &current)
 {
     const int width = int(fields.size());
     int i = 0;
@@ -419,18 +316,18 @@ void MDataSetModel::insertNewRows(const QVector<MDataObject *> &current)
         int end = i;
         while (end < current.size() && !(i < records.size() && current.at(end) == records.at(i)))
             ++end;
-        beginInsertRows(QModelIndex(), i, end - 1);
+        q->beginInsertRows(QModelIndex(), i, end - 1);
         records.insert(i, end - i, nullptr);
         std::copy(current.cbegin() + i, current.cbegin() + end, records.begin() + i);
         values.insert(i * width, (end - i) * width, QVariant());
         for (int row = i; row < end; ++row)
             snapshotRow(row);
-        endInsertRows();
+        q->endInsertRows();
         i = end;
     }
 }
 
-void MDataSetModel::reportChangedCells()
+void DataSetModelPrivate::reportChangedCells()
 {
     const int width = int(fields.size());
     QVector<bool> changed;
@@ -456,7 +353,7 @@ void MDataSetModel::reportChangedCells()
     }
 }
 
-void MDataSetModel::reportChangedAliases(const QVector<Field> &now)
+void DataSetModelPrivate::reportChangedAliases(const QVector<Field> &now)
 {
     int first = -1;
     int last = -1;
@@ -465,7 +362,7 @@ void MDataSetModel::reportChangedAliases(const QVector<Field> &now)
         if (f.enumList != now.at(column).enumList) {
             f.enumList = now.at(column).enumList;
             if (!records.isEmpty())
-                emit dataChanged(index(0, column), index(int(records.size()) - 1, column));
+                emit q->dataChanged(q->index(0, column), q->index(int(records.size()) - 1, column));
         }
         if (f.alias == now.at(column).alias)
             continue;
@@ -474,12 +371,12 @@ void MDataSetModel::reportChangedAliases(const QVector<Field> &now)
         last = column;
     }
     if (first >= 0)
-        emit headerDataChanged(Qt::Horizontal, first, last);
+        emit q->headerDataChanged(Qt::Horizontal, first, last);
 }
 
 // Reports the changed cells of a row, and the cells colored by a decision that tests one of
 // them, as dataChanged of each run of adjacent columns.
-void MDataSetModel::reportCells(int row, QVector<bool> &changed)
+void DataSetModelPrivate::reportCells(int row, QVector<bool> &changed)
 {
     for (auto it = colorings.cbegin(); it != colorings.cend(); ++it) {
         if (it.key() < changed.size() && colorInputChanged(it.value(), changed))
@@ -494,13 +391,180 @@ void MDataSetModel::reportCells(int row, QVector<bool> &changed)
         int last = column;
         while (last + 1 < changed.size() && changed.at(last + 1))
             ++last;
-        emit dataChanged(index(row, column), index(row, last));
+        emit q->dataChanged(q->index(row, column), q->index(row, last));
         column = last + 1;
     }
 }
 
-bool MDataSetModel::colorInputChanged(const Coloring &coloring, const QVector<bool> &changed) const
+bool DataSetModelPrivate::colorInputChanged(const Coloring &coloring,
+                                            const QVector<bool> &changed) const
 {
     return std::any_of(coloring.inputs.cbegin(), coloring.inputs.cend(),
                        [&](const QPair<int, int> &input) { return changed.at(input.second); });
+}
+
+} // namespace kelvora::model
+
+using namespace kelvora::model;
+
+MDataSetModel::MDataSetModel(MDataSet *set, QObject *parent)
+    : QAbstractTableModel(parent), d(new DataSetModelPrivate(this, set))
+{
+    d->takeSnapshot();
+}
+
+MDataSetModel::~MDataSetModel() = default;
+
+MDataSet *MDataSetModel::dataSet() const
+{
+    return d->set;
+}
+
+void MDataSetModel::setDataSet(MDataSet *newSet)
+{
+    beginResetModel();
+    d->set = newSet;
+    d->takeSnapshot();
+    endResetModel();
+}
+
+void MDataSetModel::setColorDecision(int column, MColorDecision *decision, ColorTarget target)
+{
+    if (column < 0)
+        return;
+    if (!decision) {
+        d->colorings.remove(column);
+    } else {
+        Coloring &c = d->colorings[column];
+        c.decision = decision;
+        c.target = target;
+        d->bindColoring(c);
+    }
+    if (column < d->fields.size() && !d->records.isEmpty())
+        emit dataChanged(index(0, column), index(int(d->records.size()) - 1, column));
+}
+
+MColorDecision *MDataSetModel::colorDecision(int column) const
+{
+    const Coloring *c = d->coloringOf(column);
+    return c ? c->decision : nullptr;
+}
+
+int MDataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(d->records.size());
+}
+
+int MDataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(d->fields.size());
+}
+
+QVariant MDataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!d->inTable(index))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant v = d->cellValue(index.row(), index.column());
+        const QVector<QString> &enums = d->fields.at(index.column()).enumList;
+        for (int i = 0; i + 1 < enums.size(); i += 2) {
+            if (enums.at(i) == v.toString())
+                return enums.at(i + 1);
+        }
+        return v;
+    }
+    case Qt::EditRole:
+        return d->cellValue(index.row(), index.column());
+    case FieldNameRole:
+        return d->fields.at(index.column()).name;
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case FlashRole:
+    case FlashColorRole:
+        return d->colorData(index, role);
+    default:
+        return {};
+    }
+}
+
+QVariant MDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= d->fields.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Field &f = d->fields.at(section);
+    if (role == Qt::DisplayRole)
+        return f.alias.isEmpty() ? f.name : f.alias;
+    if (role == Qt::ToolTipRole)
+        return f.name;
+    return {};
+}
+
+Qt::ItemFlags MDataSetModel::flags(const QModelIndex &index) const
+{
+    if (!d->inTable(index))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+bool MDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !d->set || !d->inTable(index))
+        return false;
+    const int row = index.row();
+    const int column = index.column();
+    QVariant converted = value;
+    const int typeId = kelvora::internal::typeIdFromQt5Number(d->fields.at(column).valueTypeId);
+    if (typeId != QMetaType::UnknownType &&
+        (!kelvora::internal::canConvertVariant(converted, typeId) ||
+         !kelvora::internal::convertVariant(converted, typeId)))
+        return false;
+    // The row's record, where the set has it now; a record the set no longer holds is not
+    // written to.
+    const int at = d->set->DataAt(row) == d->records.at(row)
+                       ? row
+                       : int(d->set->DataList().indexOf(d->records.at(row)));
+    if (at < 0 || !d->records.at(row))
+        return false;
+    if (!d->storeValue(at, column, converted))
+        return true;
+    d->values[row * int(d->fields.size()) + column] = converted;
+    QVector<bool> changed(d->fields.size(), false);
+    changed[column] = true;
+    d->reportCells(row, changed);
+    return true;
+}
+
+QHash<int, QByteArray> MDataSetModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(FlashRole, QByteArrayLiteral("flash"));
+    names.insert(FlashColorRole, QByteArrayLiteral("flashColor"));
+    names.insert(FieldNameRole, QByteArrayLiteral("fieldName"));
+    return names;
+}
+
+void MDataSetModel::refresh()
+{
+    const QVector<Field> now = d->currentFields();
+    const bool typeChanged = now.size() != d->fields.size() ||
+                             !std::equal(now.cbegin(), now.cend(), d->fields.cbegin(),
+                                         [](const Field &a, const Field &b) {
+                                             return a.type == b.type && a.name == b.name &&
+                                                    a.valueTypeId == b.valueTypeId;
+                                         });
+    if (typeChanged) {
+        beginResetModel();
+        d->takeSnapshot();
+        endResetModel();
+        return;
+    }
+    d->reportChangedAliases(now);
+    const QVector<MDataObject *> current = d->currentRecords();
+    if (!sameRecords(current, d->records)) {
+        d->removeGoneRows(current);
+        d->reorderKeptRows(current);
+        d->insertNewRows(current);
+    }
+    d->reportChangedCells();
 }

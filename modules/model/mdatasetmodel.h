@@ -5,12 +5,14 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QVector>
+#include <memory>
 
 class MColorDecision;
-class MDataFieldType;
-class MDataObject;
 class MDataSet;
+
+namespace kelvora::model {
+class DataSetModelPrivate;
+}
 
 /// A table model over a data set: one column per field of the set's data type, one row per
 /// entry of its record list.
@@ -107,48 +109,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    struct Field
-    {
-        const MDataFieldType *type;
-        QString name;
-        QString alias;
-        int valueTypeId;
-        QVector<QString> enumList;
-    };
-    struct Coloring
-    {
-        MColorDecision *decision = nullptr;
-        ColorTarget target = Background;
-        // Pairs of (field index in the decision's record, column of this model).
-        QVector<QPair<int, int>> inputs;
-    };
-
-    bool inTable(const QModelIndex &index) const;
-    bool storeValue(int at, int column, const QVariant &value);
-    QVector<Field> currentFields() const;
-    QVector<MDataObject *> currentRecords() const;
-    QVariant cellValue(int row, int column) const;
-    QVariant liveValue(MDataObject *record, int column) const;
-    void takeSnapshot();
-    void snapshotRow(int row);
-    void bindColorings();
-    void bindColoring(Coloring &coloring) const;
-    const Coloring *coloringOf(int column) const;
-    void evaluate(const Coloring &coloring, int row) const;
-    QVariant colorData(const QModelIndex &index, int role) const;
-    void removeGoneRows(const QVector<MDataObject *> &current);
-    void reorderKeptRows(const QVector<MDataObject *> &current);
-    void insertNewRows(const QVector<MDataObject *> &current);
-    void reportChangedCells();
-    void reportChangedAliases(const QVector<Field> &fields);
-    void reportCells(int row, QVector<bool> &changed);
-    bool colorInputChanged(const Coloring &coloring, const QVector<bool> &changed) const;
-
-    MDataSet *set;
-    QVector<Field> fields;
-    QVector<MDataObject *> records; // the records the views were shown, by row
-    QVector<QVariant> values;       // what they were shown, row after row
-    QHash<int, Coloring> colorings; // by column
+    friend class kelvora::model::DataSetModelPrivate;
+    std::unique_ptr<kelvora::model::DataSetModelPrivate> d;
 };
 
 #endif

@@ -113,7 +113,7 @@ bool readMap(const QString &path, MModbusMap &map, QString &error)
     QByteArray bytes;
     if (!readToolFile(path, bytes, error))
         return false;
-    if (map.Load(bytes, &error))
+    if (map.load(bytes, &error))
         return true;
     error = QStringLiteral("%1: %2").arg(path, printable(error));
     return false;
@@ -124,9 +124,9 @@ bool decisionFields(MColorDecision &d, const MModbusMap &map, const QString &map
                     QStringList &fields, QString &error)
 {
     QSet<QString> tags;
-    tags.reserve(int(map.tags.size()));
-    for (const MModbusTag &tag : map.tags)
-        tags.insert(tag.name);
+    tags.reserve(int(map.tags().size()));
+    for (const MModbusTag &tag : map.tags())
+        tags.insert(tag.name());
     MDataType &type = d.GetData()->DataType();
     for (int i = 0; i < type.FieldNum(); ++i) {
         const QString name = type.FieldAt(i)->name;
@@ -145,10 +145,11 @@ QString resultText(MColorDecision &d, const MModbusAgent &agent, const QStringLi
 {
     QStringList untrusted;
     for (const QString &name : fields) {
-        const MModbusTagStatus s = agent.Status(name);
-        if (s.quality != MModbusTagStatus::Good) {
-            untrusted.append(QStringLiteral("%1: %2 (%3)")
-                                 .arg(MModbusTagStatus::QualityName(s.quality), name, s.reason));
+        const MModbusTagStatus s = agent.status(name);
+        if (s.quality() != MModbusTagStatus::Good) {
+            untrusted.append(
+                QStringLiteral("%1: %2 (%3)")
+                    .arg(MModbusTagStatus::qualityName(s.quality()), name, s.reason()));
         }
     }
     if (!untrusted.isEmpty())
@@ -209,12 +210,12 @@ int runWatch(const QStringList &args)
     // The printer outlives the agent, whose handlers use it.
     Printer printer(options.count);
     MModbusAgent agent(map);
-    agent.SetPollInterval(options.interval);
+    agent.setPollInterval(options.interval);
     if (!agent.Connect(options.modbus))
-        return line.fail(agent.LastError());
+        return line.fail(agent.errorString());
     // While the link is down its loss is the line to show, not each tag's copy of it.
     QObject::connect(&agent, &MModbusAgent::polled, [&] {
-        if (!agent.IsLinked())
+        if (!agent.isLinked())
             return;
         agent.QueryData(QString(), fields, *d.GetData());
         printer.show(resultText(d, agent, fields));

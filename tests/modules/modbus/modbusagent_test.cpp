@@ -67,18 +67,16 @@ MModbusMap valueMap()
     for (const ValueCase &c : valueCases) {
         MModbusTag t =
             makeTag(QLatin1String(c.name), MModbusTag::HoldingRegister, address, c.type, true);
-        t.wordOrder = c.wordOrder;
-        t.byteOrder = c.byteOrder;
-        t.scale = c.scale;
-        t.offset = c.offset;
-        map.tags.append(t);
+        t.setWordOrder(c.wordOrder);
+        t.setByteOrder(c.byteOrder);
+        t.setScale(c.scale);
+        t.setOffset(c.offset);
+        map.appendTag(t);
         address += caseSpacing;
     }
-    map.tags.append(makeTag(QStringLiteral("Pump"), MModbusTag::Coil, 3, MModbusTag::Bool, true));
-    map.tags.append(
-        makeTag(QStringLiteral("Alarm"), MModbusTag::DiscreteInput, 7, MModbusTag::Bool));
-    map.tags.append(
-        makeTag(QStringLiteral("Flow"), MModbusTag::InputRegister, 9, MModbusTag::Int16));
+    map.appendTag(makeTag(QStringLiteral("Pump"), MModbusTag::Coil, 3, MModbusTag::Bool, true));
+    map.appendTag(makeTag(QStringLiteral("Alarm"), MModbusTag::DiscreteInput, 7, MModbusTag::Bool));
+    map.appendTag(makeTag(QStringLiteral("Flow"), MModbusTag::InputRegister, 9, MModbusTag::Int16));
     return map;
 }
 
@@ -95,8 +93,8 @@ protected:
     std::unique_ptr<MModbusAgent> linkedAgent(const MModbusMap &map)
     {
         auto agent = std::make_unique<MModbusAgent>(map);
-        agent->SetPollInterval(20);
-        EXPECT_TRUE(agent->Connect(server.address())) << agent->LastError().toStdString();
+        agent->setPollInterval(20);
+        EXPECT_TRUE(agent->Connect(server.address())) << agent->errorString().toStdString();
         EXPECT_TRUE(waitForLink(*agent));
         return agent;
     }
@@ -142,12 +140,12 @@ TEST_F(ModbusAgentTest, ReadsEveryValueTypeInEveryOrder)
         const QVariant v = valueOf(set, QLatin1String(c.name));
         EXPECT_EQ(v.userType(), c.value.userType());
         EXPECT_EQ(v, c.value);
-        EXPECT_EQ(agent->Status(QLatin1String(c.name)).quality, MModbusTagStatus::Good);
+        EXPECT_EQ(agent->status(QLatin1String(c.name)).quality(), MModbusTagStatus::Good);
     }
     EXPECT_EQ(valueOf(set, QStringLiteral("Pump")), QVariant(true));
     EXPECT_EQ(valueOf(set, QStringLiteral("Alarm")), QVariant(false));
     EXPECT_EQ(valueOf(set, QStringLiteral("Flow")), QVariant(qlonglong(-42)));
-    EXPECT_TRUE(agent->Status(QStringLiteral("Flow")).lastGood.isValid());
+    EXPECT_TRUE(agent->status(QStringLiteral("Flow")).lastGood().isValid());
 }
 
 TEST_F(ModbusAgentTest, WritesEveryValueTypeWithTheInverseScaling)
@@ -156,10 +154,10 @@ TEST_F(ModbusAgentTest, WritesEveryValueTypeWithTheInverseScaling)
     QSignalSpy written(agent.get(), &MModbusAgent::written);
     int address = 0;
     for (const ValueCase &c : valueCases) {
-        ASSERT_TRUE(agent->WriteValue(QLatin1String(c.name), c.value))
-            << agent->LastError().toStdString();
+        ASSERT_TRUE(agent->writeValue(QLatin1String(c.name), c.value))
+            << agent->errorString().toStdString();
     }
-    ASSERT_TRUE(agent->WriteValue(QStringLiteral("Pump"), true));
+    ASSERT_TRUE(agent->writeValue(QStringLiteral("Pump"), true));
     const int expected = int(std::size(valueCases)) + 1;
     while (written.size() < expected && written.wait(5000)) {
     }
@@ -182,9 +180,9 @@ TEST_F(ModbusAgentTest, RefusesValuesTheRegistersCannotHold)
     auto tag = [&map](const char *name, MModbusTag::Table table, MModbusTag::ValueType type,
                       double scale = 1, bool writable = true) {
         MModbusTag t =
-            makeTag(QLatin1String(name), table, int(map.tags.size()) * 4, type, writable);
-        t.scale = scale;
-        map.tags.append(t);
+            makeTag(QLatin1String(name), table, int(map.tags().size()) * 4, type, writable);
+        t.setScale(scale);
+        map.appendTag(t);
     };
     tag("Small", MModbusTag::HoldingRegister, MModbusTag::Int16);
     tag("Unsigned", MModbusTag::HoldingRegister, MModbusTag::UInt16);
@@ -222,13 +220,13 @@ TEST_F(ModbusAgentTest, RefusesValuesTheRegistersCannotHold)
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(std::string(r.tag) + " " + r.value.toString().toStdString());
-        EXPECT_FALSE(agent->WriteValue(QLatin1String(r.tag), r.value));
-        EXPECT_TRUE(agent->LastError().startsWith(QLatin1String(r.message)))
-            << agent->LastError().toStdString();
+        EXPECT_FALSE(agent->writeValue(QLatin1String(r.tag), r.value));
+        EXPECT_TRUE(agent->errorString().startsWith(QLatin1String(r.message)))
+            << agent->errorString().toStdString();
     }
     // Edges that fit are written.
-    EXPECT_TRUE(agent->WriteValue(QStringLiteral("Small"), -32768));
-    EXPECT_TRUE(agent->WriteValue(QStringLiteral("Tenths"), 3276.7));
+    EXPECT_TRUE(agent->writeValue(QStringLiteral("Small"), -32768));
+    EXPECT_TRUE(agent->writeValue(QStringLiteral("Tenths"), 3276.7));
     while (written.size() < 2 && written.wait(5000)) {
     }
     ASSERT_EQ(written.size(), 2);
@@ -240,9 +238,9 @@ TEST_F(ModbusAgentTest, RefusesValuesTheRegistersCannotHold)
 TEST_F(ModbusAgentTest, UpdateDataWritesChangedFieldsOrNothing)
 {
     MModbusMap map;
-    map.tags = {
-        makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::Int16, true),
-        makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::Int16, true)};
+    map.setTags(
+        {makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::Int16, true),
+         makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::Int16, true)});
     auto agent = linkedAgent(map);
     MDataSet set;
     ASSERT_TRUE(agent->QueryMeta(QString(), set.DataType(), {}));
@@ -251,12 +249,12 @@ TEST_F(ModbusAgentTest, UpdateDataWritesChangedFieldsOrNothing)
     set.SetFieldValue(a, QStringLiteral("A"), 0);
     set.SetFieldValue(b, QStringLiteral("B"), 0);
     EXPECT_FALSE(agent->UpdateData(set));
-    EXPECT_TRUE(agent->LastError().startsWith(QLatin1String("tag 'B'")));
+    EXPECT_TRUE(agent->errorString().startsWith(QLatin1String("tag 'B'")));
 
     QSignalSpy written(agent.get(), &MModbusAgent::written);
     b = MDataFieldValue(7);
     set.SetFieldValue(b, QStringLiteral("B"), 0);
-    ASSERT_TRUE(agent->UpdateData(set)) << agent->LastError().toStdString();
+    ASSERT_TRUE(agent->UpdateData(set)) << agent->errorString().toStdString();
     while (written.size() < 2 && written.wait(5000)) {
     }
     EXPECT_EQ(server.take(QModbusDataUnit::HoldingRegisters, 0, 2), (Words{5, 7}));
@@ -290,9 +288,9 @@ TEST_F(ModbusAgentTest, ChangeFlagsFollowTheDeadband)
     MModbusMap map;
     MModbusTag level =
         makeTag(QStringLiteral("Level"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16);
-    level.deadband = 5;
-    map.tags = {level, makeTag(QStringLiteral("Count"), MModbusTag::HoldingRegister, 1,
-                               MModbusTag::UInt16)};
+    level.setDeadband(5);
+    map.setTags({level, makeTag(QStringLiteral("Count"), MModbusTag::HoldingRegister, 1,
+                                MModbusTag::UInt16)});
     server.put(QModbusDataUnit::HoldingRegisters, 0, {100, 1});
     auto agent = linkedAgent(map);
     freshPoll(*agent);
@@ -324,7 +322,7 @@ TEST_F(ModbusAgentTest, ChangeFlagsFollowTheDeadband)
 TEST_F(ModbusAgentTest, QueryMetaListsTheTags)
 {
     MModbusMap map = valueMap();
-    map.name = QStringLiteral("Plant");
+    map.setName(QStringLiteral("Plant"));
     MModbusAgent agent(map);
     MDataType type;
     ASSERT_TRUE(agent.QueryMeta(
@@ -337,7 +335,7 @@ TEST_F(ModbusAgentTest, QueryMetaListsTheTags)
     EXPECT_EQ(type.FieldAt(2)->valueTypeId, int(QMetaType::LongLong));
     EXPECT_EQ(type.FieldAt(2)->size, 4);
     EXPECT_FALSE(agent.QueryMeta(QString(), type, {QStringLiteral("Nothing")}));
-    EXPECT_EQ(agent.LastError(), QStringLiteral("no tag named 'Nothing'"));
+    EXPECT_EQ(agent.errorString(), QStringLiteral("no tag named 'Nothing'"));
     EXPECT_EQ(type.FieldNum(), 3);
 }
 
@@ -345,15 +343,15 @@ TEST_F(ModbusAgentTest, AThousandTagsInAtMostTenRequests)
 {
     MModbusMap map;
     for (int i = 0; i < 1000; ++i) {
-        map.tags.append(makeTag(QStringLiteral("T%1").arg(i), MModbusTag::HoldingRegister, i,
-                                MModbusTag::UInt16));
+        map.appendTag(makeTag(QStringLiteral("T%1").arg(i), MModbusTag::HoldingRegister, i,
+                              MModbusTag::UInt16));
     }
     Words words(1000);
     for (int i = 0; i < 1000; ++i)
         words[i] = quint16(3 * i);
     server.put(QModbusDataUnit::HoldingRegisters, 0, words);
     auto agent = linkedAgent(map);
-    EXPECT_EQ(agent->RequestsPerPoll(), 8);
+    EXPECT_EQ(agent->requestsPerPoll(), 8);
     ASSERT_TRUE(waitForPoll(*agent));
     const int before = server.reads;
     ASSERT_TRUE(waitForPoll(*agent));
@@ -368,67 +366,68 @@ TEST_F(ModbusAgentTest, AThousandTagsInAtMostTenRequests)
 TEST_F(ModbusAgentTest, ReadsMergeOnlyTouchingRangesOfOneTable)
 {
     MModbusMap map;
-    map.tags = {
+    map.setTags({
         makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::Float64),
         makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 4, MModbusTag::Int32),
         makeTag(QStringLiteral("C"), MModbusTag::HoldingRegister, 7, MModbusTag::Int16),
         makeTag(QStringLiteral("D"), MModbusTag::InputRegister, 6, MModbusTag::Int16),
         makeTag(QStringLiteral("E"), MModbusTag::Coil, 0, MModbusTag::Bool),
         makeTag(QStringLiteral("F"), MModbusTag::Coil, 1999, MModbusTag::Bool),
-    };
+    });
     for (int i = 1; i < 1999; i += 1)
-        map.tags.append(
+        map.appendTag(
             makeTag(QStringLiteral("Bit%1").arg(i), MModbusTag::Coil, i, MModbusTag::Bool));
     // A, B in one request; C after a gap in another; D and the 2000 coils in one each.
     MModbusAgent agent(map);
-    EXPECT_EQ(agent.RequestsPerPoll(), 4);
-    map.tags.append(makeTag(QStringLiteral("G"), MModbusTag::Coil, 2000, MModbusTag::Bool));
-    EXPECT_EQ(MModbusAgent(map).RequestsPerPoll(), 5);
+    EXPECT_EQ(agent.requestsPerPoll(), 4);
+    map.appendTag(makeTag(QStringLiteral("G"), MModbusTag::Coil, 2000, MModbusTag::Bool));
+    EXPECT_EQ(MModbusAgent(map).requestsPerPoll(), 5);
 }
 
 TEST_F(ModbusAgentTest, AnExceptionMarksOnlyItsTagsBad)
 {
     MModbusMap map;
-    map.tags = {
+    map.setTags({
         makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16),
         makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16),
         makeTag(QStringLiteral("C"), MModbusTag::HoldingRegister, 500, MModbusTag::UInt16),
         makeTag(QStringLiteral("D"), MModbusTag::HoldingRegister, 501, MModbusTag::UInt32),
-    };
+    });
     server.put(QModbusDataUnit::HoldingRegisters, 0, {11, 12});
     server.put(QModbusDataUnit::HoldingRegisters, 500, {13});
     auto agent = linkedAgent(map);
     freshPoll(*agent);
-    EXPECT_EQ(agent->Status(QStringLiteral("C")).quality, MModbusTagStatus::Good);
+    EXPECT_EQ(agent->status(QStringLiteral("C")).quality(), MModbusTagStatus::Good);
     server.refusedStarts.insert(500);
     freshPoll(*agent);
     MDataSet set;
     ASSERT_TRUE(agent->QueryData(QString(), set));
     EXPECT_EQ(valueOf(set, QStringLiteral("A")), QVariant(qlonglong(11)));
-    EXPECT_EQ(agent->Status(QStringLiteral("B")).quality, MModbusTagStatus::Good);
+    EXPECT_EQ(agent->status(QStringLiteral("B")).quality(), MModbusTagStatus::Good);
     for (const QString &name : {QStringLiteral("C"), QStringLiteral("D")}) {
-        const MModbusTagStatus s = agent->Status(name);
-        EXPECT_EQ(s.quality, MModbusTagStatus::Bad);
-        EXPECT_EQ(s.reason, QStringLiteral("exception 2 (illegal data address)"));
+        const MModbusTagStatus s = agent->status(name);
+        EXPECT_EQ(s.quality(), MModbusTagStatus::Bad);
+        EXPECT_EQ(s.reason(), QStringLiteral("exception 2 (illegal data address)"));
         EXPECT_FALSE(valueOf(set, name).isValid());
     }
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("C"), 0).secondValue, QVariant(qlonglong(13)));
     server.refusedStarts.clear();
     freshPoll(*agent);
-    EXPECT_EQ(agent->Status(QStringLiteral("C")).quality, MModbusTagStatus::Good);
+    EXPECT_EQ(agent->status(QStringLiteral("C")).quality(), MModbusTagStatus::Good);
 }
 
 TEST(ModbusAgent, RefusesBadConnectionTextsAndInvalidMaps)
 {
     MModbusMap map;
-    map.tags = {makeTag(QStringLiteral("A"), MModbusTag::Coil, 0, MModbusTag::Int16)};
+    map.setTags({makeTag(QStringLiteral("A"), MModbusTag::Coil, 0, MModbusTag::Int16)});
     MModbusAgent agent(map);
-    EXPECT_EQ(agent.LastError(), QStringLiteral("tag 'A': value type Int16 does not fit the table "
-                                                "Coil"));
-    EXPECT_EQ(agent.RequestsPerPoll(), 0);
+    EXPECT_EQ(agent.errorString(),
+              QStringLiteral("tag 'A': value type Int16 does not fit the table "
+                             "Coil"));
+    EXPECT_EQ(agent.requestsPerPoll(), 0);
     for (const char *text : {"localhost", "localhost:", ":502", "host:0", "host:65536", "h:x"}) {
         EXPECT_FALSE(agent.Connect(QLatin1String(text))) << text;
-        EXPECT_TRUE(agent.LastError().contains(QLatin1String("host:port"))) << text;
+        EXPECT_TRUE(agent.errorString().contains(QLatin1String("host:port"))) << text;
     }
 }
 
@@ -476,18 +475,18 @@ TEST(ModbusAgent, ConnectionTextsAreCheckedBeforeAnyLookup)
          QStringLiteral("'host:0' {P}the port is not a number of 1 to 65535")},
     };
     MModbusMap map;
-    map.tags = {makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16)};
+    map.setTags({makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16)});
     MModbusAgent agent(map);
     for (const Case &c : refused) {
         EXPECT_FALSE(agent.Connect(c.text)) << c.text.left(40).toStdString();
-        EXPECT_EQ(agent.LastError().toStdString(),
+        EXPECT_EQ(agent.errorString().toStdString(),
                   QString(c.message).replace(QLatin1String("{P}"), prefix).toStdString());
     }
     const QString host253 = QString(253, QLatin1Char('h'));
     for (const QString &text :
          {QStringLiteral("127.0.0.1:1"), QStringLiteral("[::1]:65535"),
           QStringLiteral("plc-7.site_b.example:502"), host253 + QStringLiteral(":502")}) {
-        EXPECT_TRUE(agent.Connect(text)) << agent.LastError().toStdString();
+        EXPECT_TRUE(agent.Connect(text)) << agent.errorString().toStdString();
         agent.DisConnect(QString());
     }
 }

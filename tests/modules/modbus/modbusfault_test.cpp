@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -94,23 +95,24 @@ TEST(ModbusFault, PeerKilledAndRestarted)
     ASSERT_TRUE(peer.start(0, &error)) << error.toStdString();
     ASSERT_EQ(peer.command(QStringLiteral("set hr 0 21 22")), QStringLiteral("ok"));
     MModbusAgent agent(twoRegisters());
-    agent.SetPollInterval(20);
-    agent.SetReconnectDelay(20, 80);
-    agent.SetTimeout(500);
+    agent.setPollInterval(20);
+    agent.setReconnectDelay(20, 80);
+    agent.setTimeout(500);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(peer.address()));
     ASSERT_TRUE(waitForPoll(agent));
-    const MModbusTagStatus before = agent.Status(QStringLiteral("A"));
-    ASSERT_EQ(before.quality, MModbusTagStatus::Good);
+    const MModbusTagStatus before = agent.status(QStringLiteral("A"));
+    ASSERT_EQ(before.quality(), MModbusTagStatus::Good);
 
     const int port = peer.port();
     peer.kill();
-    ASSERT_TRUE(waitUntil([&] { return !agent.IsLinked(); }));
-    const MModbusTagStatus stale = agent.Status(QStringLiteral("A"));
-    EXPECT_EQ(stale.quality, MModbusTagStatus::Stale);
-    EXPECT_EQ(stale.lastGood, before.lastGood);
-    EXPECT_EQ(stale.value, QVariant(qlonglong(21)));
-    EXPECT_TRUE(stale.reason.startsWith(QLatin1String("link lost"))) << stale.reason.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !agent.isLinked(); }));
+    const MModbusTagStatus stale = agent.status(QStringLiteral("A"));
+    EXPECT_EQ(stale.quality(), MModbusTagStatus::Stale);
+    EXPECT_EQ(stale.lastGood(), before.lastGood());
+    EXPECT_EQ(stale.value(), QVariant(qlonglong(21)));
+    EXPECT_TRUE(stale.reason().startsWith(QLatin1String("link lost")))
+        << stale.reason().toStdString();
     MDataSet set;
     ASSERT_TRUE(agent.QueryData(QString(), set));
     EXPECT_FALSE(set.GetFieldValue(QStringLiteral("A"), 0).value.isValid());
@@ -119,7 +121,7 @@ TEST(ModbusFault, PeerKilledAndRestarted)
     ASSERT_TRUE(peer.start(port, &error)) << error.toStdString();
     ASSERT_EQ(peer.command(QStringLiteral("set hr 0 31 32")), QStringLiteral("ok"));
     ASSERT_TRUE(waitUntil(
-        [&] { return agent.Status(QStringLiteral("B")).quality == MModbusTagStatus::Good; }));
+        [&] { return agent.status(QStringLiteral("B")).quality() == MModbusTagStatus::Good; }));
     ASSERT_TRUE(agent.QueryData(QString(), set));
     EXPECT_EQ(set.GetFieldValue(QStringLiteral("B"), 0).value, QVariant(qlonglong(32)));
     ASSERT_GE(links.size(), 3);
@@ -144,7 +146,7 @@ TEST(ModbusFault, ReachesAServerOnIpv6)
     MModbusAgent agent(twoRegisters());
     ASSERT_TRUE(agent.Connect(QStringLiteral("[::1]:%1").arg(port)));
     ASSERT_TRUE(waitForPoll(agent));
-    EXPECT_EQ(agent.Status(QStringLiteral("B")).value, QVariant(qlonglong(6)));
+    EXPECT_EQ(agent.status(QStringLiteral("B")).value(), QVariant(qlonglong(6)));
 }
 
 TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
@@ -154,13 +156,13 @@ TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
     const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     MModbusAgent agent(twoRegisters());
-    agent.SetReconnectDelay(10, 20);
+    agent.setReconnectDelay(10, 20);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(address));
     ASSERT_TRUE(links.wait(5000));
     EXPECT_FALSE(links.at(0).at(0).toBool());
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).reason,
+    EXPECT_EQ(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Bad);
+    EXPECT_EQ(agent.status(QStringLiteral("A")).reason(),
               QStringLiteral("link lost: connection refused"));
     EXPECT_EQ(links.at(0).at(1).toString(), QStringLiteral("connection refused"));
 }
@@ -181,14 +183,31 @@ TEST(ModbusFault, ReconnectDelayGrowsWhileTheDeviceDropsTheLink)
     });
     ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost, 0));
     MModbusAgent agent(twoRegisters());
-    agent.SetReconnectDelay(40, 160);
+    agent.setReconnectDelay(40, 160);
     ASSERT_TRUE(agent.Connect(QStringLiteral("127.0.0.1:%1").arg(dropper.serverPort())));
     ASSERT_TRUE(waitUntil([&] { return accepted.size() >= 5; }));
     // Timers never fire early, so each wait is at least its delay however loaded the machine.
     const int delays[] = {40, 80, 160, 160};
     for (int k = 0; k < 4; ++k)
         EXPECT_GE(accepted.at(k + 1) - accepted.at(k), delays[k]) << k;
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
+    EXPECT_EQ(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Bad);
+}
+
+// Doubling a delay of more than half the largest int overflowed it, which the sanitizer build
+// reports; a plain build went on with a negative delay and never reconnected.
+TEST(ModbusFault, TheLongestReconnectDelayIsKept)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    MModbusAgent agent(twoRegisters());
+    agent.setReconnectDelay(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    QSignalSpy links(&agent, &MModbusAgent::linkChanged);
+    ASSERT_TRUE(agent.Connect(address));
+    ASSERT_TRUE(links.wait(5000));
+    EXPECT_EQ(links.at(0).at(1).toString(), QStringLiteral("connection refused"));
+    EXPECT_FALSE(agent.isLinked());
 }
 
 class ModbusBadFrames : public ::testing::TestWithParam<BadServer::Mode>
@@ -201,20 +220,20 @@ TEST_P(ModbusBadFrames, NoStaleValueIsReportedAsGood)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     MModbusMap map = twoRegisters();
     MModbusAgent agent(map);
-    agent.SetPollInterval(20);
-    agent.SetTimeout(100);
-    agent.SetReconnectDelay(10, 20);
+    agent.setPollInterval(20);
+    agent.setTimeout(100);
+    agent.setReconnectDelay(10, 20);
     ASSERT_TRUE(agent.Connect(server.address()));
     ASSERT_TRUE(waitUntil(
-        [&] { return agent.Status(QStringLiteral("A")).quality == MModbusTagStatus::Good; }));
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).value, QVariant(qlonglong(7)));
+        [&] { return agent.status(QStringLiteral("A")).quality() == MModbusTagStatus::Good; }));
+    EXPECT_EQ(agent.status(QStringLiteral("A")).value(), QVariant(qlonglong(7)));
     ASSERT_TRUE(waitUntil(
-        [&] { return agent.Status(QStringLiteral("A")).quality != MModbusTagStatus::Good; }));
+        [&] { return agent.status(QStringLiteral("A")).quality() != MModbusTagStatus::Good; }));
     // From here on every reply is bad: the tags must never turn good again.
     for (int i = 0; i < 5; ++i) {
         waitForPoll(agent, 300);
-        EXPECT_NE(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Good);
-        EXPECT_NE(agent.Status(QStringLiteral("B")).quality, MModbusTagStatus::Good);
+        EXPECT_NE(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Good);
+        EXPECT_NE(agent.status(QStringLiteral("B")).quality(), MModbusTagStatus::Good);
     }
     MDataSet set;
     ASSERT_TRUE(agent.QueryData(QString(), set));

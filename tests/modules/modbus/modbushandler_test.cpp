@@ -177,12 +177,12 @@ TEST_P(ModbusHandlers, NothingIsEmittedOnceTheAgentIsGone)
     address = startDevice();
     ASSERT_FALSE(address.isEmpty());
     agent = new MModbusAgent(twoRegisters());
-    agent->SetPollInterval(20);
-    agent->SetTimeout(200);
-    agent->SetReconnectDelay(10, 20);
+    agent->setPollInterval(20);
+    agent->setTimeout(200);
+    agent->setReconnectDelay(10, 20);
     watch();
     handle();
-    ASSERT_TRUE(agent->Connect(address)) << agent->LastError().toStdString();
+    ASSERT_TRUE(agent->Connect(address)) << agent->errorString().toStdString();
     if (c.device == Device::HostLeft) {
         ASSERT_TRUE(waitForPoll(*agent));
         agent->DisConnect(QString());
@@ -197,7 +197,7 @@ TEST_P(ModbusHandlers, NothingIsEmittedOnceTheAgentIsGone)
         EXPECT_TRUE(connectedAgain);
         if (!refusing) {
             ASSERT_TRUE(waitUntil([&] {
-                return agent->Status(QStringLiteral("A")).quality == MModbusTagStatus::Good;
+                return agent->status(QStringLiteral("A")).quality() == MModbusTagStatus::Good;
             }));
         }
         gone = true;

@@ -22,50 +22,52 @@ const char savedMap[] =
 MModbusMap tankMap()
 {
     MModbusMap map;
-    map.name = QStringLiteral("Tank");
+    map.setName(QStringLiteral("Tank"));
     MModbusTag level;
-    level.name = QStringLiteral("Level");
-    level.scale = 0.1;
-    level.deadband = 0.5;
-    level.writable = true;
+    level.setName(QStringLiteral("Level"));
+    level.setScale(0.1);
+    level.setDeadband(0.5);
+    level.setWritable(true);
     MModbusTag pressure;
-    pressure.name = QStringLiteral("Pressure");
-    pressure.unitId = 7;
-    pressure.table = MModbusTag::InputRegister;
-    pressure.address = 1;
-    pressure.valueType = MModbusTag::Float32;
-    pressure.wordOrder = MModbusTag::LittleEndian;
-    pressure.byteOrder = MModbusTag::LittleEndian;
-    pressure.scale = 2;
-    pressure.offset = -1.25;
+    pressure.setName(QStringLiteral("Pressure"));
+    pressure.setUnitId(7);
+    pressure.setTable(MModbusTag::InputRegister);
+    pressure.setAddress(1);
+    pressure.setValueType(MModbusTag::Float32);
+    pressure.setWordOrder(MModbusTag::LittleEndian);
+    pressure.setByteOrder(MModbusTag::LittleEndian);
+    pressure.setScale(2);
+    pressure.setOffset(-1.25);
     MModbusTag pump;
-    pump.name = QStringLiteral("Pump");
-    pump.table = MModbusTag::Coil;
-    pump.address = 65535;
-    pump.valueType = MModbusTag::Bool;
-    pump.writable = true;
-    map.tags = {level, pressure, pump};
+    pump.setName(QStringLiteral("Pump"));
+    pump.setTable(MModbusTag::Coil);
+    pump.setAddress(65535);
+    pump.setValueType(MModbusTag::Bool);
+    pump.setWritable(true);
+    map.setTags({level, pressure, pump});
     return map;
 }
 
 void expectSameTags(const MModbusMap &a, const MModbusMap &b)
 {
-    ASSERT_EQ(a.tags.size(), b.tags.size());
-    for (int i = 0; i < a.tags.size(); ++i) {
-        const MModbusTag &x = a.tags.at(i);
-        const MModbusTag &y = b.tags.at(i);
-        SCOPED_TRACE(x.name.toStdString());
-        EXPECT_EQ(x.name, y.name);
-        EXPECT_EQ(x.unitId, y.unitId);
-        EXPECT_EQ(x.table, y.table);
-        EXPECT_EQ(x.address, y.address);
-        EXPECT_EQ(x.valueType, y.valueType);
-        EXPECT_EQ(x.wordOrder, y.wordOrder);
-        EXPECT_EQ(x.byteOrder, y.byteOrder);
-        EXPECT_EQ(x.scale, y.scale);
-        EXPECT_EQ(x.offset, y.offset);
-        EXPECT_EQ(x.deadband, y.deadband);
-        EXPECT_EQ(x.writable, y.writable);
+    const QVector<MModbusTag> as = a.tags();
+    const QVector<MModbusTag> bs = b.tags();
+    ASSERT_EQ(as.size(), bs.size());
+    for (int i = 0; i < as.size(); ++i) {
+        const MModbusTag &x = as.at(i);
+        const MModbusTag &y = bs.at(i);
+        SCOPED_TRACE(x.name().toStdString());
+        EXPECT_EQ(x.name(), y.name());
+        EXPECT_EQ(x.unitId(), y.unitId());
+        EXPECT_EQ(x.table(), y.table());
+        EXPECT_EQ(x.address(), y.address());
+        EXPECT_EQ(x.valueType(), y.valueType());
+        EXPECT_EQ(x.wordOrder(), y.wordOrder());
+        EXPECT_EQ(x.byteOrder(), y.byteOrder());
+        EXPECT_EQ(x.scale(), y.scale());
+        EXPECT_EQ(x.offset(), y.offset());
+        EXPECT_EQ(x.deadband(), y.deadband());
+        EXPECT_EQ(x.isWritable(), y.isWritable());
     }
 }
 
@@ -75,7 +77,7 @@ TEST(ModbusMap, SavesTheBytesWrittenByHand)
 {
     QByteArray bytes;
     QString error;
-    ASSERT_TRUE(tankMap().Save(&bytes, &error)) << error.toStdString();
+    ASSERT_TRUE(tankMap().save(&bytes, &error)) << error.toStdString();
     EXPECT_EQ(bytes.toStdString(), std::string(savedMap));
 }
 
@@ -83,8 +85,8 @@ TEST(ModbusMap, LoadsWhatItSaves)
 {
     MModbusMap map;
     QString error;
-    ASSERT_TRUE(map.Load(QByteArray(savedMap), &error)) << error.toStdString();
-    EXPECT_EQ(map.name, QStringLiteral("Tank"));
+    ASSERT_TRUE(map.load(QByteArray(savedMap), &error)) << error.toStdString();
+    EXPECT_EQ(map.name(), QStringLiteral("Tank"));
     expectSameTags(map, tankMap());
 }
 
@@ -92,17 +94,17 @@ TEST(ModbusMap, LeftOutAttributesTakeTheDefaults)
 {
     MModbusMap map;
     QString error;
-    ASSERT_TRUE(map.Load("<ModbusMap><ModbusTag Name=\"T\" Table=\"HoldingRegister\" "
+    ASSERT_TRUE(map.load("<ModbusMap><ModbusTag Name=\"T\" Table=\"HoldingRegister\" "
                          "Address=\"3\" ValueType=\"Int32\"/></ModbusMap>",
                          &error))
         << error.toStdString();
-    ASSERT_EQ(map.tags.size(), 1);
+    ASSERT_EQ(map.tags().size(), 1);
     MModbusTag expected;
-    expected.name = QStringLiteral("T");
-    expected.address = 3;
-    expected.valueType = MModbusTag::Int32;
+    expected.setName(QStringLiteral("T"));
+    expected.setAddress(3);
+    expected.setValueType(MModbusTag::Int32);
     MModbusMap want;
-    want.tags = {expected};
+    want.setTags({expected});
     expectSameTags(map, want);
 }
 
@@ -129,11 +131,11 @@ TEST_P(ModbusMapRefusal, NamesTheTag)
     const BadMap &c = GetParam();
     const QByteArray bytes = QByteArray("<ModbusMap Name=\"M\">") + c.tags + "</ModbusMap>";
     MModbusMap map;
-    map.tags = tankMap().tags;
+    map.setTags(tankMap().tags());
     QString error;
-    EXPECT_FALSE(map.Load(bytes, &error));
+    EXPECT_FALSE(map.load(bytes, &error));
     EXPECT_EQ(error.toStdString(), std::string(c.message));
-    EXPECT_TRUE(map.tags.isEmpty());
+    EXPECT_TRUE(map.tags().isEmpty());
 }
 
 #define TAG(attrs) "<ModbusTag " attrs "/>"
@@ -267,9 +269,9 @@ TEST(ModbusMap, AnUnknownAttributeIsNamedWithItsLine)
     for (const Case &c : cases) {
         MModbusMap map;
         QString error;
-        EXPECT_FALSE(map.Load(c.bytes, &error)) << c.what;
+        EXPECT_FALSE(map.load(c.bytes, &error)) << c.what;
         EXPECT_EQ(error.toStdString(), std::string(c.message)) << c.what;
-        EXPECT_TRUE(map.tags.isEmpty()) << c.what;
+        EXPECT_TRUE(map.tags().isEmpty()) << c.what;
     }
 }
 
@@ -277,7 +279,7 @@ TEST(ModbusMap, ReadOnlyTagsMayShareRegisters)
 {
     MModbusMap map;
     QString error;
-    EXPECT_TRUE(map.Load("<ModbusMap>" TAG("Name=\"Whole\" Table=\"HoldingRegister\" "
+    EXPECT_TRUE(map.load("<ModbusMap>" TAG("Name=\"Whole\" Table=\"HoldingRegister\" "
                                            "Address=\"0\" ValueType=\"UInt32\" Writable=\"1\"")
                              TAG("Name=\"High\" Table=\"HoldingRegister\" Address=\"0\" "
                                  "ValueType=\"UInt16\"") "</ModbusMap>",
@@ -289,19 +291,21 @@ TEST(ModbusMap, RefusesAnotherDocumentAndBrokenXml)
 {
     MModbusMap map;
     QString error;
-    EXPECT_FALSE(map.Load("<ColorDecision/>", &error));
+    EXPECT_FALSE(map.load("<ColorDecision/>", &error));
     EXPECT_EQ(error.toStdString(), "expected a ModbusMap element, found 'ColorDecision'");
-    EXPECT_FALSE(map.Load("<ModbusMap><ModbusTag Name=\"A\" Name=\"B\"/></ModbusMap>", &error));
+    EXPECT_FALSE(map.load("<ModbusMap><ModbusTag Name=\"A\" Name=\"B\"/></ModbusMap>", &error));
     EXPECT_TRUE(error.contains(QStringLiteral("redefined"))) << error.toStdString();
 }
 
 TEST(ModbusMap, SaveRefusesAnInvalidMap)
 {
     MModbusMap map = tankMap();
-    map.tags[0].scale = 0;
+    QVector<MModbusTag> tags = map.tags();
+    tags[0].setScale(0);
+    map.setTags(tags);
     QByteArray bytes("old");
     QString error;
-    EXPECT_FALSE(map.Save(&bytes, &error));
+    EXPECT_FALSE(map.save(&bytes, &error));
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_EQ(error.toStdString(), "tag 'Level': scale must be a finite number other than 0");
 }

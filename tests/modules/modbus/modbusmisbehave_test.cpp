@@ -47,9 +47,9 @@ protected:
         QString error;
         ASSERT_TRUE(peer.start(QLatin1String(GetParam().mode), 2, bad, &error))
             << error.toStdString();
-        agent.SetPollInterval(20);
-        agent.SetTimeout(200);
-        agent.SetReconnectDelay(10, 20);
+        agent.setPollInterval(20);
+        agent.setTimeout(200);
+        agent.setReconnectDelay(10, 20);
         QObject::connect(&agent, &MModbusAgent::linkChanged, [this](bool up, const QString &why) {
             if (up)
                 return;
@@ -58,13 +58,13 @@ protected:
             MDataSet set;
             agent.QueryData(QString(), set);
             goodWhenLost = goodWhenLost ||
-                           agent.Status(QStringLiteral("A")).quality == MModbusTagStatus::Good ||
+                           agent.status(QStringLiteral("A")).quality() == MModbusTagStatus::Good ||
                            set.GetFieldValue(QStringLiteral("A"), 0).value.isValid();
         });
         ASSERT_TRUE(agent.Connect(peer.address()));
         ASSERT_TRUE(waitUntil(
-            [&] { return agent.Status(QStringLiteral("A")).quality == MModbusTagStatus::Good; }));
-        ASSERT_EQ(agent.Status(QStringLiteral("A")).value, QVariant(qlonglong(7)));
+            [&] { return agent.status(QStringLiteral("A")).quality() == MModbusTagStatus::Good; }));
+        ASSERT_EQ(agent.status(QStringLiteral("A")).value(), QVariant(qlonglong(7)));
     }
 
     BadModbusPeer peer;
@@ -86,12 +86,12 @@ TEST_P(ModbusMisbehaving, NoTagIsGoodWhileTheDeviceMisbehaves)
     EXPECT_FALSE(goodWhenLost);
     for (int i = 0; i < 20; ++i) {
         QTest::qWait(10);
-        ASSERT_NE(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Good) << i;
-        ASSERT_NE(agent.Status(QStringLiteral("B")).quality, MModbusTagStatus::Good) << i;
+        ASSERT_NE(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Good) << i;
+        ASSERT_NE(agent.status(QStringLiteral("B")).quality(), MModbusTagStatus::Good) << i;
     }
-    const MModbusTagStatus a = agent.Status(QStringLiteral("A"));
-    EXPECT_EQ(a.quality, MModbusTagStatus::Stale);
-    EXPECT_TRUE(a.reason.startsWith(QLatin1String("link lost: "))) << a.reason.toStdString();
+    const MModbusTagStatus a = agent.status(QStringLiteral("A"));
+    EXPECT_EQ(a.quality(), MModbusTagStatus::Stale);
+    EXPECT_TRUE(a.reason().startsWith(QLatin1String("link lost: "))) << a.reason().toStdString();
     EXPECT_GE(peer.connections(), 3);
 }
 
@@ -104,13 +104,13 @@ TEST_P(ModbusMisbehaving, ANewConnectionReadsTheDeviceAgain)
     EXPECT_FALSE(goodWhenLost);
     // The device answers properly again: the stream starts clean on the new connection.
     ASSERT_TRUE(waitUntil(
-        [&] { return agent.Status(QStringLiteral("B")).quality == MModbusTagStatus::Good; }));
+        [&] { return agent.status(QStringLiteral("B")).quality() == MModbusTagStatus::Good; }));
     ASSERT_TRUE(waitForPoll(agent));
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Good);
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).value, QVariant(qlonglong(7)));
+    EXPECT_EQ(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Good);
+    EXPECT_EQ(agent.status(QStringLiteral("A")).value(), QVariant(qlonglong(7)));
     EXPECT_EQ(peer.connections(), 2);
     QSignalSpy written(&agent, &MModbusAgent::written);
-    ASSERT_TRUE(agent.WriteValue(QStringLiteral("B"), 9)) << agent.LastError().toStdString();
+    ASSERT_TRUE(agent.writeValue(QStringLiteral("B"), 9)) << agent.errorString().toStdString();
     ASSERT_TRUE(written.wait(5000));
     EXPECT_TRUE(written.at(0).at(1).toBool()) << written.at(0).at(2).toString().toStdString();
 }
@@ -128,22 +128,22 @@ TEST(ModbusMisbehavingDevice, AnExceptionIsNamedAndKeepsTheLink)
     QString error;
     ASSERT_TRUE(peer.start(QStringLiteral("exception"), 1, 1 << 30, &error)) << error.toStdString();
     MModbusAgent agent(twoRegisters(true));
-    agent.SetPollInterval(20);
+    agent.setPollInterval(20);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(peer.address()));
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).reason, QStringLiteral("not read yet"));
+    EXPECT_EQ(agent.status(QStringLiteral("A")).reason(), QStringLiteral("not read yet"));
     ASSERT_TRUE(waitUntil([&] {
-        return agent.Status(QStringLiteral("A")).reason ==
+        return agent.status(QStringLiteral("A")).reason() ==
                QLatin1String("exception 4 (server device failure)");
     }));
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
-    ASSERT_TRUE(agent.WriteValue(QStringLiteral("B"), 3));
+    EXPECT_EQ(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Bad);
+    ASSERT_TRUE(agent.writeValue(QStringLiteral("B"), 3));
     QSignalSpy written(&agent, &MModbusAgent::written);
     ASSERT_TRUE(written.wait(5000));
     EXPECT_FALSE(written.at(0).at(1).toBool());
     EXPECT_EQ(written.at(0).at(2).toString(),
               QStringLiteral("exception 4 (server device failure)"));
-    EXPECT_TRUE(agent.IsLinked());
+    EXPECT_TRUE(agent.isLinked());
     EXPECT_EQ(links.size(), 1);
     EXPECT_EQ(peer.connections(), 1);
 }
@@ -158,15 +158,15 @@ TEST(ModbusMisbehavingDevice, DestroyedWithRequestsUnderWayItEmitsNothing)
     int signalsAfter = 0;
     bool destroyed = false;
     auto *agent = new MModbusAgent(twoRegisters(true));
-    agent->SetPollInterval(10);
-    agent->SetTimeout(5000);
+    agent->setPollInterval(10);
+    agent->setTimeout(5000);
     const auto count = [&] { signalsAfter += destroyed ? 1 : 0; };
     QObject::connect(agent, &MModbusAgent::polled, count);
     QObject::connect(agent, &MModbusAgent::linkChanged, count);
     QObject::connect(agent, &MModbusAgent::written, count);
     ASSERT_TRUE(agent->Connect(peer.address()));
     ASSERT_TRUE(waitForLink(*agent));
-    ASSERT_TRUE(agent->WriteValue(QStringLiteral("B"), 1));
+    ASSERT_TRUE(agent->writeValue(QStringLiteral("B"), 1));
     QTest::qWait(50);
     destroyed = true;
     delete agent;
@@ -181,14 +181,14 @@ TEST(ModbusMisbehavingDevice, ASilentDeviceNamesTheTimeout)
     QString error;
     ASSERT_TRUE(peer.start(QStringLiteral("silent"), 0, 1 << 30, &error)) << error.toStdString();
     MModbusAgent agent(twoRegisters(true));
-    agent.SetTimeout(150);
+    agent.setTimeout(150);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
     ASSERT_TRUE(agent.Connect(peer.address()));
     ASSERT_TRUE(waitUntil([&] { return links.size() >= 2; }));
     EXPECT_TRUE(links.at(0).at(0).toBool());
     EXPECT_FALSE(links.at(1).at(0).toBool());
     EXPECT_EQ(links.at(1).at(1).toString(), QStringLiteral("timeout after 150 ms"));
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).quality, MModbusTagStatus::Bad);
-    EXPECT_EQ(agent.Status(QStringLiteral("A")).reason,
+    EXPECT_EQ(agent.status(QStringLiteral("A")).quality(), MModbusTagStatus::Bad);
+    EXPECT_EQ(agent.status(QStringLiteral("A")).reason(),
               QStringLiteral("link lost: timeout after 150 ms"));
 }

@@ -26,21 +26,18 @@ MModbusMap plantMap()
     MModbusMap map;
     MModbusTag level =
         makeTag(QStringLiteral("Level"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16, true);
-    level.scale = 0.1;
+    level.setScale(0.1);
     MModbusTag total =
         makeTag(QStringLiteral("Total"), MModbusTag::HoldingRegister, 1, MModbusTag::Float32, true);
-    total.wordOrder = MModbusTag::LittleEndian;
+    total.setWordOrder(MModbusTag::LittleEndian);
     MModbusTag flow =
         makeTag(QStringLiteral("Flow"), MModbusTag::InputRegister, 10, MModbusTag::Int32);
     MModbusTag other =
         makeTag(QStringLiteral("Other"), MModbusTag::HoldingRegister, 0, MModbusTag::Int16, true);
-    other.unitId = 2;
-    map.tags = {level,
-                total,
-                flow,
-                other,
-                makeTag(QStringLiteral("Pump"), MModbusTag::Coil, 5, MModbusTag::Bool, true),
-                makeTag(QStringLiteral("Alarm"), MModbusTag::DiscreteInput, 6, MModbusTag::Bool)};
+    other.setUnitId(2);
+    map.setTags({level, total, flow, other,
+                 makeTag(QStringLiteral("Pump"), MModbusTag::Coil, 5, MModbusTag::Bool, true),
+                 makeTag(QStringLiteral("Alarm"), MModbusTag::DiscreteInput, 6, MModbusTag::Bool)});
     return map;
 }
 
@@ -54,7 +51,7 @@ TEST_F(ModbusPeerTest, ReadsWhatThePeerHolds)
     ASSERT_EQ(peer.command(QStringLiteral("set co 5 1")), QStringLiteral("ok"));
     ASSERT_EQ(peer.command(QStringLiteral("set di 6 1")), QStringLiteral("ok"));
     MModbusAgent agent(plantMap());
-    agent.SetPollInterval(20);
+    agent.setPollInterval(20);
     ASSERT_TRUE(agent.Connect(peer.address()));
     ASSERT_TRUE(waitForPoll(agent));
     MDataSet set;
@@ -73,10 +70,10 @@ TEST_F(ModbusPeerTest, WritesReachThePeer)
     ASSERT_TRUE(agent.Connect(peer.address()));
     ASSERT_TRUE(waitForLink(agent));
     QSignalSpy written(&agent, &MModbusAgent::written);
-    ASSERT_TRUE(agent.WriteValue(QStringLiteral("Level"), 61.7));
-    ASSERT_TRUE(agent.WriteValue(QStringLiteral("Total"), -0.5));
-    ASSERT_TRUE(agent.WriteValue(QStringLiteral("Other"), -3));
-    ASSERT_TRUE(agent.WriteValue(QStringLiteral("Pump"), true));
+    ASSERT_TRUE(agent.writeValue(QStringLiteral("Level"), 61.7));
+    ASSERT_TRUE(agent.writeValue(QStringLiteral("Total"), -0.5));
+    ASSERT_TRUE(agent.writeValue(QStringLiteral("Other"), -3));
+    ASSERT_TRUE(agent.writeValue(QStringLiteral("Pump"), true));
     while (written.size() < 4 && written.wait(5000)) {
     }
     ASSERT_EQ(written.size(), 4);
@@ -91,15 +88,16 @@ TEST_F(ModbusPeerTest, ARefusedRangeMarksOnlyItsTagsBad)
 {
     MModbusMap map = plantMap();
     // The peer's tables end at 1000.
-    map.tags.append(
+    map.appendTag(
         makeTag(QStringLiteral("Beyond"), MModbusTag::InputRegister, 998, MModbusTag::Float64));
     MModbusAgent agent(map);
     ASSERT_TRUE(agent.Connect(peer.address()));
     ASSERT_TRUE(waitForPoll(agent));
-    const MModbusTagStatus beyond = agent.Status(QStringLiteral("Beyond"));
-    EXPECT_EQ(beyond.quality, MModbusTagStatus::Bad);
-    EXPECT_TRUE(beyond.reason.startsWith(QLatin1String("exception 2")))
-        << beyond.reason.toStdString();
-    for (const MModbusTag &t : plantMap().tags)
-        EXPECT_EQ(agent.Status(t.name).quality, MModbusTagStatus::Good) << t.name.toStdString();
+    const MModbusTagStatus beyond = agent.status(QStringLiteral("Beyond"));
+    EXPECT_EQ(beyond.quality(), MModbusTagStatus::Bad);
+    EXPECT_TRUE(beyond.reason().startsWith(QLatin1String("exception 2")))
+        << beyond.reason().toStdString();
+    for (const MModbusTag &t : plantMap().tags())
+        EXPECT_EQ(agent.status(t.name()).quality(), MModbusTagStatus::Good)
+            << t.name().toStdString();
 }

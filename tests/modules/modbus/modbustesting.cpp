@@ -153,21 +153,21 @@ MModbusTag makeTag(const QString &name, MModbusTag::Table table, int address,
                    MModbusTag::ValueType type, bool writable)
 {
     MModbusTag t;
-    t.name = name;
-    t.table = table;
-    t.address = address;
-    t.valueType = type;
-    t.writable = writable;
+    t.setName(name);
+    t.setTable(table);
+    t.setAddress(address);
+    t.setValueType(type);
+    t.setWritable(writable);
     return t;
 }
 
 MModbusMap twoRegisters(bool writableB)
 {
     MModbusMap map;
-    map.tags = {
+    map.setTags({
         makeTag(QStringLiteral("A"), MModbusTag::HoldingRegister, 0, MModbusTag::UInt16),
         makeTag(QStringLiteral("B"), MModbusTag::HoldingRegister, 1, MModbusTag::UInt16, writableB),
-    };
+    });
     return map;
 }
 
@@ -179,13 +179,13 @@ bool waitForPoll(MModbusAgent &agent, int msec)
 
 bool waitForLink(MModbusAgent &agent, int msec)
 {
-    if (agent.IsLinked())
+    if (agent.isLinked())
         return true;
     QSignalSpy spy(&agent, &MModbusAgent::linkChanged);
     QDeadlineTimer deadline(msec);
-    while (!agent.IsLinked() && !deadline.hasExpired())
+    while (!agent.isLinked() && !deadline.hasExpired())
         spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
-    return agent.IsLinked();
+    return agent.isLinked();
 }
 
 #ifdef __SANITIZE_ADDRESS__
