@@ -9,6 +9,7 @@
 #include "datamodel/mdatafieldtype.h"
 #include "datamodel/mdataobject.h"
 #include "datamodel/mdataset.h"
+#include "internal/printabletext_p.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -31,18 +32,13 @@ enum class Link
 constexpr int maxHostLength = 253;
 constexpr int shownLength = 60;
 
-// `text` as messages show it: control characters escaped, and a long text cut short.
+// `text` as messages show it: as the library shows input texts, and a long text cut short.
 QString shownText(const QString &text)
 {
-    QString out;
-    for (int i = 0; i < text.size() && i < shownLength; ++i) {
-        const QChar c = text.at(i);
-        out += c.isPrint() ? QString(c)
-                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    if (text.size() > shownLength)
-        out += QStringLiteral("... (%1 characters)").arg(text.size());
-    return out;
+    if (text.size() <= shownLength)
+        return kelvora::internal::printable(text);
+    return kelvora::internal::printable(text.left(shownLength)) +
+           QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
 bool isHostNameChar(QChar c)
