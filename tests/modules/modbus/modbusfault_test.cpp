@@ -151,10 +151,8 @@ TEST(ModbusFault, ReachesAServerOnIpv6)
 
 TEST(ModbusFault, NoPeerAtAllKeepsTagsBad)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    const QString address = refusingAddress();
+    ASSERT_FALSE(address.isEmpty());
     MModbusAgent agent(twoRegisters());
     agent.setReconnectDelay(10, 20);
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);
@@ -197,10 +195,8 @@ TEST(ModbusFault, ReconnectDelayGrowsWhileTheDeviceDropsTheLink)
 // reports; a plain build went on with a negative delay and never reconnected.
 TEST(ModbusFault, TheLongestReconnectDelayIsKept)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    const QString address = refusingAddress();
+    ASSERT_FALSE(address.isEmpty());
     MModbusAgent agent(twoRegisters());
     agent.setReconnectDelay(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     QSignalSpy links(&agent, &MModbusAgent::linkChanged);

@@ -5,7 +5,6 @@
 #include "modbustesting.h"
 
 #include <QPointer>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -85,14 +84,8 @@ protected:
             if (server.start(&error))
                 return server.address();
             break;
-        case Device::Refusing: {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0))
-                break;
-            const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-            probe.close();
-            return address;
-        }
+        case Device::Refusing:
+            return refusingAddress();
         case Device::Dying:
             if (peer.start(QStringLiteral("die"), 1, 1, &error))
                 return peer.address();

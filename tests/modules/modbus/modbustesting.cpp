@@ -17,6 +17,12 @@ int freePort()
 
 } // namespace
 
+QString refusingAddress()
+{
+    const int port = freePort();
+    return port ? QStringLiteral("127.0.0.1:%1").arg(port) : QString();
+}
+
 LocalModbusServer::LocalModbusServer()
 {
     QModbusDataUnitMap map;

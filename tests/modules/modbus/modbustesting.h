@@ -96,6 +96,10 @@ public:
 MModbusTag makeTag(const QString &name, MModbusTag::Table table, int address,
                    MModbusTag::ValueType type, bool writable = false);
 
+/// "127.0.0.1:PORT" of a loopback port that was free a moment ago, so that a connection to it
+/// is refused; empty when no port could be found.
+QString refusingAddress();
+
 /// Two UInt16 holding registers, "A" at 0 and "B" at 1; "B" writable when `writableB`.
 MModbusMap twoRegisters(bool writableB = false);
 
