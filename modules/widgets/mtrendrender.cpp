@@ -216,7 +216,24 @@ public:
         const QPointF *end() const { return last; }
     };
 
+    // A limit line given to the renderer: on the value axis curve `curve` is drawn on.
+    struct GivenLimit
+    {
+        int curve;
+        double value;
+        QString label;
+        QColor color;
+    };
+
     TrendRenderPrivate(const MTrendGroup &group, const QSize &size) : group(group), size(size) {}
+
+    const MFloatAxis *axisOf(int index, const MTrendCurve &curve) const;
+    const ValueAxisPlace *placeOf(const MFloatAxis *axis) const;
+    int legendRowsFor(double legendHeight) const;
+    double legendWidth(const QString &text) const;
+    void paintGivenLimits(QPainter &p) const;
+    void paintLimitLine(QPainter &p, const ValueAxisPlace &place, double value, const QColor &color,
+                        const QString &text) const;
 
     double rowOf(const MFloatAxis &axis, double value) const;
     double columnOf(double seconds) const;
@@ -250,6 +267,10 @@ public:
     QRectF plot;
     QVector<ValueAxisPlace> axes;
     QVector<PointSpan> given; // by curve index
+    QVector<int> axisCurves;  // by curve index: the curve whose value axis it is drawn on, or -1
+    QVector<GivenLimit> limits;
+    bool legendWrapped = false;
+    int legendRows = 1;
 };
 
 namespace {
@@ -314,7 +335,7 @@ double TrendRenderPrivate::rowOnScale(const Scale &scale, double value) const
 
 TrendRenderPrivate::Scale TrendRenderPrivate::curveScale(int index, const MTrendCurve &curve) const
 {
-    if (const MFloatAxis *axis = curve.valueAxis())
+    if (const MFloatAxis *axis = axisOf(index, curve))
         return {axis->minScale, axis->maxScale};
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -361,8 +382,10 @@ void TrendRenderPrivate::layOut()
     double captionHeight = timeMetrics.height();
     for (const ValueAxisPlace &a : qAsConst(axes))
         captionHeight = qMax(captionHeight, QFontMetricsF(pixelFont(a.axis->font)).height());
+    const double legendRow = QFontMetricsF(legendFont()).height();
+    legendRows = legendWrapped ? legendRowsFor(legendRow) : 1;
     const double top = padding + QFontMetricsF(titleFont()).height() + padding +
-                       QFontMetricsF(legendFont()).height() + padding + captionHeight + labelGap;
+                       legendRows * legendRow + padding + captionHeight + labelGap;
     const double bottom = tickLength + labelGap + 2 * timeMetrics.height() + labelGap + padding;
     double left = padding;
     double right = padding + timeMetrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2;
@@ -399,6 +422,7 @@ void TrendRenderPrivate::paint(QPainter &p) const
             paintLimitLines(p, a);
             paintValueAxis(p, a);
         }
+        paintGivenLimits(p);
         for (int i = 0; i < group.CurveNum(); ++i) {
             const MTrendCurve *c = group.trendCurveAt(i);
             if (c && !paintCurve(p, i, *c))
@@ -419,32 +443,101 @@ void TrendRenderPrivate::paintTitle(QPainter &p) const
     p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, group.name);
 }
 
-// The axes were placed in curve order, so each curve's axis is found at the next place. The
-// entries that would start beyond the picture's right edge are left out.
+// The axes were placed in curve order, so each curve's own axis is found at the next place; a
+// curve drawn on another's axis finds that axis's place. The entries that would start beyond
+// the picture's right edge are left out; a wrapped legend goes on in the next row instead, as
+// long as the rows laid out for it last.
 void TrendRenderPrivate::paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const
 {
     const QFontMetricsF fm(legendFont());
     p.setFont(legendFont());
     p.setRenderHint(QPainter::Antialiasing);
-    const double y = padding + QFontMetricsF(titleFont()).height() + padding + fm.height() / 2;
+    double y = padding + QFontMetricsF(titleFont()).height() + padding + fm.height() / 2;
     double x = padding;
+    int row = 0;
     int nextAxis = 0;
-    for (int i = 0; i < group.CurveNum() && x < size.width(); ++i) {
+    for (int i = 0; i < group.CurveNum() && row < legendRows; ++i) {
         const MTrendCurve *c = group.trendCurveAt(i);
         if (!c)
             continue;
         const ValueAxisPlace *place = nullptr;
         if (nextAxis < axes.size() && axes.at(nextAxis).axis == c->valueAxis())
             place = &axes.at(nextAxis++);
+        else if (!c->valueAxis())
+            place = placeOf(axisOf(i, *c));
+        const QString text = legendText(*c, place, ranged.contains(c));
+        const double width = legendWidth(text);
+        if (legendWrapped && x > padding && x + width - legendSpacing > size.width() - padding) {
+            if (++row == legendRows)
+                break;
+            x = padding;
+            y += fm.height();
+        } else if (x >= size.width()) {
+            break;
+        }
         p.setPen(QPen(c->lineColor, 2));
         p.drawLine(QPointF(x, y), QPointF(x + legendSwatch, y));
         paintMarker(p, QPointF(x + legendSwatch / 2, y), *c);
-        x += legendSwatch + labelGap;
-        const QString text = legendText(*c, place, ranged.contains(c));
         p.setPen(textColor);
-        p.drawText(QPointF(x, y + fm.ascent() / 2 - fm.descent() / 2), text);
-        x += fm.horizontalAdvance(text) + legendSpacing;
+        p.drawText(QPointF(x + legendSwatch + labelGap, y + fm.ascent() / 2 - fm.descent() / 2),
+                   text);
+        x += width;
     }
+}
+
+// The room a legend entry takes: its swatch, its text and the space to the next.
+double TrendRenderPrivate::legendWidth(const QString &text) const
+{
+    return legendSwatch + labelGap + QFontMetricsF(legendFont()).horizontalAdvance(text) +
+           legendSpacing;
+}
+
+// The rows a wrapped legend needs for its entries, at most as many as fill a quarter of the
+// picture's height (and at least one): the entries beyond are not measured.
+int TrendRenderPrivate::legendRowsFor(double rowHeight) const
+{
+    const int most = qMax(1, int(size.height() / 4 / rowHeight));
+    int rows = 1;
+    double x = padding;
+    for (int i = 0; i < group.CurveNum(); ++i) {
+        const MTrendCurve *c = group.trendCurveAt(i);
+        if (!c)
+            continue;
+        const MFloatAxis *axis = axisOf(i, *c);
+        // The side is not known before the axes are placed; it does not change the width much.
+        const QString unit =
+            axis && !axis->unitName.isEmpty() ? axis->unitName + QStringLiteral(", ") : QString();
+        const QString text = axis ? QStringLiteral("%1 (%2right axis)").arg(c->name, unit)
+                                  : c->name + QStringLiteral(" (no value axis)");
+        const double width = legendWidth(text);
+        if (x > padding && x + width - legendSpacing > size.width() - padding) {
+            if (rows == most)
+                return rows;
+            ++rows;
+            x = padding;
+        }
+        x += width;
+    }
+    return rows;
+}
+
+// The value axis a curve is drawn on: its own, or that of the curve given for it; null for none.
+const MFloatAxis *TrendRenderPrivate::axisOf(int index, const MTrendCurve &curve) const
+{
+    if (curve.valueAxis())
+        return curve.valueAxis();
+    const int other = index < axisCurves.size() ? axisCurves.at(index) : -1;
+    const MTrendCurve *c = other >= 0 ? group.trendCurveAt(other) : nullptr;
+    return c ? c->valueAxis() : nullptr;
+}
+
+const TrendRenderPrivate::ValueAxisPlace *TrendRenderPrivate::placeOf(const MFloatAxis *axis) const
+{
+    for (const ValueAxisPlace &a : axes) {
+        if (axis && a.axis == axis)
+            return &a;
+    }
+    return nullptr;
 }
 
 QString TrendRenderPrivate::legendText(const MTrendCurve &curve, const ValueAxisPlace *place,
@@ -591,24 +684,43 @@ void TrendRenderPrivate::paintLimitLines(QPainter &p, const ValueAxisPlace &plac
 {
     const MFloatAxis &a = *place.axis;
     const LimitLine lines[] = {{"TTL", a.ttl}, {"TL", a.tl}, {"BL", a.bl}, {"BBL", a.bbl}};
-    const QFontMetricsF fm(pixelFont(a.font));
-    p.setFont(pixelFont(a.font));
     for (const LimitLine &l : lines) {
-        const double y = rowOf(a, l.line.value);
-        if (!l.line.enabled || !(y >= plot.top() && y <= plot.bottom()))
-            continue;
-        const double row = std::round(y);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(l.line.color, 2, Qt::DashLine));
-        p.drawLine(QPointF(plot.left() + 1, row), QPointF(plot.right() - 1, row));
-        const QString text = QLatin1String(l.name) + QLatin1Char(' ') + valueText(l.line.value);
-        const QRectF label(plot.left() + labelGap, row - 1 - fm.height(),
-                           plot.width() - 2 * labelGap, fm.height());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(l.line.color);
-        p.drawText(label, int((place.left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom),
-                   text);
+        if (l.line.enabled)
+            paintLimitLine(p, place, l.line.value, l.line.color,
+                           QLatin1String(l.name) + QLatin1Char(' ') + valueText(l.line.value));
     }
+}
+
+// The limit lines given to the renderer, each on the axis its curve is drawn on.
+void TrendRenderPrivate::paintGivenLimits(QPainter &p) const
+{
+    for (const GivenLimit &l : limits) {
+        const MTrendCurve *c = group.trendCurveAt(l.curve);
+        const ValueAxisPlace *place = c ? placeOf(axisOf(l.curve, *c)) : nullptr;
+        if (place)
+            paintLimitLine(p, *place, l.value, l.color, l.label);
+    }
+}
+
+// A dashed line across the plot at `value` on the place's axis, labelled beside that axis;
+// nothing when the value is off the scale.
+void TrendRenderPrivate::paintLimitLine(QPainter &p, const ValueAxisPlace &place, double value,
+                                        const QColor &color, const QString &text) const
+{
+    const double y = rowOf(*place.axis, value);
+    if (!(y >= plot.top() && y <= plot.bottom()))
+        return;
+    const QFontMetricsF fm(pixelFont(place.axis->font));
+    p.setFont(pixelFont(place.axis->font));
+    const double row = std::round(y);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(color, 2, Qt::DashLine));
+    p.drawLine(QPointF(plot.left() + 1, row), QPointF(plot.right() - 1, row));
+    const QRectF label(plot.left() + labelGap, row - 1 - fm.height(), plot.width() - 2 * labelGap,
+                       fm.height());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(color);
+    p.drawText(label, int((place.left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom), text);
 }
 
 bool TrendRenderPrivate::paintCurve(QPainter &p, int index, const MTrendCurve &curve) const
@@ -733,6 +845,32 @@ void MTrendRender::setCurvePoints(int index, const QPointF *points, qsizetype co
     if (d->given.size() < curves)
         d->given.resize(curves);
     d->given[index] = {points, points + count, true};
+}
+
+void MTrendRender::setAxisCurve(int index, int axisCurve)
+{
+    const int curves = d->group.CurveNum();
+    if (index < 0 || index >= curves)
+        return;
+    if (d->axisCurves.size() < curves)
+        d->axisCurves.insert(d->axisCurves.end(), curves - d->axisCurves.size(), -1);
+    d->axisCurves[index] = axisCurve >= 0 && axisCurve < curves ? axisCurve : -1;
+    if (d->legendWrapped)
+        d->layOut();
+}
+
+void MTrendRender::addLimitLine(int index, double value, const QString &label, const QColor &color)
+{
+    if (index >= 0 && index < d->group.CurveNum() && std::isfinite(value))
+        d->limits.append({index, value, label, color});
+}
+
+void MTrendRender::setLegendWrapped(bool wrapped)
+{
+    if (d->legendWrapped == wrapped)
+        return;
+    d->legendWrapped = wrapped;
+    d->layOut();
 }
 
 void MTrendRender::paint(QPainter &painter) const

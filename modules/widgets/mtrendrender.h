@@ -30,7 +30,12 @@
 //   invalid (for points given with setCurvePoints(), where the value is NaN); PointStyle selects
 //   the marker at each valid point (MarkerStyle) and PointSize its width in pixels. A curve without
 //   a value axis is drawn on a scale fitted to its own valid points, and the legend says that it
-//   has none. Legend entries that would start beyond the right edge are left out.
+//   has none. Legend entries that would start beyond the right edge are left out; a wrapped
+//   legend (setLegendWrapped()) goes on in further rows instead, as many as a quarter of the
+//   picture's height holds, and leaves out the entries beyond those.
+// - Given to the renderer rather than saved: a curve without a value axis may be drawn on the
+//   axis of another curve (setAxisCurve()), so that curves of one unit share one axis, and limit
+//   lines with a label of the caller's (addLimitLine()) are drawn as the axis's own are.
 // - Value axes that no longer fit beside each other leave no room for a plot: then only the
 //   title and the legend are drawn, and the axes beyond the picture's width are not measured.
 // - Dense curves: of the consecutive points of a run that fall in one pixel column, only the
@@ -52,6 +57,8 @@
 #include <memory>
 
 class MFloatAxis;
+class QColor;
+class QString;
 class QPainter;
 class MTrendGroup;
 
@@ -99,6 +106,20 @@ public:
     /// of 0 draws no points; a negative count, null `points` with a positive count, or an
     /// index of no curve, does nothing.
     void setCurvePoints(int index, const QPointF *points, qsizetype count);
+
+    /// Draws the curve at `index`, when it has no value axis of its own, on the value axis of
+    /// the curve at `axisCurve` (on its scale, and the legend names that axis); -1, an index of
+    /// no curve, or a curve without an axis, draws it on a scale of its own again. An `index` of
+    /// no curve does nothing.
+    void setAxisCurve(int index, int axisCurve);
+    /// Draws a limit line at `value` on the value axis the curve at `index` is drawn on: a
+    /// dashed line across the plot in `color`, `label` beside the axis, as the axis's own limit
+    /// lines are drawn. Nothing is drawn for a value off the scale or a curve without an axis;
+    /// an index of no curve or a value that is not finite is ignored.
+    void addLimitLine(int index, double value, const QString &label, const QColor &color);
+    /// Wraps the legend into further rows instead of leaving out the entries beyond the right
+    /// edge; the plot gives up the room the rows take. Off at first.
+    void setLegendWrapped(bool wrapped);
 
     /// Paints the whole picture on `painter`, whose device must be at least the layout's size.
     void paint(QPainter &painter) const;

@@ -2,6 +2,7 @@
 
 #include "widgets/mtrendrender.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -65,6 +66,16 @@ public:
 
     MTrendGroup group;
     QVector<TrendBuffer> buffers; // by curve index
+    QVector<int> axisCurves;      // by curve index, -1 for none
+    struct Limit
+    {
+        int curve;
+        double value;
+        QString label;
+        QColor color;
+    };
+    QVector<Limit> limits;
+    bool legendWrapped = false;
     // The newest time of all buffers of the group's curves, kept as points arrive, so that
     // following it costs the same for any number of curves; NaN without points.
     double newest = notANumber;
@@ -201,7 +212,17 @@ void MTrendWidget::updateFromGroup()
     const bool realTime = t.realTimeMode;
     const bool modeChanged = realTime != d->realTime;
     d->realTime = realTime;
-    d->buffers.resize(d->group.CurveNum());
+    const int curves = d->group.CurveNum();
+    d->buffers.resize(curves);
+    if (d->axisCurves.size() > curves)
+        d->axisCurves.resize(curves);
+    for (int &other : d->axisCurves) {
+        if (other >= curves)
+            other = -1;
+    }
+    d->limits.erase(std::remove_if(d->limits.begin(), d->limits.end(),
+                                   [curves](const auto &l) { return l.curve >= curves; }),
+                    d->limits.end());
     d->findNewest();
     if (t.minTime.isValid() && t.maxTime.isValid() && t.minTime < t.maxTime) {
         const double start = double(t.minTime.toMSecsSinceEpoch());
@@ -390,7 +411,70 @@ void MTrendWidget::scheduleFrame()
 
 QRectF MTrendWidget::plotRect() const
 {
-    return MTrendRender(d->group, size()).plotRect();
+    MTrendRender render(d->group, size());
+    configure(render);
+    return render.plotRect();
+}
+
+// Gives the renderer what the widget was told beyond the group.
+void MTrendWidget::configure(MTrendRender &render) const
+{
+    render.setLegendWrapped(d->legendWrapped);
+    for (int i = 0; i < d->axisCurves.size() && i < d->group.CurveNum(); ++i) {
+        if (d->axisCurves.at(i) >= 0)
+            render.setAxisCurve(i, d->axisCurves.at(i));
+    }
+    for (const auto &l : qAsConst(d->limits))
+        render.addLimitLine(l.curve, l.value, l.label, l.color);
+}
+
+void MTrendWidget::setAxisCurve(int curve, int axisCurve)
+{
+    const int curves = d->group.CurveNum();
+    if (curve < 0 || curve >= curves)
+        return;
+    if (d->axisCurves.size() < curves)
+        d->axisCurves.insert(d->axisCurves.end(), curves - d->axisCurves.size(), -1);
+    d->axisCurves[curve] = axisCurve >= 0 && axisCurve < curves ? axisCurve : -1;
+    update();
+}
+
+int MTrendWidget::axisCurve(int curve) const
+{
+    return curve >= 0 && curve < d->axisCurves.size() && curve < d->group.CurveNum()
+               ? d->axisCurves.at(curve)
+               : -1;
+}
+
+bool MTrendWidget::addLimitLine(int curve, double value, const QString &label, const QColor &color)
+{
+    if (curve < 0 || curve >= d->group.CurveNum() || !std::isfinite(value))
+        return false;
+    d->limits.append({curve, value, label, color});
+    update();
+    return true;
+}
+
+void MTrendWidget::clearLimitLines()
+{
+    d->limits.clear();
+    update();
+}
+
+int MTrendWidget::limitLineCount() const
+{
+    return int(d->limits.size());
+}
+
+bool MTrendWidget::isLegendWrapped() const
+{
+    return d->legendWrapped;
+}
+
+void MTrendWidget::setLegendWrapped(bool wrapped)
+{
+    d->legendWrapped = wrapped;
+    update();
 }
 
 double MTrendWidget::timeAtColumn(const QRectF &plot, double x) const
@@ -405,6 +489,7 @@ void MTrendWidget::paintEvent(QPaintEvent *)
     followNewest();
     syncAxis();
     MTrendRender render(d->group, size());
+    configure(render);
     for (int i = 0; i < d->buffers.size() && i < d->group.CurveNum(); ++i) {
         const TrendBuffer &b = d->buffers.at(i);
         render.setCurvePoints(i, b.begin(), qsizetype(b.size()));

@@ -11,6 +11,7 @@
 #include <memory>
 
 class MTrendRender;
+class QColor;
 
 namespace kelvora::widgets {
 class TrendWidgetPrivate;
@@ -55,7 +56,8 @@ public:
     const MTrendGroup &group() const;
     /// Takes the group's time axis as the shown range (when MinTime is before MaxTime) and its
     /// RealTimeMode as the mode, keeps one buffer per curve (new curves start empty, the
-    /// buffers of curves gone are dropped) and redraws.
+    /// buffers of curves gone are dropped, and so are their limit lines and the axes given to
+    /// them or of them by setAxisCurve()) and redraws.
     void updateFromGroup();
 
     /// Appends `points` to the buffer of curve `curve`, oldest first. Points whose time is not
@@ -104,6 +106,27 @@ public:
     /// that; times that are not finite are ignored.
     void setTimeRange(double startMs, double endMs);
 
+    /// Draws curve `curve`, when it has no value axis of its own, on the value axis of curve
+    /// `axisCurve`, so that curves of one unit share one axis; -1 gives it a scale of its own
+    /// again (MTrendRender::setAxisCurve()). An index of no curve does nothing.
+    void setAxisCurve(int curve, int axisCurve);
+    /// The curve whose value axis curve `curve` is drawn on, as setAxisCurve() gave it; -1 for
+    /// none.
+    int axisCurve(int curve) const;
+    /// Adds a limit line at `value` on the axis curve `curve` is drawn on, labelled `label`
+    /// (such as "High 90 %") in `color` (MTrendRender::addLimitLine()). False, and nothing
+    /// added, for an index of no curve or a value that is not finite.
+    bool addLimitLine(int curve, double value, const QString &label, const QColor &color);
+    /// Removes the limit lines addLimitLine() added.
+    void clearLimitLines();
+    /// The number of limit lines addLimitLine() added.
+    int limitLineCount() const;
+    /// Whether the legend wraps into further rows rather than leaving out the entries beyond
+    /// the right edge; false at first.
+    bool isLegendWrapped() const;
+    /// Wraps the legend, or not (MTrendRender::setLegendWrapped()).
+    void setLegendWrapped(bool wrapped);
+
     /// The time the cursor line is at; NaN when the mouse does not point into the plot.
     double cursorTime() const;
 
@@ -134,6 +157,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void configure(MTrendRender &render) const;
     void followNewest();
     void showRange(double startMs, double spanMs);
     void syncAxis();

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -160,5 +161,111 @@ TEST(TrendLegend, NamesEachCurvesAxisAndStaysInThePicture)
                      QStringLiteral("E (%, left axis)")}));
     EXPECT_LT(legend.size(), 100);
 }
+
+// Curves of one unit on one axis: the legend names the shared axis for each, and a limit line
+// given for a curve is labelled with its own text just above its row on that axis.
+TEST(TrendLegend, NamesTheSharedAxisAndLabelsGivenLimitLines)
+{
+    MTrendGroup group;
+    group.timeAxis().minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
+    group.timeAxis().maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + 60000));
+    addCurve(group, QStringLiteral("T01"), QStringLiteral("%"));
+    addCurve(group, QStringLiteral("T02"), QString());
+    addCurve(group, QStringLiteral("P"), QStringLiteral("bar"));
+    addCurve(group, QStringLiteral("T03"), QString());
+    const QSize size(900, height);
+    MTrendRender render(group, size);
+    render.setAxisCurve(1, 0);
+    render.setAxisCurve(3, 0);
+    render.setAxisCurve(2, 0); // P has an axis of its own: it keeps it
+    render.addLimitLine(3, 90, QStringLiteral("High 90 %"), Qt::red);
+    render.addLimitLine(1, 250, QStringLiteral("off the scale"), Qt::red);
+    TextRecorder recorder(size);
+    {
+        QPainter p(&recorder);
+        render.paint(p);
+    }
+    QStringList legend;
+    const TextRecorder::Text *limit = nullptr;
+    for (const TextRecorder::Text &t : recorder.texts()) {
+        if (t.text.contains(QLatin1String(" axis")))
+            legend.append(t.text);
+        if (t.text == QLatin1String("High 90 %"))
+            limit = &t;
+        EXPECT_NE(t.text, QLatin1String("off the scale"));
+    }
+    EXPECT_EQ(
+        legend,
+        QStringList({QStringLiteral("T01 (%, left axis)"), QStringLiteral("T02 (%, left axis)"),
+                     QStringLiteral("P (bar, right axis)"), QStringLiteral("T03 (%, left axis)")}));
+    ASSERT_NE(limit, nullptr);
+    const double row = std::round(render.rowOf(*group.trendCurveAt(0)->valueAxis(), 90));
+    EXPECT_LE(limit->rect.bottom(), row);
+    EXPECT_GT(limit->rect.bottom(), row - 8);
+    EXPECT_LT(limit->rect.left(), render.plotRect().left() + 10); // beside the left axis
+}
+
+// A wrapped legend: every entry of a group wider than the picture is drawn, each inside the
+// picture, in rows the plot leaves room for; unwrapped, those beyond the right edge are left
+// out. At every width.
+class WrappedLegend : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(WrappedLegend, DrawsEveryEntryInsideThePictureAboveThePlot)
+{
+    MTrendGroup group;
+    group.timeAxis().minTime = QDateTime::fromMSecsSinceEpoch(qint64(t0));
+    group.timeAxis().maxTime = QDateTime::fromMSecsSinceEpoch(qint64(t0 + 60000));
+    addCurve(group, QStringLiteral("T01"), QStringLiteral("%"));
+    for (int i = 2; i <= 8; ++i) {
+        addCurve(group, QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), QString());
+        group.trendCurveAt(i - 1)->lineColor = Qt::blue;
+    }
+    const QSize size(GetParam(), height);
+    const auto entries = [&](bool wrapped, QRectF *plot) {
+        MTrendRender render(group, size);
+        for (int i = 1; i < 8; ++i)
+            render.setAxisCurve(i, 0);
+        render.setLegendWrapped(wrapped);
+        *plot = render.plotRect();
+        TextRecorder recorder(size);
+        {
+            QPainter p(&recorder);
+            render.paint(p);
+        }
+        QVector<TextRecorder::Text> found;
+        for (const TextRecorder::Text &t : recorder.texts()) {
+            if (t.text.endsWith(QLatin1String("left axis)")))
+                found.append(t);
+        }
+        return found;
+    };
+    QRectF plain;
+    QRectF wrappedPlot;
+    const QVector<TextRecorder::Text> unwrapped = entries(false, &plain);
+    const QVector<TextRecorder::Text> wrapped = entries(true, &wrappedPlot);
+    ASSERT_EQ(wrapped.size(), 8);
+    for (int i = 0; i < wrapped.size(); ++i) {
+        EXPECT_EQ(wrapped.at(i).text,
+                  QStringLiteral("T%1 (%, left axis)").arg(i + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_LE(wrapped.at(i).rect.right(), double(size.width()));
+        EXPECT_LT(wrapped.at(i).rect.bottom(), wrappedPlot.top());
+    }
+    const int rows = int(std::count_if(wrapped.cbegin(), wrapped.cend(),
+                                       [&](const auto &t) {
+                                           return t.rect.top() != wrapped.constFirst().rect.top();
+                                       })) > 0
+                         ? 2
+                         : 1;
+    if (unwrapped.size() < 8) {
+        EXPECT_EQ(rows, 2);
+        EXPECT_GT(wrappedPlot.top(), plain.top());
+    } else {
+        EXPECT_EQ(wrappedPlot, plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WrappedLegend, ::testing::Values(500, 900, 1400, 2000));
 
 } // namespace

@@ -151,6 +151,42 @@ TEST_F(TrendWidgetTest, LimitLinesAndCurvesAreAtTheirRowsInTheirColors)
     EXPECT_EQ(rowShare(image, rowOf(0, 60), levelColor), 0.0);
 }
 
+// A curve without an axis of its own drawn on the level axis, and limit lines given to the
+// widget on that axis: at their rows in their colors until they are cleared.
+TEST_F(TrendWidgetTest, ACurveOnAnotherCurvesAxisAndGivenLimitLinesAreAtTheirRows)
+{
+    const QColor secondColor(0x00, 0x60, 0xc0);
+    const QColor givenColor(0xc0, 0x80, 0x00);
+    auto *second = static_cast<MTrendCurve *>(widget.group().AddCurve());
+    second->name = QStringLiteral("Level 2");
+    second->lineColor = secondColor;
+    second->pointStyle = 0;
+    widget.updateFromGroup();
+    widget.setAxisCurve(2, 0);
+    EXPECT_EQ(widget.axisCurve(2), 0);
+    EXPECT_TRUE(widget.addLimitLine(2, 90, QStringLiteral("High 90 %"), givenColor));
+    EXPECT_FALSE(widget.addLimitLine(3, 90, QStringLiteral("no curve"), givenColor));
+    EXPECT_FALSE(widget.addLimitLine(2, qQNaN(), QStringLiteral("no value"), givenColor));
+    EXPECT_EQ(widget.limitLineCount(), 1);
+    fill(0, 0, minute, 50);
+    // On its own scale a flat curve would be drawn in the middle of the plot, at 50 on the
+    // level axis; at 30 on that axis it shows that it took the axis.
+    fill(2, 0, minute, 30);
+    QImage image = screenshot();
+    EXPECT_GT(rowShare(image, rowOf(0, 30), secondColor), 0.95);
+    EXPECT_EQ(rowShare(image, rowOf(0, 50), secondColor), 0.0);
+    EXPECT_GT(rowShare(image, std::round(rowOf(0, 90)), givenColor), 0.4);
+    widget.clearLimitLines();
+    EXPECT_EQ(widget.limitLineCount(), 0);
+    image = screenshot();
+    EXPECT_EQ(rowShare(image, std::round(rowOf(0, 90)), givenColor), 0.0);
+    // Without the axis given, the curve has a scale of its own again.
+    widget.setAxisCurve(2, -1);
+    EXPECT_EQ(widget.axisCurve(2), -1);
+    image = screenshot();
+    EXPECT_EQ(rowShare(image, rowOf(0, 30), secondColor), 0.0);
+}
+
 TEST_F(TrendWidgetTest, InRealTimeModeTheNewestPointIsAtTheRightEdge)
 {
     widget.setRealTime(true);
