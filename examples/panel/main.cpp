@@ -1,5 +1,7 @@
-// kelvora-panel: a window with a table of tank records, the level column colored by the
-// tank-level decision, beside a live trend of the levels, fed by a simulated plant.
+// kelvora-panel: a window in the high-performance style with an alarm banner, a table of tank
+// records, a live trend of the levels with the alarms' limits, and the alarm list, fed by a
+// simulated plant; an alarm engine runs on its readings.
+#include "alarmbanner.h"
 #include "commandline.h"
 #include "inputfile.h"
 #include "panelwindow.h"
@@ -10,9 +12,13 @@
 
 #include "datamodel/mxmldocument.h"
 
+#include <alarms/malarmengine.h>
+#include <alarms/malarmset.h>
+
 #include <QApplication>
 #include <QDomDocument>
 #include <QPixmap>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <limits>
@@ -22,14 +28,20 @@
 namespace {
 
 const char usageText[] =
-    "usage: kelvora-panel [--decision FILE] [--tanks N | --sql CONNECTION [--table NAME]]\n"
-    "                     [--quit-after MS] [--screenshot FILE]\n"
+    "usage: kelvora-panel [--decision FILE] [--alarms FILE]\n"
+    "                     [--tanks N | --sql CONNECTION [--table NAME]]\n"
+    "                     [--quit-after MS] [--screenshot FILE] [--list-screenshot FILE]\n"
     "       kelvora-panel --help | -h | --version\n"
-    "Shows a table of tank records, their level cells colored by a color decision, beside a\n"
-    "live trend of the levels. The tanks are simulated, or read from a database with --sql.\n"
-    "Closing the window ends the program.\n"
-    "  --decision FILE    the color decision (XML) for the level column; by default the\n"
-    "                     sample examples/data/tank-level.xml\n"
+    "Shows an alarm banner, a table of tank records, a live trend of their levels with the\n"
+    "alarms' limits, and the alarm list, on a gray screen where a value shows color only while\n"
+    "it is in alarm, in its alarm's priority color. An alarm engine runs on the readings, with\n"
+    "their times. The tanks are simulated, or read from a database with --sql. Closing the\n"
+    "window ends the program.\n"
+    "  --decision FILE    the color decision (XML) whose flashing rules make the level cells\n"
+    "                     flash; by default the sample examples/data/tank-level.xml\n"
+    "  --alarms FILE      the alarm set (XML); by default the sample\n"
+    "                     examples/data/tank-alarms.xml. An alarm's field is the tank's name\n"
+    "                     and the field's, such as T01.Level\n"
     "  --tanks N          the number of simulated tanks, from 1 to 8 (default 4)\n"
     "  --sql CONNECTION   reads the tanks from a database instead, through the SQL agent:\n"
     "                     an SQLite file name or postgresql://user@host:port/database\n"
@@ -40,12 +52,16 @@ const char usageText[] =
     "  --table NAME       the table of tanks for --sql (default tanks)\n"
     "  --quit-after MS    closes the window and exits with 0 after MS milliseconds\n"
     "  --screenshot FILE  once the window shows, saves a picture of it as FILE (PNG) and exits\n"
+    "  --list-screenshot FILE\n"
+    "                     as --screenshot, a picture of the alarm list alone\n"
     "The arguments are read before the window system starts: --help, --version and a bad\n"
     "argument need no display. Qt's platform is chosen with QT_QPA_PLATFORM.\n";
 
 struct Options
 {
     QString decision = QStringLiteral(KELVORA_SAMPLE_DECISION);
+    QString alarms = QStringLiteral(KELVORA_SAMPLE_ALARMS);
+    QString listScreenshot;
     int tanks = 4;
     int quitAfter = -1;
     QString screenshot;
@@ -56,6 +72,8 @@ struct Options
 void declareOptions(CommandLine &line)
 {
     line.addValueOption({QStringLiteral("decision")}, QStringLiteral("FILE"));
+    line.addValueOption({QStringLiteral("alarms")}, QStringLiteral("FILE"));
+    line.addValueOption({QStringLiteral("list-screenshot")}, QStringLiteral("FILE"));
     line.addValueOption({QStringLiteral("tanks")}, QStringLiteral("N"));
     line.addValueOption({QStringLiteral("sql")}, QStringLiteral("CONNECTION"));
     line.addValueOption({QStringLiteral("table")}, QStringLiteral("NAME"));
@@ -86,9 +104,11 @@ QString readOptions(const CommandLine &line, Options &o)
         return QStringLiteral("unexpected argument '%1'")
             .arg(line.positionalArguments().constFirst());
     const std::pair<const char *, QString *> texts[] = {{"decision", &o.decision},
+                                                        {"alarms", &o.alarms},
                                                         {"sql", &o.sql},
                                                         {"table", &o.table},
-                                                        {"screenshot", &o.screenshot}};
+                                                        {"screenshot", &o.screenshot},
+                                                        {"list-screenshot", &o.listScreenshot}};
     for (const auto &t : texts) {
         if (line.isSet(QLatin1String(t.first)))
             *t.second = line.value(QLatin1String(t.first));
@@ -117,6 +137,26 @@ bool readDecision(const QString &path, MColorDecision &decision, QString &error)
     decision.ReadXml(&root);
     decision.UpdateGroupItems();
     return true;
+}
+
+bool readAlarms(const QString &path, MAlarmSet &set, QString &error)
+{
+    QByteArray bytes;
+    if (!readInputFile(path, bytes, error))
+        return false;
+    QString why;
+    if (!set.load(bytes, &why)) {
+        error = QStringLiteral("'%1' is not an alarm set (%2)").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+// Saves a picture of `widget` as `file`; false, with `status` set, when it cannot be written.
+void saveShot(QWidget &widget, const QString &file, CommandLine &line, int &status)
+{
+    if (!file.isEmpty() && !widget.grab().save(file, "PNG"))
+        status = line.fail(QStringLiteral("cannot write '%1'").arg(file));
 }
 
 // Says on standard output when the window has first been painted, that is, shown.
@@ -185,14 +225,22 @@ int main(int argc, char **argv)
     QString error;
     if (!readDecision(o.decision, decision, error))
         return line.fail(error);
+    MAlarmSet alarmSet;
+    if (!readAlarms(o.alarms, alarmSet, error))
+        return line.fail(error);
     std::unique_ptr<PlantSource> source = openSource(o, error);
     if (!source)
         return line.fail(error);
     QObject::connect(source.get(), &PlantSource::failed,
                      [&line](const QString &reason) { line.fail(reason); });
     const int tanks = source->dataSet().DataNum();
-    PanelWindow window(decision, *source);
+    MAlarmEngine engine(alarmSet);
+    PanelWindow window(decision, *source, engine, qEnvironmentVariable("USER"));
+    QObject::connect(&window, &PanelWindow::alarmProblem,
+                     [&line](const QString &reason) { line.fail(reason); });
     std::printf("kelvora-panel: %d tanks, history: %d points\n", tanks, window.historyPoints());
+    std::printf("kelvora-panel: %d alarms, %d standing\n", engine.alarmCount(),
+                window.alarmModel().rowCount());
     FirstPaint firstPaint(tanks);
     window.installEventFilter(&firstPaint);
     window.show();
@@ -200,10 +248,10 @@ int main(int argc, char **argv)
     int status = 0;
     if (o.quitAfter >= 0)
         QTimer::singleShot(o.quitAfter, &window, &QWidget::close);
-    if (!o.screenshot.isEmpty()) {
+    if (!o.screenshot.isEmpty() || !o.listScreenshot.isEmpty()) {
         QTimer::singleShot(500, &window, [&]() {
-            if (!window.grab().save(o.screenshot, "PNG"))
-                status = line.fail(QStringLiteral("cannot write '%1'").arg(o.screenshot));
+            saveShot(window, o.screenshot, line, status);
+            saveShot(window.alarmList(), o.listScreenshot, line, status);
             window.close();
         });
     }
