@@ -102,8 +102,10 @@ void AlarmBanner::showNewest()
     const auto cell = [&](int column) { return model.index(best, column).data().toString(); };
     const int priority = model.index(best, 0).data(MAlarmListModel::PriorityRole).toInt();
     alarm = model.alarmAt(best);
-    QString text = QStringLiteral("P%1  %2  %3  %4").arg(priority).arg(cell(MAlarmListModel::TimeColumn),
-                                                          alarm, cell(MAlarmListModel::MessageColumn));
+    QString text =
+        QStringLiteral("P%1  %2  %3  %4")
+            .arg(priority)
+            .arg(cell(MAlarmListModel::TimeColumn), alarm, cell(MAlarmListModel::MessageColumn));
     const QString value = cell(MAlarmListModel::ValueColumn);
     if (!value.isEmpty())
         text += QStringLiteral("  ") + value;

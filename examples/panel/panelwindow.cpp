@@ -3,6 +3,7 @@
 #include "alarmbanner.h"
 #include "alarmstyle.h"
 
+#include "datamodel/mdatafieldtype.h"
 #include "widgets/mtrendwidget.h"
 
 #include <alarms/malarmdefinition.h>
@@ -265,9 +266,9 @@ void PanelWindow::addCurves()
     for (int t = 0; t < tanks; ++t) {
         for (int a : alarmsOfField.value(alarmField(tankName(t), QStringLiteral("Level")))) {
             const MAlarmDefinition def = engine.definition(a);
-            const QString label = QStringLiteral("%1 %2 %3")
-                                      .arg(kindText(def.kind()),
-                                           QLocale::c().toString(def.limit(), 'g', 6), unit);
+            const QString label =
+                QStringLiteral("%1 %2 %3")
+                    .arg(kindText(def.kind()), QLocale::c().toString(def.limit(), 'g', 6), unit);
             if (drawn.contains(label))
                 continue;
             drawn.insert(label);

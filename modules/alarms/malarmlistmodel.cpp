@@ -87,7 +87,8 @@ int AlarmListModelPrivate::compareColumn(const AlarmRow &a, const AlarmRow &b) c
         const double y = b.status.value().toDouble(&bNumber);
         if (aNumber != bNumber)
             return aNumber ? -1 : 1;
-        return aNumber ? order(x, y) : order(a.status.value().toString(), b.status.value().toString());
+        return aNumber ? order(x, y)
+                       : order(a.status.value().toString(), b.status.value().toString());
     }
     case MAlarmListModel::StateColumn:
         return order(int(a.status.state()), int(b.status.state()));
@@ -116,10 +117,9 @@ bool AlarmListModelPrivate::before(const AlarmRow &a, const AlarmRow &b) const
 
 int AlarmListModelPrivate::placeFor(const AlarmRow &row) const
 {
-    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), row,
-                                     [this](const AlarmRow &a, const AlarmRow &b) {
-                                         return before(a, b);
-                                     });
+    const auto at =
+        std::lower_bound(rows.cbegin(), rows.cend(), row,
+                         [this](const AlarmRow &a, const AlarmRow &b) { return before(a, b); });
     return int(at - rows.cbegin());
 }
 
@@ -184,9 +184,8 @@ QString AlarmListModelPrivate::valueText(const AlarmRow &row) const
         return {};
     bool number = false;
     const double v = value.toDouble(&number);
-    QString text = number && value.userType() != QMetaType::Bool
-                       ? QLocale::c().toString(v, 'g', 6)
-                       : value.toString();
+    QString text = number && value.userType() != QMetaType::Bool ? QLocale::c().toString(v, 'g', 6)
+                                                                 : value.toString();
     const QString unit = units.value(definitions.at(row.alarm).field());
     return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }
@@ -345,9 +344,9 @@ bool MAlarmListModel::acknowledge(const QModelIndexList &indexes, qint64 timeMs,
         return false;
     }
     // The rows change as the engine reports; the names were taken before.
-    const bool ok = alarms.size() == 1 ? d->engine->acknowledge(alarms.constFirst(), timeMs, user,
-                                                                comment)
-                                       : d->engine->acknowledge(alarms, timeMs, user, comment);
+    const bool ok = alarms.size() == 1
+                        ? d->engine->acknowledge(alarms.constFirst(), timeMs, user, comment)
+                        : d->engine->acknowledge(alarms, timeMs, user, comment);
     d->error = ok ? QString() : d->engine->errorString();
     return ok;
 }
@@ -407,7 +406,7 @@ QVariant MAlarmListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const titles[] = {"Time", "Priority", "Alarm", "Message",
+    static const char *const titles[] = {"Time",  "Priority", "Alarm", "Message",
                                          "Value", "State",    "Area"};
     return QString::fromLatin1(titles[section]);
 }

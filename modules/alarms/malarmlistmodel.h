@@ -147,6 +147,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    friend class kelvora::alarms::AlarmListModelPrivate;
     std::unique_ptr<kelvora::alarms::AlarmListModelPrivate> d;
 };
 

@@ -87,8 +87,7 @@ QStringList expectedRows(const MAlarmEngine &engine, const MAlarmListModel &mode
         const MAlarmStatus s = engine.status(d.name());
         if (s.state() == MAlarmEvent::Normal ||
             (!model.areaFilter().isEmpty() && !model.areaFilter().contains(d.area())) ||
-            (!model.priorityFilter().isEmpty() &&
-             !model.priorityFilter().contains(d.priority())) ||
+            (!model.priorityFilter().isEmpty() && !model.priorityFilter().contains(d.priority())) ||
             (!model.stateFilter().isEmpty() && !model.stateFilter().contains(s.state())))
             continue;
         rows.append({d.priority(), s.changedAt(), d.name(), s.state()});

@@ -7,6 +7,7 @@
 #include <alarms/malarmlistmodel.h>
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,8 +20,7 @@ using alarmsamples::rowsOf;
 struct Watched
 {
     explicit Watched(MAlarmEngine &engine)
-        : model(&engine),
-          tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal)
+        : model(&engine), tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal)
     {
     }
     MAlarmListModel model;
@@ -50,24 +50,42 @@ TEST_F(ListScenario, ShowsTheAlarmsNotNormalByPriorityThenNewestFirst)
     const Step steps[] = {
         {"all normal", 1000, {{"T1", 50}, {"T2", 50}, {"P", 5}}, nullptr, {}},
         {"T1 high", 2000, {{"T1", 92}}, nullptr, {"T1-High unacknowledged"}},
-        {"T1 high high: the priority 1 alarm on top", 3000, {{"T1", 96}}, nullptr,
+        {"T1 high high: the priority 1 alarm on top",
+         3000,
+         {{"T1", 96}},
+         nullptr,
          {"T1-HighHigh unacknowledged", "T1-High unacknowledged"}},
-        {"T2 low: priority 3, below", 4000, {{"T2", 8}}, nullptr,
+        {"T2 low: priority 3, below",
+         4000,
+         {{"T2", 8}},
+         nullptr,
          {"T1-HighHigh unacknowledged", "T1-High unacknowledged", "T2-Low unacknowledged"}},
-        {"P high: priority 2, the newer of the two of priority 2 first", 5000, {{"P", 9}},
+        {"P high: priority 2, the newer of the two of priority 2 first",
+         5000,
+         {{"P", 9}},
          nullptr,
          {"T1-HighHigh unacknowledged", "P-High unacknowledged", "T1-High unacknowledged",
           "T2-Low unacknowledged"}},
-        {"T1 high acknowledged: its change moves it up among priority 2", 6000, {}, "T1-High",
+        {"T1 high acknowledged: its change moves it up among priority 2",
+         6000,
+         {},
+         "T1-High",
          {"T1-HighHigh unacknowledged", "T1-High acknowledged", "P-High unacknowledged",
           "T2-Low unacknowledged"}},
-        {"T1 back to 50: the acknowledged alarm leaves, the other waits", 7000, {{"T1", 50}},
+        {"T1 back to 50: the acknowledged alarm leaves, the other waits",
+         7000,
+         {{"T1", 50}},
          nullptr,
-         {"T1-HighHigh returned-unacknowledged", "P-High unacknowledged",
-          "T2-Low unacknowledged"}},
-        {"T1 high high acknowledged after its return: it leaves", 8000, {}, "T1-HighHigh",
+         {"T1-HighHigh returned-unacknowledged", "P-High unacknowledged", "T2-Low unacknowledged"}},
+        {"T1 high high acknowledged after its return: it leaves",
+         8000,
+         {},
+         "T1-HighHigh",
          {"P-High unacknowledged", "T2-Low unacknowledged"}},
-        {"everything back", 9000, {{"T2", 50}, {"P", 5}}, nullptr,
+        {"everything back",
+         9000,
+         {{"T2", 50}, {"P", 5}},
+         nullptr,
          {"P-High returned-unacknowledged", "T2-Low returned-unacknowledged"}},
     };
     for (const Step &s : steps) {
@@ -115,8 +133,8 @@ TEST_F(ListScenario, GivesEachColumnAndRoleOfARow)
     QStringList headers;
     for (int column = 0; column < MAlarmListModel::ColumnCount; ++column)
         headers.append(watched.model.headerData(column, Qt::Horizontal).toString());
-    EXPECT_EQ(headers, QStringList({"Time", "Priority", "Alarm", "Message", "Value", "State",
-                                    "Area"}));
+    EXPECT_EQ(headers,
+              QStringList({"Time", "Priority", "Alarm", "Message", "Value", "State", "Area"}));
     // Back to normal, not yet acknowledged: listed, no longer active.
     ASSERT_TRUE(engine.update({{"T2", 50}}, 1700000001000));
     EXPECT_FALSE(cell(0, MAlarmListModel::ActiveRole).toBool());
@@ -159,16 +177,26 @@ TEST_P(ListFilters, ShowOnlyTheAlarmsThatPass)
 }
 
 const FilterCase filterCases[] = {
-    {"none", {}, {}, {},
+    {"none",
+     {},
+     {},
+     {},
      {"T1-HighHigh unacknowledged", "P-High shelved", "T1-High acknowledged",
       "T2-Low unacknowledged"}},
     {"area", {"South"}, {}, {}, {"P-High shelved", "T2-Low unacknowledged"}},
-    {"areas", {"South", "North"}, {}, {}, {"T1-HighHigh unacknowledged", "P-High shelved",
-      "T1-High acknowledged", "T2-Low unacknowledged"}},
+    {"areas",
+     {"South", "North"},
+     {},
+     {},
+     {"T1-HighHigh unacknowledged", "P-High shelved", "T1-High acknowledged",
+      "T2-Low unacknowledged"}},
     {"unknown_area", {"West"}, {}, {}, {}},
     {"priority", {}, {2}, {}, {"P-High shelved", "T1-High acknowledged"}},
     {"priorities", {}, {1, 3}, {}, {"T1-HighHigh unacknowledged", "T2-Low unacknowledged"}},
-    {"state", {}, {}, {MAlarmEvent::Unacknowledged},
+    {"state",
+     {},
+     {},
+     {MAlarmEvent::Unacknowledged},
      {"T1-HighHigh unacknowledged", "T2-Low unacknowledged"}},
     {"shelved", {}, {}, {MAlarmEvent::Shelved}, {"P-High shelved"}},
     {"normal_is_never_shown", {}, {}, {MAlarmEvent::Normal}, {}},
@@ -234,15 +262,25 @@ TEST_P(ListSort, OrdersTheRowsAndKeepsPersistentIndexes)
 
 const SortCase sortCases[] = {
     {"default", -1, Qt::AscendingOrder, {"T1-HighHigh", "P-High", "T1-High", "T2-Low"}},
-    {"time_ascending", MAlarmListModel::TimeColumn, Qt::AscendingOrder,
+    {"time_ascending",
+     MAlarmListModel::TimeColumn,
+     Qt::AscendingOrder,
      {"T1-High", "T2-Low", "P-High", "T1-HighHigh"}},
-    {"time_descending", MAlarmListModel::TimeColumn, Qt::DescendingOrder,
+    {"time_descending",
+     MAlarmListModel::TimeColumn,
+     Qt::DescendingOrder,
      {"T1-HighHigh", "P-High", "T2-Low", "T1-High"}},
-    {"name", MAlarmListModel::AlarmColumn, Qt::AscendingOrder,
+    {"name",
+     MAlarmListModel::AlarmColumn,
+     Qt::AscendingOrder,
      {"P-High", "T1-High", "T1-HighHigh", "T2-Low"}},
-    {"area_then_default", MAlarmListModel::AreaColumn, Qt::AscendingOrder,
+    {"area_then_default",
+     MAlarmListModel::AreaColumn,
+     Qt::AscendingOrder,
      {"T1-HighHigh", "T1-High", "P-High", "T2-Low"}},
-    {"priority_descending", MAlarmListModel::PriorityColumn, Qt::DescendingOrder,
+    {"priority_descending",
+     MAlarmListModel::PriorityColumn,
+     Qt::DescendingOrder,
      {"T2-Low", "P-High", "T1-High", "T1-HighHigh"}},
 };
 
@@ -265,8 +303,8 @@ TEST(ListAcknowledge, HandsTheRowsToTheEngine)
     EXPECT_FALSE(watched.model.acknowledge(other.index(0, 0), 2000));
 
     const int high = watched.model.rowOf(QStringLiteral("T1-High"));
-    ASSERT_TRUE(watched.model.acknowledge(watched.model.index(high, 0), 2000,
-                                          QStringLiteral("ann"), QStringLiteral("seen")));
+    ASSERT_TRUE(watched.model.acknowledge(watched.model.index(high, 0), 2000, QStringLiteral("ann"),
+                                          QStringLiteral("seen")));
     EXPECT_EQ(engine.status(QStringLiteral("T1-High")).state(), MAlarmEvent::Acknowledged);
     EXPECT_EQ(watched.model.unacknowledgedCount(), 3);
     const int again = watched.model.rowOf(QStringLiteral("T1-High"));
@@ -318,7 +356,8 @@ TEST(ListUnderChanges, StaysAValidModelMatchingTheEngine)
             break;
         case 4:
             if (watched.model.rowCount() > 0)
-                watched.model.acknowledge(watched.model.index(int(next(quint32(watched.model.rowCount()))), 0), t);
+                watched.model.acknowledge(
+                    watched.model.index(int(next(quint32(watched.model.rowCount()))), 0), t);
             break;
         default: {
             QVariantHash values;
