@@ -211,6 +211,7 @@ void PanelWindow::setUpTrend()
     g.timeAxis().realTimeMode = true;
     g.timeAxis().gapNum = 6;
     trendWidget->setLegendWrapped(true);
+    trendWidget->setBackground(alarmstyle::surface());
     addCurves();
     trendWidget->setTimeRange(0, 1000.0 * historySeconds);
     trendWidget->setRealTime(true);

@@ -271,6 +271,7 @@ public:
     QVector<GivenLimit> limits;
     bool legendWrapped = false;
     int legendRows = 1;
+    QColor background = Qt::white;
 };
 
 namespace {
@@ -414,7 +415,7 @@ void TrendRenderPrivate::placeAxes(const QVector<double> &widths)
 void TrendRenderPrivate::paint(QPainter &p) const
 {
     p.save();
-    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    p.fillRect(QRect(QPoint(0, 0), size), background);
     QSet<const MTrendCurve *> ranged;
     if (plot.isValid()) {
         paintTimeAxis(p);
@@ -871,6 +872,11 @@ void MTrendRender::setLegendWrapped(bool wrapped)
         return;
     d->legendWrapped = wrapped;
     d->layOut();
+}
+
+void MTrendRender::setBackground(const QColor &color)
+{
+    d->background = color;
 }
 
 void MTrendRender::paint(QPainter &painter) const

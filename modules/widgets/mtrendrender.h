@@ -35,7 +35,8 @@
 //   picture's height holds, and leaves out the entries beyond those.
 // - Given to the renderer rather than saved: a curve without a value axis may be drawn on the
 //   axis of another curve (setAxisCurve()), so that curves of one unit share one axis, and limit
-//   lines with a label of the caller's (addLimitLine()) are drawn as the axis's own are.
+//   lines with a label of the caller's (addLimitLine()) are drawn as the axis's own are, and
+//   the picture's background may be another color than white (setBackground()).
 // - Value axes that no longer fit beside each other leave no room for a plot: then only the
 //   title and the legend are drawn, and the axes beyond the picture's width are not measured.
 // - Dense curves: of the consecutive points of a run that fall in one pixel column, only the
@@ -120,6 +121,9 @@ public:
     /// Wraps the legend into further rows instead of leaving out the entries beyond the right
     /// edge; the plot gives up the room the rows take. Off at first.
     void setLegendWrapped(bool wrapped);
+
+    /// The color the picture is painted on; white at first.
+    void setBackground(const QColor &color);
 
     /// Paints the whole picture on `painter`, whose device must be at least the layout's size.
     void paint(QPainter &painter) const;

@@ -76,6 +76,7 @@ public:
     };
     QVector<Limit> limits;
     bool legendWrapped = false;
+    QColor background = Qt::white;
     // The newest time of all buffers of the group's curves, kept as points arrive, so that
     // following it costs the same for any number of curves; NaN without points.
     double newest = notANumber;
@@ -420,6 +421,7 @@ QRectF MTrendWidget::plotRect() const
 void MTrendWidget::configure(MTrendRender &render) const
 {
     render.setLegendWrapped(d->legendWrapped);
+    render.setBackground(d->background);
     for (int i = 0; i < d->axisCurves.size() && i < d->group.CurveNum(); ++i) {
         if (d->axisCurves.at(i) >= 0)
             render.setAxisCurve(i, d->axisCurves.at(i));
@@ -464,6 +466,17 @@ void MTrendWidget::clearLimitLines()
 int MTrendWidget::limitLineCount() const
 {
     return int(d->limits.size());
+}
+
+QColor MTrendWidget::background() const
+{
+    return d->background;
+}
+
+void MTrendWidget::setBackground(const QColor &color)
+{
+    d->background = color;
+    update();
 }
 
 bool MTrendWidget::isLegendWrapped() const

@@ -5,13 +5,13 @@
 
 #include "widgets/mtrendgroup.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QVector>
 #include <QWidget>
 #include <memory>
 
 class MTrendRender;
-class QColor;
 
 namespace kelvora::widgets {
 class TrendWidgetPrivate;
@@ -126,6 +126,12 @@ public:
     bool isLegendWrapped() const;
     /// Wraps the legend, or not (MTrendRender::setLegendWrapped()).
     void setLegendWrapped(bool wrapped);
+
+    /// The color the trend is drawn on; white at first.
+    QColor background() const;
+    /// Draws the trend on `color` (MTrendRender::setBackground()), such as the gray of a
+    /// calm operator screen.
+    void setBackground(const QColor &color);
 
     /// The time the cursor line is at; NaN when the mouse does not point into the plot.
     double cursorTime() const;

@@ -187,6 +187,22 @@ TEST_F(TrendWidgetTest, ACurveOnAnotherCurvesAxisAndGivenLimitLinesAreAtTheirRow
     EXPECT_EQ(rowShare(image, rowOf(0, 30), secondColor), 0.0);
 }
 
+// The trend drawn on another color: the plot and the margins take it, the curves stay.
+TEST_F(TrendWidgetTest, DrawsOnTheBackgroundGiven)
+{
+    const QColor gray(0xd6, 0xd6, 0xd6);
+    fill(0, 0, minute, 50);
+    EXPECT_EQ(widget.background(), QColor(Qt::white));
+    EXPECT_EQ(screenshot().pixelColor(2, 2), QColor(Qt::white));
+    widget.setBackground(gray);
+    EXPECT_EQ(widget.background(), gray);
+    const QImage image = screenshot();
+    const QRectF plot = layout().plotRect();
+    EXPECT_EQ(image.pixelColor(2, 2), gray);
+    EXPECT_EQ(image.pixelColor(int(plot.center().x()), int(rowOf(0, 75))), gray);
+    EXPECT_GT(rowShare(image, rowOf(0, 50), levelColor), 0.95);
+}
+
 TEST_F(TrendWidgetTest, InRealTimeModeTheNewestPointIsAtTheRightEdge)
 {
     widget.setRealTime(true);
