@@ -42,6 +42,7 @@ public:
     // The parts, for pictures and tests.
     AlarmBanner &banner() const { return *alarmBanner; }
     QTableView &alarmList() const { return *alarmView; }
+    QTableView &tankTable() const { return *table; }
     MAlarmListModel &alarmModel() { return alarms; }
     MTrendWidget &trend() const { return *trendWidget; }
 
