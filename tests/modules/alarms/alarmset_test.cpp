@@ -133,7 +133,7 @@ const Refusal refusals[] = {
      "<AlarmSet>\n<Alarm Name=\"A\" Field=\"v\" Kind=\"High\" Limit=\"1\"/>\n"
      "<Alarm Name=\"A\" Field=\"w\" Kind=\"Low\" Limit=\"1\"/>\n</AlarmSet>",
      "line 3: alarm 'A': Name is used by another alarm"},
-    {"NotXml", "<AlarmSet>", "line 1, column 11: "},
+    {"NotXml", "<AlarmSet>", "line 1, column 10: "},
     {"DocumentType", "<!DOCTYPE AlarmSet><AlarmSet/>", "line 1, column "},
 };
 
