@@ -153,7 +153,7 @@ bool readAlarms(const QString &path, MAlarmSet &set, QString &error)
 }
 
 // Saves a picture of `widget` as `file`; false, with `status` set, when it cannot be written.
-void saveShot(QWidget &widget, const QString &file, CommandLine &line, int &status)
+void saveShot(QWidget &widget, const QString &file, const CommandLine &line, int &status)
 {
     if (!file.isEmpty() && !widget.grab().save(file, "PNG"))
         status = line.fail(QStringLiteral("cannot write '%1'").arg(file));

@@ -222,7 +222,9 @@ void MTrendWidget::updateFromGroup()
             other = -1;
     }
     d->limits.erase(std::remove_if(d->limits.begin(), d->limits.end(),
-                                   [curves](const auto &l) { return l.curve >= curves; }),
+                                   [curves](const kelvora::widgets::TrendWidgetPrivate::Limit &l) {
+                                       return l.curve >= curves;
+                                   }),
                     d->limits.end());
     d->findNewest();
     if (t.minTime.isValid() && t.maxTime.isValid() && t.minTime < t.maxTime) {
@@ -426,7 +428,7 @@ void MTrendWidget::configure(MTrendRender &render) const
         if (d->axisCurves.at(i) >= 0)
             render.setAxisCurve(i, d->axisCurves.at(i));
     }
-    for (const auto &l : qAsConst(d->limits))
+    for (const kelvora::widgets::TrendWidgetPrivate::Limit &l : qAsConst(d->limits))
         render.addLimitLine(l.curve, l.value, l.label, l.color);
 }
 
