@@ -1,7 +1,7 @@
 #ifndef KELVORA_TESTS_HISTORYFIXTURE_H
 #define KELVORA_TESTS_HISTORYFIXTURE_H
 
-#include "sqlbackends.h"
+#include "support/sqlbackends.h"
 
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>
