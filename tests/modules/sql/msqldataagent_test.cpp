@@ -1,6 +1,6 @@
 // The SQL agent against both backends: one table of cases, run on SQLite in memory and on a
 // database of the throwaway PostgreSQL cluster.
-#include "sqlbackends.h"
+#include "support/sqlbackends.h"
 
 #include <datamodel/mdatafieldtype.h>
 #include <datamodel/mdataobject.h>

@@ -1,7 +1,7 @@
 // The history table on both backends: appends, reads of every sample, and bucketed reads
 // that keep each bucket's extremes.
 #include "historyfixture.h"
-#include "sqlbackends.h"
+#include "support/sqlbackends.h"
 
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>

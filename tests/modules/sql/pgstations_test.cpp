@@ -1,6 +1,6 @@
 // What only a shared PostgreSQL store has: other stations' writes reaching an agent as a
 // signal, and a server that stops in the middle of a write.
-#include "sqlbackends.h"
+#include "support/sqlbackends.h"
 
 #include <datamodel/mdataobject.h>
 #include <datamodel/mdataset.h>

@@ -1,7 +1,7 @@
 // What the SQL agent refuses and how it keeps values as they are, on both backends: texts of
 // more than one statement, writes of an agent that only reads, values that do not convert to
 // their field, declared types with 64 bits or a precision, NaN and -0.0, and time limits.
-#include "sqlbackends.h"
+#include "support/sqlbackends.h"
 
 #include <datamodel/mdatafieldtype.h>
 #include <datamodel/mdataobject.h>

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
 // The databases the SQL tests run against: an SQLite database in memory, and a fresh
 // database of its own on the PostgreSQL cluster that tests/support/pgcluster.sh started
 // (KELVORA_PG="folder,port,script" in the environment; without it the test fails).
@@ -65,5 +70,30 @@ private:
 };
 
 const char *backendName(Backend backend);
+
+// The backend a test parameter names: the parameter itself, or the first of a tuple of cases.
+inline Backend backendOf(Backend backend)
+{
+    return backend;
+}
+
+template <typename... Cases> Backend backendOf(const std::tuple<Backend, Cases...> &parameter)
+{
+    return std::get<0>(parameter);
+}
+
+// Every one of `cases` on each backend.
+template <typename Cases> auto onBothBackends(const Cases &cases)
+{
+    return testing::Combine(testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                            testing::ValuesIn(cases));
+}
+
+// The name of a test of a case on a backend, "<backend>_<case name>".
+template <typename Case>
+std::string backendCaseName(const testing::TestParamInfo<std::tuple<Backend, Case>> &info)
+{
+    return std::string(backendName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
 
 #endif

@@ -1,4 +1,4 @@
-#include "sqlbackends.h"
+#include "support/sqlbackends.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,0 +1,529 @@
+#include "malarmjournal.h"
+
+#include "malarmjournal_p.h"
+
+#include <datamodel/mdatafieldtype.h>
+#include <datamodel/mdatatype.h>
+#include <sql/msqldataagent.h>
+
+#include "malarmengine.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <iterator>
+
+namespace kelvora {
+namespace alarms {
+
+namespace {
+
+// Value-type codes (Qt 5's QVariant::Type numbers) of fitting columns.
+constexpr int integerType = 4;
+constexpr int textType = 10;
+constexpr int realType = 6;
+
+const JournalColumn eventColumnList[] = {
+    {"seq", "BIGINT NOT NULL PRIMARY KEY", integerType},
+    {"t", "BIGINT NOT NULL", integerType},
+    {"alarm", "TEXT NOT NULL", textType},
+    {"old_state", "TEXT NOT NULL", textType},
+    {"new_state", "TEXT NOT NULL", textType},
+    {"value", "DOUBLE PRECISION", realType},
+    {"action", "TEXT NOT NULL", textType},
+    {"user_name", "TEXT NOT NULL", textType},
+    {"comment", "TEXT NOT NULL", textType},
+    {"station", "TEXT NOT NULL", textType},
+};
+
+const JournalColumn statusColumnList[] = {
+    {"alarm", "TEXT NOT NULL PRIMARY KEY", textType},
+    {"state", "TEXT NOT NULL", textType},
+    {"process_state", "TEXT NOT NULL", textType},
+    {"shelving", "TEXT NOT NULL", textType},
+    {"shelved_until", "BIGINT NOT NULL", integerType},
+    {"suppressed", "INTEGER NOT NULL", integerType},
+    {"out_of_service", "INTEGER NOT NULL", integerType},
+    {"changed_at", "BIGINT NOT NULL", integerType},
+    {"value", "DOUBLE PRECISION", realType},
+    {"condition_since", "BIGINT NOT NULL", integerType},
+};
+
+constexpr int eventColumnCount = int(std::size(eventColumnList));
+constexpr int statusColumnCount = int(std::size(statusColumnList));
+
+// True when a column of the value-type code `actual` holds what `wanted` asks for: any
+// integer type for an integer column.
+bool fits(int actual, int wanted)
+{
+    if (wanted == integerType)
+        return actual == 2 || actual == 3 || actual == 4 || actual == 5;
+    return actual == wanted;
+}
+
+QString createStatement(const QString &table, const JournalColumn *columns, int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts.append(QStringLiteral("%1 %2").arg(QLatin1String(columns[i].name),
+                                                 QLatin1String(columns[i].declared)));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(table, parts.join(QStringLiteral(", ")));
+}
+
+QString columnList(const JournalColumn *columns, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QLatin1String(columns[i].name));
+    return names.join(QStringLiteral(", "));
+}
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+// A text as a NOT NULL column takes it: a null text is bound as an empty one.
+QString text(const QString &value)
+{
+    return value.isNull() ? QString(QLatin1String("")) : value;
+}
+
+bool execBound(QSqlQuery &query, const QVariantList &values)
+{
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// The values of the state columns of `status`, in the order of the status table.
+QVariantList stateValues(const MAlarmStatus &status)
+{
+    return {MAlarmEvent::stateName(status.state()),
+            MAlarmEvent::stateName(status.processState()),
+            MAlarmStatus::shelvingName(status.shelving()),
+            status.shelvedUntil(),
+            int(status.isSuppressed()),
+            int(status.isOutOfService())};
+}
+
+QVariantList statusValues(const MAlarmStatus &status)
+{
+    QVariantList values{text(status.alarm())};
+    values += stateValues(status);
+    values +=
+        QVariantList{status.changedAt(), storedValue(status.value()), status.conditionSince()};
+    return values;
+}
+
+} // namespace
+
+QVariant storedValue(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool sameStateColumns(const MAlarmStatus &a, const MAlarmStatus &b)
+{
+    return a.state() == b.state() && a.processState() == b.processState() &&
+           a.shelving() == b.shelving() && a.shelvedUntil() == b.shelvedUntil() &&
+           a.isSuppressed() == b.isSuppressed() && a.isOutOfService() == b.isOutOfService();
+}
+
+JournalPrivate::JournalPrivate(MAlarmJournal *journal, MSqlDataAgent &agent, const QString &events,
+                               const QString &status)
+    : q(journal), agent(agent), eventsTable(events), statusTable(status), channel(events)
+{
+}
+
+QSqlDatabase JournalPrivate::database() const
+{
+    return agent.database();
+}
+
+bool JournalPrivate::isPostgres() const
+{
+    return agent.isPostgres();
+}
+
+QString JournalPrivate::quoted(const QString &name) const
+{
+    return database().driver()->escapeIdentifier(name, QSqlDriver::TableName);
+}
+
+bool JournalPrivate::fail(const QString &message) const
+{
+    lastError = message;
+    return false;
+}
+
+bool JournalPrivate::failQuery(const QString &what, const QSqlQuery &query) const
+{
+    return fail(QStringLiteral("%1: %2").arg(what, query.lastError().text().trimmed()));
+}
+
+bool JournalPrivate::checkTable(const QString &table, const JournalColumn *columns, int count) const
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QLatin1String(columns[i].name));
+    MDataType type;
+    if (!agent.QueryMeta(table, type, names))
+        return fail(QStringLiteral("alarm journal table '%1' does not fit: %2")
+                        .arg(table, agent.errorString()));
+    for (int i = 0; i < count; ++i) {
+        const QString name = QLatin1String(columns[i].name);
+        const int index = type.FieldIndex(name);
+        const MDataFieldType *field = index < 0 ? nullptr : type.FieldAt(index);
+        if (!field)
+            return fail(
+                QStringLiteral("alarm journal table '%1' has no column '%2'").arg(table, name));
+        if (!fits(field->valueTypeId, columns[i].valueType)) {
+            return fail(QStringLiteral("column '%1' of alarm journal table '%2' is of type '%3', "
+                                       "which does not fit '%4'")
+                            .arg(name, table, field->typeName, QLatin1String(columns[i].declared)));
+        }
+    }
+    return true;
+}
+
+bool JournalPrivate::ensureChecked() const
+{
+    if (!database().isOpen())
+        return fail(QStringLiteral("the alarm journal's agent is not connected to a database"));
+    if (checked)
+        return true;
+    if (!checkTable(eventsTable, eventColumnList, eventColumnCount) ||
+        !checkTable(statusTable, statusColumnList, statusColumnCount))
+        return false;
+    checked = true;
+    const_cast<JournalPrivate *>(this)->listen();
+    return true;
+}
+
+void JournalPrivate::listen()
+{
+    if (!isPostgres())
+        return;
+    QSqlDriver *driver = database().driver();
+    if (driver->subscribedToNotifications().contains(channel))
+        return;
+    seenSequence = q->lastSequence();
+    ownSequences.clear();
+    if (!driver->subscribeToNotification(channel))
+        return;
+    QObject::disconnect(driver, nullptr, q, nullptr);
+    MAlarmJournal *journal = q;
+    const QString name = channel;
+    QObject::connect(
+        driver,
+        QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+            &QSqlDriver::notification),
+        journal,
+        [journal, name](const QString &notified, QSqlDriver::NotificationSource source,
+                        const QVariant &) {
+            if (notified == name && source == QSqlDriver::OtherSource)
+                journal->d->readOthers();
+        });
+}
+
+bool JournalPrivate::checkEvents(QVector<MAlarmEvent> &events) const
+{
+    for (int i = 0; i < events.size(); ++i) {
+        MAlarmEvent &event = events[i];
+        const QString where =
+            QStringLiteral("alarm event %1 (%2)").arg(i + 1).arg(event.alarm().left(40));
+        if (event.alarm().isEmpty())
+            return fail(QStringLiteral("alarm event %1 names no alarm").arg(i + 1));
+        if (MAlarmEvent::stateName(event.oldState()).isEmpty() ||
+            MAlarmEvent::stateName(event.newState()).isEmpty())
+            return fail(QStringLiteral("%1 has a state that is none").arg(where));
+        const QString texts[] = {event.alarm(), event.action(), event.user(), event.station()};
+        const char *names[] = {"alarm", "action", "user", "station"};
+        for (int t = 0; t < 4; ++t) {
+            if (texts[t].size() > MAlarmJournal::maxNameLength) {
+                return fail(QStringLiteral("%1: its %2 is longer than %3 characters")
+                                .arg(where, QLatin1String(names[t]))
+                                .arg(MAlarmJournal::maxNameLength));
+            }
+        }
+        if (event.comment().size() > MAlarmJournal::maxCommentLength)
+            event.setComment(event.comment().left(MAlarmJournal::maxCommentLength));
+    }
+    return true;
+}
+
+bool JournalPrivate::begin()
+{
+    QSqlQuery query(database());
+    if (!isPostgres()) {
+        return query.exec(QStringLiteral("BEGIN IMMEDIATE")) ||
+               failQuery(QStringLiteral("cannot begin an alarm journal transaction"), query);
+    }
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return failQuery(QStringLiteral("cannot begin an alarm journal transaction"), query);
+    if (!query.exec(
+            QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(quoted(eventsTable)))) {
+        failQuery(QStringLiteral("cannot lock alarm journal table '%1'").arg(eventsTable), query);
+        rollBack();
+        return false;
+    }
+    return true;
+}
+
+void JournalPrivate::rollBack()
+{
+    // What the rollback says adds nothing to the failure already found; a lost connection
+    // drops the transaction anyway.
+    QSqlQuery query(database());
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool JournalPrivate::commit()
+{
+    QSqlQuery query(database());
+    if (query.exec(QStringLiteral("COMMIT")))
+        return true;
+    failQuery(QStringLiteral("cannot commit to alarm journal table '%1'").arg(eventsTable), query);
+    rollBack();
+    return false;
+}
+
+bool JournalPrivate::nextSequence(qint64 *next)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT MAX(seq) FROM %1").arg(quoted(eventsTable))) ||
+        !query.next())
+        return failQuery(
+            QStringLiteral("cannot read the last sequence number of '%1'").arg(eventsTable), query);
+    const QVariant last = query.value(0);
+    bool ok = true;
+    const qint64 number = last.isNull() ? 0 : last.toLongLong(&ok);
+    if (!ok || number < 0 || number == std::numeric_limits<qint64>::max())
+        return fail(
+            QStringLiteral("alarm journal table '%1' holds a sequence number that is not one")
+                .arg(eventsTable));
+    *next = number + 1;
+    return true;
+}
+
+bool JournalPrivate::writeStatus(const MAlarmStatus &status, bool *conflict)
+{
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    const QString table = quoted(statusTable);
+    const auto expected = known.constFind(status.alarm());
+    if (expected != known.constEnd()) {
+        query.prepare(QStringLiteral("UPDATE %1 SET state = ?, process_state = ?, shelving = ?, "
+                                     "shelved_until = ?, suppressed = ?, out_of_service = ?, "
+                                     "changed_at = ?, value = ?, condition_since = ? WHERE alarm "
+                                     "= ? AND state = ? AND process_state = ? AND shelving = ? "
+                                     "AND shelved_until = ? AND suppressed = ? AND "
+                                     "out_of_service = ?")
+                          .arg(table));
+        QVariantList values = statusValues(status).mid(1);
+        values.append(text(status.alarm()));
+        values += stateValues(*expected);
+        if (!execBound(query, values))
+            return failQuery(
+                QStringLiteral("cannot update alarm journal table '%1'").arg(statusTable), query);
+        *conflict = query.numRowsAffected() != 1;
+        return true;
+    }
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (alarm) DO NOTHING")
+                      .arg(table, columnList(statusColumnList, statusColumnCount),
+                           placeholders(statusColumnCount)));
+    if (!execBound(query, statusValues(status)))
+        return failQuery(
+            QStringLiteral("cannot insert into alarm journal table '%1'").arg(statusTable), query);
+    *conflict = query.numRowsAffected() != 1;
+    return true;
+}
+
+bool JournalPrivate::writeEvents(const QVector<MAlarmEvent> &events, qint64 first)
+{
+    QSqlQuery query(database());
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoted(eventsTable), columnList(eventColumnList, eventColumnCount),
+                                placeholders(eventColumnCount))))
+        return failQuery(
+            QStringLiteral("cannot insert into alarm journal table '%1'").arg(eventsTable), query);
+    qint64 sequence = first;
+    for (const MAlarmEvent &event : events) {
+        query.addBindValue(sequence++);
+        query.addBindValue(event.time());
+        query.addBindValue(text(event.alarm()));
+        query.addBindValue(MAlarmEvent::stateName(event.oldState()));
+        query.addBindValue(MAlarmEvent::stateName(event.newState()));
+        query.addBindValue(storedValue(event.value()));
+        query.addBindValue(text(event.action()));
+        query.addBindValue(text(event.user()));
+        query.addBindValue(text(event.comment()));
+        query.addBindValue(text(event.station()));
+        if (!query.exec())
+            return failQuery(
+                QStringLiteral("cannot insert into alarm journal table '%1'").arg(eventsTable),
+                query);
+    }
+    return true;
+}
+
+bool JournalPrivate::notifyOthers(qint64 last)
+{
+    if (!isPostgres())
+        return true;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
+    return execBound(query, {channel, QString::number(last)}) ||
+           failQuery(
+               QStringLiteral("cannot notify the channel of alarm journal '%1'").arg(eventsTable),
+               query);
+}
+
+} // namespace alarms
+} // namespace kelvora
+
+using namespace kelvora::alarms;
+
+MAlarmJournal::MAlarmJournal(MSqlDataAgent &agent, const QString &eventsTable,
+                             const QString &statusTable, QObject *parent)
+    : QObject(parent), d(new JournalPrivate(this, agent, eventsTable, statusTable))
+{
+}
+
+MAlarmJournal::~MAlarmJournal() = default;
+
+QString MAlarmJournal::eventsTable() const
+{
+    return d->eventsTable;
+}
+
+QString MAlarmJournal::statusTable() const
+{
+    return d->statusTable;
+}
+
+QString MAlarmJournal::errorString() const
+{
+    return d->lastError;
+}
+
+bool MAlarmJournal::create()
+{
+    if (!d->database().isOpen())
+        return d->fail(QStringLiteral("the alarm journal's agent is not connected to a database"));
+    QSqlQuery query(d->database());
+    const QString events = d->quoted(d->eventsTable);
+    const QString statements[] = {
+        createStatement(events, eventColumnList, eventColumnCount),
+        createStatement(d->quoted(d->statusTable), statusColumnList, statusColumnCount),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (t, seq)")
+            .arg(d->quoted(d->eventsTable + QStringLiteral("_time")), events)};
+    for (const QString &statement : statements) {
+        if (!query.exec(statement))
+            return d->failQuery(
+                QStringLiteral("cannot create alarm journal table '%1'").arg(d->eventsTable),
+                query);
+    }
+    d->checked = false;
+    return check();
+}
+
+bool MAlarmJournal::check()
+{
+    d->checked = false;
+    return d->ensureChecked();
+}
+
+bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStatus> &statuses,
+                          QStringList *conflicts, QString *error)
+{
+    conflicts->clear();
+    qint64 first = 0;
+    const bool stored = [&] {
+        if (!d->ensureChecked() || !d->checkEvents(events) || !d->begin())
+            return false;
+        if (!d->nextSequence(&first)) {
+            d->rollBack();
+            return false;
+        }
+        for (const MAlarmStatus &status : statuses) {
+            bool conflict = false;
+            if (!d->writeStatus(status, &conflict)) {
+                d->rollBack();
+                return false;
+            }
+            if (conflict)
+                conflicts->append(status.alarm());
+        }
+        if (!conflicts->isEmpty()) {
+            d->rollBack();
+            return false;
+        }
+        if (!d->writeEvents(events, first) || !d->notifyOthers(first + events.size() - 1)) {
+            d->rollBack();
+            return false;
+        }
+        return d->commit();
+    }();
+    if (!stored) {
+        if (conflicts->isEmpty())
+            *error = d->lastError;
+        return false;
+    }
+    for (int i = 0; i < events.size(); ++i) {
+        events[i].setSequence(first + i);
+        if (d->isPostgres())
+            d->ownSequences.insert(first + i);
+    }
+    for (const MAlarmStatus &status : statuses)
+        d->known.insert(status.alarm(), status);
+    return true;
+}
+
+bool MAlarmJournal::statuses(QVector<MAlarmStatus> *statuses, QString *error)
+{
+    QVector<MAlarmStatus> read;
+    if (!d->ensureChecked() || !d->readStatuses(&read)) {
+        *error = d->lastError;
+        return false;
+    }
+    d->known.clear();
+    for (const MAlarmStatus &status : qAsConst(read))
+        d->known.insert(status.alarm(), status);
+    *statuses = read;
+    return true;
+}
+
+bool MAlarmJournal::sync(MAlarmEngine &engine)
+{
+    if (engine.store() != this)
+        return d->fail(
+            QStringLiteral("the engine keeps its events in another store than this journal"));
+    if (!engine.restore(engine.currentTime()))
+        return d->fail(engine.errorString());
+    return true;
+}

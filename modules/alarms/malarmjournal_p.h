@@ -1,0 +1,105 @@
+#ifndef KELVORA_ALARMS_MALARMJOURNAL_P_H
+#define KELVORA_ALARMS_MALARMJOURNAL_P_H
+
+#include "malarmevent.h"
+#include "malarmjournal.h"
+#include "malarmstatus.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class MSqlDataAgent;
+
+namespace kelvora {
+namespace alarms {
+
+// The columns of the two tables, in the order the journal writes and reads them.
+struct JournalColumn
+{
+    const char *name;
+    // The declared type create() gives it.
+    const char *declared;
+    // The value-type code a fitting column has (Qt 5's QVariant::Type number).
+    int valueType;
+};
+
+// What a row of either table is checked against while it is read: the table, and the row's
+// sequence number or alarm, as far as it is known, for the message.
+struct RowPlace
+{
+    QString table;
+    QString row;
+};
+
+// The private part of MAlarmJournal.
+struct JournalPrivate
+{
+    JournalPrivate(MAlarmJournal *journal, MSqlDataAgent &agent, const QString &events,
+                   const QString &status);
+
+    MAlarmJournal *q;
+    MSqlDataAgent &agent;
+    QString eventsTable;
+    QString statusTable;
+    // The channel of the journal's notifications on PostgreSQL.
+    QString channel;
+    mutable QString lastError;
+    mutable bool checked = false;
+    // Per alarm, the state columns this journal last stored or read: the status a store
+    // expects to find.
+    QHash<QString, MAlarmStatus> known;
+    // The highest sequence number the journal has seen of others' events.
+    qint64 seenSequence = 0;
+    // Sequence numbers of this journal's own events above seenSequence.
+    QSet<qint64> ownSequences;
+    bool listening = false;
+
+    QSqlDatabase database() const;
+    bool isPostgres() const;
+    QString quoted(const QString &name) const;
+    bool fail(const QString &message) const;
+    bool failQuery(const QString &what, const QSqlQuery &query) const;
+    bool ensureChecked() const;
+    bool checkTable(const QString &table, const JournalColumn *columns, int count) const;
+    void listen();
+
+    // Writing (malarmjournal.cpp).
+    bool checkEvents(QVector<MAlarmEvent> &events) const;
+    bool begin();
+    void rollBack();
+    bool nextSequence(qint64 *next);
+    bool writeStatus(const MAlarmStatus &status, bool *conflict);
+    bool writeEvents(const QVector<MAlarmEvent> &events, qint64 first);
+    bool notifyOthers(qint64 last);
+    bool commit();
+
+    // Reading (alarmjournalread.cpp): statements whose columns are bounded before they are
+    // read, and the checks of each row.
+    QString boundedText(const char *column, int limit) const;
+    QString boundedNumber(const char *column) const;
+    QString eventColumns() const;
+    QString statusColumns() const;
+    bool readEvents(const QString &where, const QVariantList &values, int limit,
+                    QVector<MAlarmEvent> *events) const;
+    bool eventFromRow(const QSqlQuery &query, int row, MAlarmEvent *event) const;
+    bool statusFromRow(const QSqlQuery &query, int row, MAlarmStatus *status) const;
+    bool readStatuses(QVector<MAlarmStatus> *statuses) const;
+    qint64 countWhere(const QString &where, const QVariantList &values) const;
+    void readOthers();
+};
+
+// A value as the journal stores it: a number as a double (a boolean as 0 or 1), none as NULL.
+QVariant storedValue(const QVariant &value);
+
+// True when the state columns of `a` and `b` are the same.
+bool sameStateColumns(const MAlarmStatus &a, const MAlarmStatus &b);
+
+} // namespace alarms
+} // namespace kelvora
+
+#endif
