@@ -96,20 +96,28 @@ void AlarmBanner::showNewest()
     if (best < 0) {
         alarm.clear();
         alarmLabel->setText(QStringLiteral("No alarm waits for an acknowledgement"));
+        alarmLabel->setToolTip(QString());
         alarmLabel->setStyleSheet(QString());
         return;
     }
     const auto cell = [&](int column) { return model.index(best, column).data().toString(); };
-    const int priority = model.index(best, 0).data(MAlarmListModel::PriorityRole).toInt();
+    const QModelIndex first = model.index(best, 0);
+    const int priority = first.data(MAlarmListModel::PriorityRole).toInt();
     alarm = model.alarmAt(best);
-    QString text =
-        QStringLiteral("P%1  %2  %3  %4")
-            .arg(priority)
-            .arg(cell(MAlarmListModel::TimeColumn), alarm, cell(MAlarmListModel::MessageColumn));
+    // The time of day, the value before the message: a long message is what the banner cuts.
+    QStringList parts = {
+        QStringLiteral("P%1").arg(priority),
+        QDateTime::fromMSecsSinceEpoch(first.data(MAlarmListModel::TimeRole).toLongLong())
+            .toString(QStringLiteral("hh:mm:ss")),
+        alarm};
     const QString value = cell(MAlarmListModel::ValueColumn);
     if (!value.isEmpty())
-        text += QStringLiteral("  ") + value;
-    text += QStringLiteral("  (%1)").arg(cell(MAlarmListModel::StateColumn));
+        parts.append(value);
+    if (first.data(MAlarmListModel::StateRole).toInt() == MAlarmEvent::ReturnedUnacknowledged)
+        parts.append(QStringLiteral("(returned to normal)"));
+    parts.append(cell(MAlarmListModel::MessageColumn));
+    const QString text = parts.join(QStringLiteral("  "));
+    alarmLabel->setToolTip(text);
     alarmLabel->setText(text);
     alarmLabel->setStyleSheet(chipStyle(priority));
 }

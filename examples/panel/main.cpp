@@ -5,6 +5,7 @@
 #include "commandline.h"
 #include "inputfile.h"
 #include "panelwindow.h"
+#include "tankalarms.h"
 #include "tanksource.h"
 #ifdef KELVORA_PANEL_SQL
 #include "sqltanksource.h"
@@ -40,8 +41,8 @@ const char usageText[] =
     "  --decision FILE    the color decision (XML) whose flashing rules make the level cells\n"
     "                     flash; by default the sample examples/data/tank-level.xml\n"
     "  --alarms FILE      the alarm set (XML); by default the sample\n"
-    "                     examples/data/tank-alarms.xml. An alarm's field is the tank's name\n"
-    "                     and the field's, such as T01.Level\n"
+    "                     examples/data/tank-alarms.xml. An alarm on a tank's field (T01.Level)\n"
+    "                     is that tank's; one on a field alone (Level) is every tank's\n"
     "  --tanks N          the number of simulated tanks, from 1 to 8 (default 4)\n"
     "  --sql CONNECTION   reads the tanks from a database instead, through the SQL agent:\n"
     "                     an SQLite file name or postgresql://user@host:port/database\n"
@@ -152,6 +153,16 @@ bool readAlarms(const QString &path, MAlarmSet &set, QString &error)
     return true;
 }
 
+// The names of the tanks, in the records' order.
+QStringList tankNames(MDataSet &set)
+{
+    QStringList names;
+    const int name = set.DataType().FieldIndex(QStringLiteral("Name"));
+    for (int i = 0; i < set.DataNum(); ++i)
+        names.append(set.GetFieldValueByIndex(name, i).value.toString());
+    return names;
+}
+
 // Saves a picture of `widget` as `file`; false, with `status` set, when it cannot be written.
 void saveShot(QWidget &widget, const QString &file, const CommandLine &line, int &status)
 {
@@ -234,7 +245,10 @@ int main(int argc, char **argv)
     QObject::connect(source.get(), &PlantSource::failed,
                      [&line](const QString &reason) { line.fail(reason); });
     const int tanks = source->dataSet().DataNum();
-    MAlarmEngine engine(alarmSet);
+    MAlarmSet tankAlarms;
+    if (!alarmsForTanks(alarmSet, tankNames(source->dataSet()), tankAlarms, error))
+        return line.fail(QStringLiteral("'%1': %2").arg(o.alarms, error));
+    MAlarmEngine engine(tankAlarms);
     PanelWindow window(decision, *source, engine, qEnvironmentVariable("USER"));
     QObject::connect(&window, &PanelWindow::alarmProblem,
                      [&line](const QString &reason) { line.fail(reason); });

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -224,8 +225,41 @@ void PanelWindow::setUpTrend()
             newest = std::max(newest, curves.at(i).constLast().x());
     }
     model.refresh();
-    // The tanks are where their history ends: the alarms start from there.
+    replayHistory(curves);
+    // The tanks are where their history ends: the alarms go on from there.
     feedEngine(newest >= 0 ? qint64(newest) : QDateTime::currentMSecsSinceEpoch());
+}
+
+// The levels' history through the engine, in time order, so that the alarms stand as the
+// history left them, with the times they happened at.
+void PanelWindow::replayHistory(const QVector<QVector<QPointF>> &curves)
+{
+    struct Level
+    {
+        qint64 time;
+        int tank;
+        double value;
+    };
+    QVector<Level> levels;
+    for (int t = 0; t < curves.size(); ++t) {
+        for (const QPointF &p : curves.at(t)) {
+            if (std::isfinite(p.y()))
+                levels.append({qint64(p.x()), t, p.y()});
+        }
+    }
+    std::stable_sort(levels.begin(), levels.end(),
+                     [](const Level &a, const Level &b) { return a.time < b.time; });
+    for (int i = 0; i < levels.size();) {
+        QVariantHash values;
+        const qint64 time = levels.at(i).time;
+        for (; i < levels.size() && levels.at(i).time == time; ++i)
+            values.insert(alarmField(tankName(levels.at(i).tank), QStringLiteral("Level")),
+                          levels.at(i).value);
+        if (time >= engine.currentTime() && !engine.update(values, time)) {
+            emit alarmProblem(engine.errorString());
+            return;
+        }
+    }
 }
 
 // A curve for every tank the source has that the trend has not yet: all on one level axis of

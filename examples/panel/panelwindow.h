@@ -58,6 +58,7 @@ signals:
 
 private:
     void setUpTrend();
+    void replayHistory(const QVector<QVector<QPointF>> &curves);
     void addCurves();
     void setUpAlarmList();
     void feedEngine(qint64 timeMs);
