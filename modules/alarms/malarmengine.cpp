@@ -272,6 +272,8 @@ void EnginePrivate::applyValues(const QVariantHash &values, qint64 timeMs)
             double x = 0.0;
             numberOf(it.value(), &x);
             for (int i : w.value()) {
+                if (excluded.at(i))
+                    continue;
                 state.alarms[i].hasValue = true;
                 state.alarms[i].value = x;
                 touched.append(i);
