@@ -29,7 +29,9 @@ QString shown(const QVariant &value)
     return QStringLiteral("'%1'").arg(value.toString().left(shownLength));
 }
 
-Problem readInteger(const QVariant &value, qint64 *out)
+} // namespace
+
+QString integerProblem(const QVariant &value, qint64 *out)
 {
     if (value.isNull())
         return QStringLiteral("is NULL");
@@ -50,6 +52,13 @@ Problem readInteger(const QVariant &value, qint64 *out)
     default:
         return QStringLiteral("%1 is not an integer").arg(shown(value));
     }
+}
+
+namespace {
+
+Problem readInteger(const QVariant &value, qint64 *out)
+{
+    return integerProblem(value, out);
 }
 
 Problem readFlag(const QVariant &value, bool *out)
@@ -192,7 +201,8 @@ QString JournalPrivate::statusColumns() const
                        boundedNumber("out_of_service"),
                        boundedNumber("changed_at"),
                        boundedNumber("value"),
-                       boundedNumber("condition_since")}
+                       boundedNumber("condition_since"),
+                       boundedNumber("seq")}
         .join(QStringLiteral(", "));
 }
 
@@ -244,7 +254,8 @@ bool JournalPrivate::eventFromRow(const QSqlQuery &query, int row, MAlarmEvent *
     return true;
 }
 
-bool JournalPrivate::statusFromRow(const QSqlQuery &query, int row, MAlarmStatus *status) const
+bool JournalPrivate::statusFromRow(const QSqlQuery &query, int row, MAlarmStatus *status,
+                                   qint64 *sequence) const
 {
     QString alarm, shelvingText;
     MAlarmEvent::State state = MAlarmEvent::Normal;
@@ -264,6 +275,7 @@ bool JournalPrivate::statusFromRow(const QSqlQuery &query, int row, MAlarmStatus
     reader.next(readInteger, &changedAt);
     reader.next(readNumber, &value);
     reader.next(readInteger, &conditionSince);
+    reader.next(readInteger, sequence);
     auto problem = [&reader](const char *column, const QString &text) {
         if (reader.problem.isEmpty()) {
             reader.problem = text;
@@ -281,6 +293,8 @@ bool JournalPrivate::statusFromRow(const QSqlQuery &query, int row, MAlarmStatus
                 QStringLiteral("'%1' is not a shelving").arg(shelvingText.left(shownLength)));
     if (conditionSince < -1)
         problem("condition_since", QStringLiteral("%1 is not a time").arg(conditionSince));
+    if (*sequence < 0)
+        problem("seq", QStringLiteral("%1 is not a sequence number").arg(*sequence));
     if (!reader.problem.isEmpty()) {
         const QString which =
             alarm.isEmpty()
@@ -341,7 +355,8 @@ bool JournalPrivate::readEvents(const QString &where, const QVariantList &values
     return true;
 }
 
-bool JournalPrivate::readStatuses(QVector<MAlarmStatus> *statuses) const
+bool JournalPrivate::readStatuses(QVector<MAlarmStatus> *statuses,
+                                  QHash<QString, qint64> *sequences) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -351,16 +366,17 @@ bool JournalPrivate::readStatuses(QVector<MAlarmStatus> *statuses) const
         return failQuery(QStringLiteral("cannot read alarm journal table '%1'").arg(statusTable),
                          query);
     QVector<MAlarmStatus> read;
-    QString previous;
     while (query.next()) {
         if (read.size() == MAlarmJournal::maxAlarms)
             return fail(QStringLiteral("alarm journal table '%1' holds more than %2 alarms")
                             .arg(statusTable)
                             .arg(MAlarmJournal::maxAlarms));
         MAlarmStatus status;
-        if (!statusFromRow(query, int(read.size()) + 1, &status))
+        qint64 sequence = 0;
+        if (!statusFromRow(query, int(read.size()) + 1, &status, &sequence))
             return false;
         read.append(status);
+        sequences->insert(status.alarm(), sequence);
     }
     if (query.lastError().isValid())
         return failQuery(QStringLiteral("cannot read alarm journal table '%1'").arg(statusTable),
@@ -442,17 +458,6 @@ qint64 MAlarmJournal::count(qint64 fromMs, qint64 toMs) const
 
 qint64 MAlarmJournal::lastSequence() const
 {
-    if (!d->ensureChecked())
-        return -1;
-    QSqlQuery query(d->database());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT MAX(seq) FROM %1").arg(d->quoted(d->eventsTable))) ||
-        !query.next()) {
-        d->failQuery(
-            QStringLiteral("cannot read the last sequence number of '%1'").arg(d->eventsTable),
-            query);
-        return -1;
-    }
-    const QVariant last = query.value(0);
-    return last.isNull() ? 0 : last.toLongLong();
+    qint64 last = 0;
+    return d->ensureChecked() && d->readLastSequence(&last) ? last : -1;
 }

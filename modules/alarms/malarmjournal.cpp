@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace kelvora {
@@ -48,9 +50,15 @@ const JournalColumn statusColumnList[] = {
     {"changed_at", "BIGINT NOT NULL", integerType},
     {"value", "DOUBLE PRECISION", realType},
     {"condition_since", "BIGINT NOT NULL", integerType},
+    {"seq", "BIGINT NOT NULL", integerType},
 };
 
 constexpr int eventColumnCount = int(std::size(eventColumnList));
+// The rows one statement writes or asks for.
+constexpr int rowsPerStatement = 10;
+// The columns of the status table after the alarm that a step expects to find unchanged.
+constexpr int stateColumnCount = 6;
+
 constexpr int statusColumnCount = int(std::size(statusColumnList));
 
 // True when a column of the value-type code `actual` holds what `wanted` asks for: any
@@ -112,12 +120,13 @@ QVariantList stateValues(const MAlarmStatus &status)
             int(status.isOutOfService())};
 }
 
-QVariantList statusValues(const MAlarmStatus &status)
+// The values of a status row: `status` as the last event `sequence` of its alarm left it.
+QVariantList statusValues(const MAlarmStatus &status, qint64 sequence)
 {
     QVariantList values{text(status.alarm())};
     values += stateValues(status);
-    values +=
-        QVariantList{status.changedAt(), storedValue(status.value()), status.conditionSince()};
+    values += QVariantList{status.changedAt(), storedValue(status.value()), status.conditionSince(),
+                           sequence};
     return values;
 }
 
@@ -143,13 +152,6 @@ QVariant storedValue(const QVariant &value)
     default:
         return QVariant();
     }
-}
-
-bool sameStateColumns(const MAlarmStatus &a, const MAlarmStatus &b)
-{
-    return a.state() == b.state() && a.processState() == b.processState() &&
-           a.shelving() == b.shelving() && a.shelvedUntil() == b.shelvedUntil() &&
-           a.isSuppressed() == b.isSuppressed() && a.isOutOfService() == b.isOutOfService();
 }
 
 JournalPrivate::JournalPrivate(MAlarmJournal *journal, MSqlDataAgent &agent, const QString &events,
@@ -213,8 +215,10 @@ bool JournalPrivate::ensureChecked() const
 {
     if (!database().isOpen())
         return fail(QStringLiteral("the alarm journal's agent is not connected to a database"));
-    if (checked)
+    if (checked) {
+        const_cast<JournalPrivate *>(this)->listen();
         return true;
+    }
     if (!checkTable(eventsTable, eventColumnList, eventColumnCount) ||
         !checkTable(statusTable, statusColumnList, statusColumnCount))
         return false;
@@ -228,13 +232,14 @@ void JournalPrivate::listen()
     if (!isPostgres())
         return;
     QSqlDriver *driver = database().driver();
-    if (driver->subscribedToNotifications().contains(channel))
+    if (listenedDriver == driver)
         return;
-    seenSequence = q->lastSequence();
-    ownSequences.clear();
-    if (!driver->subscribeToNotification(channel))
-        return;
-    QObject::disconnect(driver, nullptr, q, nullptr);
+    if (listenedDriver)
+        QObject::disconnect(listenedDriver, nullptr, q, nullptr);
+    listenedDriver = driver;
+    // Journals on one agent share its connection, and the subscription with it.
+    if (!driver->subscribedToNotifications().contains(channel))
+        driver->subscribeToNotification(channel);
     MAlarmJournal *journal = q;
     const QString name = channel;
     QObject::connect(
@@ -247,6 +252,9 @@ void JournalPrivate::listen()
             if (notified == name && source == QSqlDriver::OtherSource)
                 journal->d->readOthers();
         });
+    qint64 last = 0;
+    seenSequence = readLastSequence(&last) ? last : 0;
+    ownSequences.clear();
 }
 
 bool JournalPrivate::checkEvents(QVector<MAlarmEvent> &events) const
@@ -311,7 +319,7 @@ bool JournalPrivate::commit()
     return false;
 }
 
-bool JournalPrivate::nextSequence(qint64 *next)
+bool JournalPrivate::readLastSequence(qint64 *last) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -319,74 +327,126 @@ bool JournalPrivate::nextSequence(qint64 *next)
         !query.next())
         return failQuery(
             QStringLiteral("cannot read the last sequence number of '%1'").arg(eventsTable), query);
-    const QVariant last = query.value(0);
-    bool ok = true;
-    const qint64 number = last.isNull() ? 0 : last.toLongLong(&ok);
-    if (!ok || number < 0 || number == std::numeric_limits<qint64>::max())
+    const QVariant value = query.value(0);
+    qint64 number = 0;
+    const QString problem = value.isNull() ? QString() : integerProblem(value, &number);
+    if (!problem.isEmpty() || number < 0 || number == std::numeric_limits<qint64>::max())
         return fail(
             QStringLiteral("alarm journal table '%1' holds a sequence number that is not one")
                 .arg(eventsTable));
-    *next = number + 1;
+    *last = number;
     return true;
 }
 
-bool JournalPrivate::writeStatus(const MAlarmStatus &status, bool *conflict)
+bool JournalPrivate::nextSequence(qint64 *next)
 {
-    QSqlDatabase db = database();
-    QSqlQuery query(db);
-    const QString table = quoted(statusTable);
-    const auto expected = known.constFind(status.alarm());
-    if (expected != known.constEnd()) {
-        query.prepare(QStringLiteral("UPDATE %1 SET state = ?, process_state = ?, shelving = ?, "
-                                     "shelved_until = ?, suppressed = ?, out_of_service = ?, "
-                                     "changed_at = ?, value = ?, condition_since = ? WHERE alarm "
-                                     "= ? AND state = ? AND process_state = ? AND shelving = ? "
-                                     "AND shelved_until = ? AND suppressed = ? AND "
-                                     "out_of_service = ?")
-                          .arg(table));
-        QVariantList values = statusValues(status).mid(1);
-        values.append(text(status.alarm()));
-        values += stateValues(*expected);
+    qint64 last = 0;
+    if (!readLastSequence(&last))
+        return false;
+    *next = last + 1;
+    return true;
+}
+
+bool JournalPrivate::writeStatuses(const QVector<MAlarmStatus> &statuses,
+                                   const QHash<QString, qint64> &lastEvents, QStringList *conflicts)
+{
+    // A status row this journal knows is updated only where it still holds the sequence
+    // number of the alarm's last event the journal knows; another is inserted unless another
+    // station made it first.
+    QStringList assignments;
+    for (int c = 1; c < statusColumnCount; ++c)
+        assignments.append(QStringLiteral("%1 = ?").arg(QLatin1String(statusColumnList[c].name)));
+    QSqlQuery update(database());
+    QSqlQuery insert(database());
+    bool updatePrepared = false;
+    bool insertPrepared = false;
+    for (const MAlarmStatus &status : statuses) {
+        const auto stored = known.constFind(status.alarm());
+        const bool isKnown = stored != known.constEnd();
+        QSqlQuery &query = isKnown ? update : insert;
+        bool &prepared = isKnown ? updatePrepared : insertPrepared;
+        if (!prepared) {
+            const QString statement =
+                isKnown
+                    ? QStringLiteral("UPDATE %1 SET %2 WHERE alarm = ? AND seq = ?")
+                          .arg(quoted(statusTable), assignments.join(QStringLiteral(", ")))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (alarm) DO "
+                                     "NOTHING")
+                          .arg(quoted(statusTable), columnList(statusColumnList, statusColumnCount),
+                               placeholders(statusColumnCount));
+            if (!query.prepare(statement))
+                return failQuery(
+                    QStringLiteral("cannot write to alarm journal table '%1'").arg(statusTable),
+                    query);
+            prepared = true;
+        }
+        const qint64 before = isKnown ? *stored : 0;
+        QVariantList values = statusValues(status, lastEvents.value(status.alarm(), before));
+        if (isKnown) {
+            values.append(values.takeFirst());
+            values.append(before);
+        }
         if (!execBound(query, values))
             return failQuery(
-                QStringLiteral("cannot update alarm journal table '%1'").arg(statusTable), query);
-        *conflict = query.numRowsAffected() != 1;
-        return true;
+                QStringLiteral("cannot write to alarm journal table '%1'").arg(statusTable), query);
+        if (query.numRowsAffected() != 1)
+            conflicts->append(status.alarm());
     }
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (alarm) DO NOTHING")
-                      .arg(table, columnList(statusColumnList, statusColumnCount),
-                           placeholders(statusColumnCount)));
-    if (!execBound(query, statusValues(status)))
-        return failQuery(
-            QStringLiteral("cannot insert into alarm journal table '%1'").arg(statusTable), query);
-    *conflict = query.numRowsAffected() != 1;
     return true;
 }
 
 bool JournalPrivate::writeEvents(const QVector<MAlarmEvent> &events, qint64 first)
 {
-    QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(quoted(eventsTable), columnList(eventColumnList, eventColumnCount),
-                                placeholders(eventColumnCount))))
-        return failQuery(
-            QStringLiteral("cannot insert into alarm journal table '%1'").arg(eventsTable), query);
-    qint64 sequence = first;
-    for (const MAlarmEvent &event : events) {
-        query.addBindValue(sequence++);
-        query.addBindValue(event.time());
-        query.addBindValue(text(event.alarm()));
-        query.addBindValue(MAlarmEvent::stateName(event.oldState()));
-        query.addBindValue(MAlarmEvent::stateName(event.newState()));
-        query.addBindValue(storedValue(event.value()));
-        query.addBindValue(text(event.action()));
-        query.addBindValue(text(event.user()));
-        query.addBindValue(text(event.comment()));
-        query.addBindValue(text(event.station()));
+    const QString statement =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(quoted(eventsTable), columnList(eventColumnList, eventColumnCount),
+                 QStringLiteral("%1"));
+    qint64 written = 0;
+    return writeRows(
+        eventsTable, statement, eventColumnCount, int(events.size()),
+        [&events, first](QSqlQuery &query, int i) {
+            const MAlarmEvent &event = events.at(i);
+            query.addBindValue(first + i);
+            query.addBindValue(event.time());
+            query.addBindValue(text(event.alarm()));
+            query.addBindValue(MAlarmEvent::stateName(event.oldState()));
+            query.addBindValue(MAlarmEvent::stateName(event.newState()));
+            query.addBindValue(storedValue(event.value()));
+            query.addBindValue(text(event.action()));
+            query.addBindValue(text(event.user()));
+            query.addBindValue(text(event.comment()));
+            query.addBindValue(text(event.station()));
+        },
+        &written);
+}
+
+bool JournalPrivate::writeRows(const QString &table, const QString &statement, int columns,
+                               int count, const std::function<void(QSqlQuery &, int)> &bind,
+                               qint64 *affected)
+{
+    *affected = 0;
+    // Full statements of rowsPerStatement rows share one prepared query; the rest is one more.
+    QSqlQuery full(database());
+    bool fullPrepared = false;
+    for (int from = 0; from < count; from += rowsPerStatement) {
+        const int rows = std::min(rowsPerStatement, count - from);
+        QSqlQuery rest(database());
+        QSqlQuery &query = rows == rowsPerStatement ? full : rest;
+        if (&query == &rest || !fullPrepared) {
+            QStringList tuples;
+            for (int i = 0; i < rows; ++i)
+                tuples.append(QStringLiteral("(%1)").arg(placeholders(columns)));
+            if (!query.prepare(statement.arg(tuples.join(QStringLiteral(", ")))))
+                return failQuery(
+                    QStringLiteral("cannot write to alarm journal table '%1'").arg(table), query);
+            fullPrepared = fullPrepared || &query == &full;
+        }
+        for (int i = from; i < from + rows; ++i)
+            bind(query, i);
         if (!query.exec())
-            return failQuery(
-                QStringLiteral("cannot insert into alarm journal table '%1'").arg(eventsTable),
-                query);
+            return failQuery(QStringLiteral("cannot write to alarm journal table '%1'").arg(table),
+                             query);
+        *affected += std::max(0, query.numRowsAffected());
     }
     return true;
 }
@@ -462,7 +522,10 @@ bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStat
                           QStringList *conflicts, QString *error)
 {
     conflicts->clear();
+    if (events.isEmpty() && statuses.isEmpty())
+        return true;
     qint64 first = 0;
+    QHash<QString, qint64> lastEvents;
     const bool stored = [&] {
         if (!d->ensureChecked() || !d->checkEvents(events) || !d->begin())
             return false;
@@ -470,16 +533,9 @@ bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStat
             d->rollBack();
             return false;
         }
-        for (const MAlarmStatus &status : statuses) {
-            bool conflict = false;
-            if (!d->writeStatus(status, &conflict)) {
-                d->rollBack();
-                return false;
-            }
-            if (conflict)
-                conflicts->append(status.alarm());
-        }
-        if (!conflicts->isEmpty()) {
+        for (int i = 0; i < events.size(); ++i)
+            lastEvents.insert(events.at(i).alarm(), first + i);
+        if (!d->writeStatuses(statuses, lastEvents, conflicts) || !conflicts->isEmpty()) {
             d->rollBack();
             return false;
         }
@@ -500,20 +556,20 @@ bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStat
             d->ownSequences.insert(first + i);
     }
     for (const MAlarmStatus &status : statuses)
-        d->known.insert(status.alarm(), status);
+        d->known.insert(status.alarm(),
+                        lastEvents.value(status.alarm(), d->known.value(status.alarm())));
     return true;
 }
 
 bool MAlarmJournal::statuses(QVector<MAlarmStatus> *statuses, QString *error)
 {
     QVector<MAlarmStatus> read;
-    if (!d->ensureChecked() || !d->readStatuses(&read)) {
+    QHash<QString, qint64> sequences;
+    if (!d->ensureChecked() || !d->readStatuses(&read, &sequences)) {
         *error = d->lastError;
         return false;
     }
-    d->known.clear();
-    for (const MAlarmStatus &status : qAsConst(read))
-        d->known.insert(status.alarm(), status);
+    d->known = sequences;
     *statuses = read;
     return true;
 }

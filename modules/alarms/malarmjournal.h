@@ -29,15 +29,16 @@ struct JournalPrivate;
 /// MAlarmEvent::stateName), `value` (DOUBLE PRECISION, NULL for none), `action`, `user_name`,
 /// `comment` and `station` (texts, empty for none). The status table ("alarm_status") holds
 /// one row per alarm: `alarm` (primary key), `state`, `process_state`, `shelving` ("no",
-/// "for" or "once", MAlarmStatus::shelvingName), `shelved_until`, `suppressed` and `out_of_service`
-/// (0 or 1), `changed_at`, `value` and `condition_since`.
+/// "for" or "once", MAlarmStatus::shelvingName), `shelved_until`, `suppressed` and
+/// `out_of_service` (0 or 1), `changed_at`, `value`, `condition_since` (BIGINTs where not
+/// said otherwise) and `seq`, the sequence number of the alarm's last event.
 ///
 /// store() writes one engine step in one transaction: the events with the next sequence
-/// numbers, and each alarm's status row only where it still holds the status this journal
-/// last stored or read for it (its state columns: state, process state, shelving and its end,
-/// suppression, out of service); where it does not, another station changed the alarm first,
-/// and nothing is stored. Writers take turns (SQLite's write lock, a table lock on
-/// PostgreSQL), so that sequence numbers follow the order of the commits. On PostgreSQL the
+/// numbers, and each alarm's status row only where it still is the one this journal last
+/// stored or read for it (its `seq` unchanged); where it is not, another station stored an
+/// event of the alarm first, and nothing of the step is stored. Writers take turns (SQLite's
+/// write lock, a table lock on PostgreSQL), so that sequence numbers follow the order of the
+/// commits and have no gaps. On PostgreSQL the
 /// same transaction notifies the journal's channel (the events table's name); the journals of
 /// the other stations read the new events and emit eventsArrived().
 ///

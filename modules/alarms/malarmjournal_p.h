@@ -6,12 +6,16 @@
 #include "malarmstatus.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+#include <functional>
 
 class MSqlDataAgent;
 
@@ -50,14 +54,15 @@ struct JournalPrivate
     QString channel;
     mutable QString lastError;
     mutable bool checked = false;
-    // Per alarm, the state columns this journal last stored or read: the status a store
-    // expects to find.
-    QHash<QString, MAlarmStatus> known;
+    // Per alarm, the sequence number of its last event in the status row this journal last
+    // stored or read: what a step expects to find there.
+    QHash<QString, qint64> known;
     // The highest sequence number the journal has seen of others' events.
     qint64 seenSequence = 0;
     // Sequence numbers of this journal's own events above seenSequence.
     QSet<qint64> ownSequences;
-    bool listening = false;
+    // The driver whose notifications the journal takes.
+    QPointer<QSqlDriver> listenedDriver;
 
     QSqlDatabase database() const;
     bool isPostgres() const;
@@ -72,9 +77,13 @@ struct JournalPrivate
     bool checkEvents(QVector<MAlarmEvent> &events) const;
     bool begin();
     void rollBack();
+    bool readLastSequence(qint64 *last) const;
     bool nextSequence(qint64 *next);
-    bool writeStatus(const MAlarmStatus &status, bool *conflict);
+    bool writeStatuses(const QVector<MAlarmStatus> &statuses,
+                       const QHash<QString, qint64> &lastEvents, QStringList *conflicts);
     bool writeEvents(const QVector<MAlarmEvent> &events, qint64 first);
+    bool writeRows(const QString &table, const QString &statement, int columns, int count,
+                   const std::function<void(QSqlQuery &, int)> &bind, qint64 *affected);
     bool notifyOthers(qint64 last);
     bool commit();
 
@@ -87,17 +96,19 @@ struct JournalPrivate
     bool readEvents(const QString &where, const QVariantList &values, int limit,
                     QVector<MAlarmEvent> *events) const;
     bool eventFromRow(const QSqlQuery &query, int row, MAlarmEvent *event) const;
-    bool statusFromRow(const QSqlQuery &query, int row, MAlarmStatus *status) const;
-    bool readStatuses(QVector<MAlarmStatus> *statuses) const;
+    bool statusFromRow(const QSqlQuery &query, int row, MAlarmStatus *status,
+                       qint64 *sequence) const;
+    bool readStatuses(QVector<MAlarmStatus> *statuses, QHash<QString, qint64> *sequences) const;
     qint64 countWhere(const QString &where, const QVariantList &values) const;
     void readOthers();
 };
 
+// What is wrong with `value` as an integer read from the database, or empty with `*out` set;
+// SQLite's and PostgreSQL's drivers give integers of several types.
+QString integerProblem(const QVariant &value, qint64 *out);
+
 // A value as the journal stores it: a number as a double (a boolean as 0 or 1), none as NULL.
 QVariant storedValue(const QVariant &value);
-
-// True when the state columns of `a` and `b` are the same.
-bool sameStateColumns(const MAlarmStatus &a, const MAlarmStatus &b);
 
 } // namespace alarms
 } // namespace kelvora

@@ -22,7 +22,7 @@ const QString selectEvents = QStringLiteral(
     "FROM alarm_events ORDER BY seq");
 const QString selectStatus = QStringLiteral(
     "SELECT alarm, state, process_state, shelving, shelved_until, suppressed, out_of_service, "
-    "changed_at, value, condition_since FROM alarm_status ORDER BY alarm");
+    "changed_at, value, condition_since, seq FROM alarm_status ORDER BY alarm");
 
 TEST_P(JournalTest, StepsAreTheRowsWrittenByHand)
 {
@@ -65,8 +65,8 @@ TEST_P(JournalTest, StepsAreTheRowsWrittenByHand)
                      "4|1700000001500|TankLow|unacknowledged|suppressed|1||||north"}));
     EXPECT_EQ(journalRows(agent, selectStatus),
               (QStringList{"TankHigh|shelved|unacknowledged|for|1700000601500|0|0|1700000001500|"
-                           "95.5|1700000001200",
-                           "TankLow|suppressed|unacknowledged|no|0|1|0|1700000000000|1|-1"}));
+                           "95.5|1700000001200|3",
+                           "TankLow|suppressed|unacknowledged|no|0|1|0|1700000000000|1|-1|4"}));
 }
 
 TEST_P(JournalTest, HandWrittenRowsReadBackExactly)
@@ -83,10 +83,11 @@ TEST_P(JournalTest, HandWrittenRowsReadBackExactly)
                         "'out-of-service', 'ben', '', 'north'), "
                         "(5, 1700000180000, 'TankHigh', 'acknowledged', 'normal', 40, '', '', "
                         "'', 'north')"),
-         QStringLiteral("INSERT INTO alarm_status VALUES "
-                        "('TankHigh', 'normal', 'normal', 'no', 0, 0, 0, 1700000180000, 40, -1), "
-                        "('Pump', 'out-of-service', 'returned-unacknowledged', 'for', "
-                        "1700000900000, 0, 1, 1700000120000, NULL, 1700000100000)")},
+         QStringLiteral(
+             "INSERT INTO alarm_status VALUES "
+             "('TankHigh', 'normal', 'normal', 'no', 0, 0, 0, 1700000180000, 40, -1, 5), "
+             "('Pump', 'out-of-service', 'returned-unacknowledged', 'for', "
+             "1700000900000, 0, 1, 1700000120000, NULL, 1700000100000, 3)")},
         &error))
         << qPrintable(error);
 
@@ -203,8 +204,8 @@ TEST_P(JournalTest, StepOnAChangedStatusIsAConflictAndStoresNothing)
     EXPECT_EQ(late.at(0).sequence(), 0);
     EXPECT_EQ(journalRows(agent, selectEvents), rows);
     EXPECT_EQ(journalRows(agent, selectStatus),
-              (QStringList{"Pump|unacknowledged|unacknowledged|no|0|0|0|1700000000000|1|-1",
-                           "TankHigh|acknowledged|acknowledged|no|0|0|0|1700000000000|95|-1"}));
+              (QStringList{"Pump|unacknowledged|unacknowledged|no|0|0|0|1700000000000|1|-1|2",
+                           "TankHigh|acknowledged|acknowledged|no|0|0|0|1700000000000|95|-1|3"}));
 
     // Taken afresh, the statuses let the pump's acknowledgement through.
     ASSERT_TRUE(other.statuses(&seen, &error)) << qPrintable(error);
@@ -269,7 +270,7 @@ protected:
 const QString fittingStatus = QStringLiteral(
     "CREATE TABLE alarm_status (alarm TEXT PRIMARY KEY, state TEXT, process_state TEXT, "
     "shelving TEXT, shelved_until BIGINT, suppressed INTEGER, out_of_service INTEGER, "
-    "changed_at BIGINT, value DOUBLE PRECISION, condition_since BIGINT)");
+    "changed_at BIGINT, value DOUBLE PRECISION, condition_since BIGINT, seq BIGINT)");
 
 TEST_P(JournalMisfitTest, TableThatDoesNotFitIsRefusedByName)
 {
@@ -369,7 +370,7 @@ TEST_P(JournalHostileTest, BadRowFailsNamingTableRowAndColumn)
          QStringLiteral("INSERT INTO alarm_events VALUES (1, 1700000000000, 'Good', 'normal', "
                         "'unacknowledged', 1, '', '', '', 'north')"),
          QStringLiteral("INSERT INTO alarm_status VALUES ('Good', 'normal', 'normal', 'no', 0, "
-                        "0, 0, 1700000000000, 1, -1)"),
+                        "0, 0, 1700000000000, 1, -1, 1)"),
          QStringLiteral("INSERT INTO %1 VALUES (%2)")
              .arg(c.statusTable ? QStringLiteral("alarm_status") : QStringLiteral("alarm_events"),
                   row)},
@@ -418,18 +419,20 @@ const HostileCase hostileCases[] = {
      "column value: 'high' is not a number", true},
     {"BytesAlarm", "", "2, 1700000000001, X'00ff', 'normal', 'normal', 1, '', '', '', ''", false,
      "column alarm: bytes is not a text", true},
-    {"FlagTwo", "'Tank', 'normal', 'normal', 'no', 0, 2, 0, 1700000000000, 1, -1", "", true,
+    {"FlagTwo", "'Tank', 'normal', 'normal', 'no', 0, 2, 0, 1700000000000, 1, -1, 2", "", true,
      "table 'alarm_status', row 2 (alarm 'Tank'), column suppressed: 2 is neither 0 nor 1", false},
-    {"UnknownShelving", "'Tank', 'shelved', 'normal', 'forever', 0, 0, 0, 1700000000000, 1, -1", "",
-     true, "column shelving: 'forever' is not a shelving", false},
+    {"UnknownShelving", "'Tank', 'shelved', 'normal', 'forever', 0, 0, 0, 1700000000000, 1, -1, 2",
+     "", true, "column shelving: 'forever' is not a shelving", false},
     {"ShownStateAsProcessState",
-     "'Tank', 'shelved', 'shelved', 'for', 5, 0, 0, 1700000000000, 1, -1", "", true,
+     "'Tank', 'shelved', 'shelved', 'for', 5, 0, 0, 1700000000000, 1, -1, 2", "", true,
      "column process_state: 'shelved' is not a process state", false},
-    {"NullChangedAt", "'Tank', 'normal', 'normal', 'no', 0, 0, 0, NULL, 1, -1", "", true,
+    {"NullChangedAt", "'Tank', 'normal', 'normal', 'no', 0, 0, 0, NULL, 1, -1, 2", "", true,
      "column changed_at: is NULL", false},
-    {"TextFlag", "", "'Tank', 'normal', 'normal', 'no', 0, 'yes', 0, 1700000000000, 1, -1", true,
+    {"TextFlag", "", "'Tank', 'normal', 'normal', 'no', 0, 'yes', 0, 1700000000000, 1, -1, 2", true,
      "column suppressed: 'yes' is not an integer", true},
-    {"LongAlarm", "LONG, 'normal', 'normal', 'no', 0, 0, 0, 1700000000000, 1, -1", "", true,
+    {"NegativeSequence", "'Tank', 'normal', 'normal', 'no', 0, 0, 0, 1700000000000, 1, -1, -4", "",
+     true, "column seq: -4 is not a sequence number", false},
+    {"LongAlarm", "LONG, 'normal', 'normal', 'no', 0, 0, 0, 1700000000000, 1, -1, 2", "", true,
      "table 'alarm_status', row 2, column alarm: is longer than 200 characters", false},
 };
 
