@@ -246,7 +246,7 @@ int main(int argc, char **argv)
                      [&line](const QString &reason) { line.fail(reason); });
     const int tanks = source->dataSet().DataNum();
     MAlarmSet tankAlarms;
-    if (!alarmsForTanks(alarmSet, tankNames(source->dataSet()), tankAlarms, error))
+    if (!tankalarms::forTanks(alarmSet, tankNames(source->dataSet()), tankAlarms, error))
         return line.fail(QStringLiteral("'%1': %2").arg(o.alarms, error));
     MAlarmEngine engine(tankAlarms);
     PanelWindow window(decision, *source, engine, qEnvironmentVariable("USER"));

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSplitter>
@@ -234,28 +235,16 @@ void PanelWindow::setUpTrend()
 // history left them, with the times they happened at.
 void PanelWindow::replayHistory(const QVector<QVector<QPointF>> &curves)
 {
-    struct Level
-    {
-        qint64 time;
-        int tank;
-        double value;
-    };
-    QVector<Level> levels;
+    QMap<qint64, QVariantHash> byTime;
     for (int t = 0; t < curves.size(); ++t) {
+        const QString field = alarmField(tankName(t), QStringLiteral("Level"));
         for (const QPointF &p : curves.at(t)) {
             if (std::isfinite(p.y()))
-                levels.append({qint64(p.x()), t, p.y()});
+                byTime[qint64(p.x())].insert(field, p.y());
         }
     }
-    std::stable_sort(levels.begin(), levels.end(),
-                     [](const Level &a, const Level &b) { return a.time < b.time; });
-    for (int i = 0; i < levels.size();) {
-        QVariantHash values;
-        const qint64 time = levels.at(i).time;
-        for (; i < levels.size() && levels.at(i).time == time; ++i)
-            values.insert(alarmField(tankName(levels.at(i).tank), QStringLiteral("Level")),
-                          levels.at(i).value);
-        if (time >= engine.currentTime() && !engine.update(values, time)) {
+    for (auto at = byTime.cbegin(); at != byTime.cend(); ++at) {
+        if (at.key() >= engine.currentTime() && !engine.update(at.value(), at.key())) {
             emit alarmProblem(engine.errorString());
             return;
         }

@@ -9,8 +9,9 @@ bool namesATank(const QString &field)
 
 } // namespace
 
-bool alarmsForTanks(const MAlarmSet &set, const QStringList &tanks, MAlarmSet &alarms,
-                    QString &error)
+namespace tankalarms {
+
+bool forTanks(const MAlarmSet &set, const QStringList &tanks, MAlarmSet &alarms, QString &error)
 {
     MAlarmSet made;
     for (const MAlarmDefinition &d : set.definitions()) {
@@ -36,3 +37,5 @@ bool alarmsForTanks(const MAlarmSet &set, const QStringList &tanks, MAlarmSet &a
     alarms = made;
     return true;
 }
+
+} // namespace tankalarms

@@ -12,9 +12,12 @@
 
 #include <QStringList>
 
+namespace tankalarms {
+
 // The alarms of `set` for the tanks `tanks`; false, with `error` naming the alarm, when the
 // set they make is not valid (two alarms of one name).
-bool alarmsForTanks(const MAlarmSet &set, const QStringList &tanks, MAlarmSet &alarms,
-                    QString &error);
+bool forTanks(const MAlarmSet &set, const QStringList &tanks, MAlarmSet &alarms, QString &error);
+
+} // namespace tankalarms
 
 #endif

@@ -37,7 +37,8 @@ TEST(TankAlarms, APatternForEveryTankAndATanksOwnAsItIs)
     set.append(definition("T02-Pressure", "T02.Pressure", "T02.Valve"));
     MAlarmSet made;
     QString error;
-    ASSERT_TRUE(alarmsForTanks(set, {QStringLiteral("T01"), QStringLiteral("T02")}, made, error))
+    ASSERT_TRUE(
+        tankalarms::forTanks(set, {QStringLiteral("T01"), QStringLiteral("T02")}, made, error))
         << qPrintable(error);
     EXPECT_EQ(describe(made),
               QStringList({"T01.LevelHigh|T01.Level|T01.Draining|T01|T01: Tank level high",
@@ -53,7 +54,7 @@ TEST(TankAlarms, TwoAlarmsOfOneNameAreRefused)
     MAlarmSet made;
     made.append(definition("kept", "Level"));
     QString error;
-    EXPECT_FALSE(alarmsForTanks(set, {QStringLiteral("T01")}, made, error));
+    EXPECT_FALSE(tankalarms::forTanks(set, {QStringLiteral("T01")}, made, error));
     EXPECT_TRUE(error.contains(QLatin1String("T01.LevelHigh"))) << qPrintable(error);
     EXPECT_EQ(made.count(), 1); // left as it was
 }
