@@ -699,8 +699,12 @@ bool MAlarmEngine::update(const MDataSet &set, int record, qint64 timeMs)
     MDataType &type = source.DataType();
     const auto take = [&](const QHash<QString, QVector<int>> &fields) {
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            if (type.FieldIndex(it.key()) >= 0)
-                values.insert(it.key(), source.GetFieldValue(it.key(), record).value);
+            if (type.FieldIndex(it.key()) < 0)
+                continue;
+            // A record without the value gives the field's default text, often empty.
+            const QVariant v = source.GetFieldValue(it.key(), record).value;
+            if (v.userType() != QMetaType::QString || !v.toString().isEmpty())
+                values.insert(it.key(), v);
         }
     };
     take(d->watchers);
