@@ -8,6 +8,7 @@
 
 #include "malarmengine.h"
 
+#include <QPair>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -495,18 +496,27 @@ bool MAlarmJournal::create()
 {
     if (!d->database().isOpen())
         return d->fail(QStringLiteral("the alarm journal's agent is not connected to a database"));
+    // Tables that exist are left to check(); a CREATE of one would only have PostgreSQL say
+    // so on standard error.
+    const QStringList existing = d->database().tables();
+    QVector<QPair<QString, QString>> statements;
+    if (!existing.contains(d->eventsTable)) {
+        const QString events = d->quoted(d->eventsTable);
+        statements.append(
+            {d->eventsTable, createStatement(events, eventColumnList, eventColumnCount)});
+        statements.append({d->eventsTable,
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (t, seq)")
+                               .arg(d->quoted(d->eventsTable + QStringLiteral("_time")), events)});
+    }
+    if (!existing.contains(d->statusTable)) {
+        statements.append({d->statusTable, createStatement(d->quoted(d->statusTable),
+                                                           statusColumnList, statusColumnCount)});
+    }
     QSqlQuery query(d->database());
-    const QString events = d->quoted(d->eventsTable);
-    const QString statements[] = {
-        createStatement(events, eventColumnList, eventColumnCount),
-        createStatement(d->quoted(d->statusTable), statusColumnList, statusColumnCount),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (t, seq)")
-            .arg(d->quoted(d->eventsTable + QStringLiteral("_time")), events)};
-    for (const QString &statement : statements) {
+    for (const auto &[table, statement] : qAsConst(statements)) {
         if (!query.exec(statement))
-            return d->failQuery(
-                QStringLiteral("cannot create alarm journal table '%1'").arg(d->eventsTable),
-                query);
+            return d->failQuery(QStringLiteral("cannot create alarm journal table '%1'").arg(table),
+                                query);
     }
     d->checked = false;
     return check();
