@@ -184,6 +184,9 @@ bool JournalPrivate::fail(const QString &message) const
 
 bool JournalPrivate::failQuery(const QString &what, const QSqlQuery &query) const
 {
+    // The connection may be lost: the next call checks the tables again through the agent,
+    // which opens its connection again where it was.
+    checked = false;
     return fail(QStringLiteral("%1: %2").arg(what, query.lastError().text().trimmed()));
 }
 
@@ -193,7 +196,9 @@ bool JournalPrivate::checkTable(const QString &table, const JournalColumn *colum
     for (int i = 0; i < count; ++i)
         names.append(QLatin1String(columns[i].name));
     MDataType type;
-    if (!agent.QueryMeta(table, type, names))
+    // A first failure marks the agent's connection for a check, which the second call makes
+    // (and opens the connection again where it was lost).
+    if (!agent.QueryMeta(table, type, names) && !agent.QueryMeta(table, type, names))
         return fail(QStringLiteral("alarm journal table '%1' does not fit: %2")
                         .arg(table, agent.errorString()));
     for (int i = 0; i < count; ++i) {
@@ -233,29 +238,30 @@ void JournalPrivate::listen()
     if (!isPostgres())
         return;
     QSqlDriver *driver = database().driver();
-    if (listenedDriver == driver)
-        return;
-    if (listenedDriver)
-        QObject::disconnect(listenedDriver, nullptr, q, nullptr);
-    listenedDriver = driver;
-    // Journals on one agent share its connection, and the subscription with it.
+    if (listenedDriver != driver) {
+        qint64 last = 0;
+        if (listenedDriver)
+            QObject::disconnect(listenedDriver, nullptr, q, nullptr);
+        else
+            seenSequence = readLastSequence(&last) ? last : 0;
+        listenedDriver = driver;
+        MAlarmJournal *journal = q;
+        const QString name = channel;
+        QObject::connect(
+            driver,
+            QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+                &QSqlDriver::notification),
+            journal,
+            [journal, name](const QString &notified, QSqlDriver::NotificationSource source,
+                            const QVariant &) {
+                if (notified == name && source == QSqlDriver::OtherSource)
+                    journal->d->readOthers();
+            });
+    }
+    // Journals on one agent share its connection, and the subscription with it; a connection
+    // opened again has none, and the next notification reads what was stored meanwhile.
     if (!driver->subscribedToNotifications().contains(channel))
         driver->subscribeToNotification(channel);
-    MAlarmJournal *journal = q;
-    const QString name = channel;
-    QObject::connect(
-        driver,
-        QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
-            &QSqlDriver::notification),
-        journal,
-        [journal, name](const QString &notified, QSqlDriver::NotificationSource source,
-                        const QVariant &) {
-            if (notified == name && source == QSqlDriver::OtherSource)
-                journal->d->readOthers();
-        });
-    qint64 last = 0;
-    seenSequence = readLastSequence(&last) ? last : 0;
-    ownSequences.clear();
 }
 
 bool JournalPrivate::checkEvents(QVector<MAlarmEvent> &events) const
