@@ -8,6 +8,7 @@
 
 #include "malarmengine.h"
 
+#include <QPair>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -183,6 +184,9 @@ bool JournalPrivate::fail(const QString &message) const
 
 bool JournalPrivate::failQuery(const QString &what, const QSqlQuery &query) const
 {
+    // The connection may be lost: the next call checks the tables again through the agent,
+    // which opens its connection again where it was.
+    checked = false;
     return fail(QStringLiteral("%1: %2").arg(what, query.lastError().text().trimmed()));
 }
 
@@ -192,7 +196,9 @@ bool JournalPrivate::checkTable(const QString &table, const JournalColumn *colum
     for (int i = 0; i < count; ++i)
         names.append(QLatin1String(columns[i].name));
     MDataType type;
-    if (!agent.QueryMeta(table, type, names))
+    // A first failure marks the agent's connection for a check, which the second call makes
+    // (and opens the connection again where it was lost).
+    if (!agent.QueryMeta(table, type, names) && !agent.QueryMeta(table, type, names))
         return fail(QStringLiteral("alarm journal table '%1' does not fit: %2")
                         .arg(table, agent.errorString()));
     for (int i = 0; i < count; ++i) {
@@ -232,29 +238,30 @@ void JournalPrivate::listen()
     if (!isPostgres())
         return;
     QSqlDriver *driver = database().driver();
-    if (listenedDriver == driver)
-        return;
-    if (listenedDriver)
-        QObject::disconnect(listenedDriver, nullptr, q, nullptr);
-    listenedDriver = driver;
-    // Journals on one agent share its connection, and the subscription with it.
+    if (listenedDriver != driver) {
+        qint64 last = 0;
+        if (listenedDriver)
+            QObject::disconnect(listenedDriver, nullptr, q, nullptr);
+        else
+            seenSequence = readLastSequence(&last) ? last : 0;
+        listenedDriver = driver;
+        MAlarmJournal *journal = q;
+        const QString name = channel;
+        QObject::connect(
+            driver,
+            QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
+                &QSqlDriver::notification),
+            journal,
+            [journal, name](const QString &notified, QSqlDriver::NotificationSource source,
+                            const QVariant &) {
+                if (notified == name && source == QSqlDriver::OtherSource)
+                    journal->d->readOthers();
+            });
+    }
+    // Journals on one agent share its connection, and the subscription with it; a connection
+    // opened again has none, and the next notification reads what was stored meanwhile.
     if (!driver->subscribedToNotifications().contains(channel))
         driver->subscribeToNotification(channel);
-    MAlarmJournal *journal = q;
-    const QString name = channel;
-    QObject::connect(
-        driver,
-        QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(
-            &QSqlDriver::notification),
-        journal,
-        [journal, name](const QString &notified, QSqlDriver::NotificationSource source,
-                        const QVariant &) {
-            if (notified == name && source == QSqlDriver::OtherSource)
-                journal->d->readOthers();
-        });
-    qint64 last = 0;
-    seenSequence = readLastSequence(&last) ? last : 0;
-    ownSequences.clear();
 }
 
 bool JournalPrivate::checkEvents(QVector<MAlarmEvent> &events) const
@@ -495,18 +502,27 @@ bool MAlarmJournal::create()
 {
     if (!d->database().isOpen())
         return d->fail(QStringLiteral("the alarm journal's agent is not connected to a database"));
+    // Tables that exist are left to check(); a CREATE of one would only have PostgreSQL say
+    // so on standard error.
+    const QStringList existing = d->database().tables();
+    QVector<QPair<QString, QString>> statements;
+    if (!existing.contains(d->eventsTable)) {
+        const QString events = d->quoted(d->eventsTable);
+        statements.append(
+            {d->eventsTable, createStatement(events, eventColumnList, eventColumnCount)});
+        statements.append({d->eventsTable,
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (t, seq)")
+                               .arg(d->quoted(d->eventsTable + QStringLiteral("_time")), events)});
+    }
+    if (!existing.contains(d->statusTable)) {
+        statements.append({d->statusTable, createStatement(d->quoted(d->statusTable),
+                                                           statusColumnList, statusColumnCount)});
+    }
     QSqlQuery query(d->database());
-    const QString events = d->quoted(d->eventsTable);
-    const QString statements[] = {
-        createStatement(events, eventColumnList, eventColumnCount),
-        createStatement(d->quoted(d->statusTable), statusColumnList, statusColumnCount),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (t, seq)")
-            .arg(d->quoted(d->eventsTable + QStringLiteral("_time")), events)};
-    for (const QString &statement : statements) {
+    for (const auto &[table, statement] : qAsConst(statements)) {
         if (!query.exec(statement))
-            return d->failQuery(
-                QStringLiteral("cannot create alarm journal table '%1'").arg(d->eventsTable),
-                query);
+            return d->failQuery(QStringLiteral("cannot create alarm journal table '%1'").arg(table),
+                                query);
     }
     d->checked = false;
     return check();

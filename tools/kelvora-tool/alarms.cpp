@@ -7,6 +7,7 @@
 #include "toolfiles.h"
 
 #include <alarms/malarmengine.h>
+#include <alarms/malarmjournal.h>
 #include <alarms/malarmset.h>
 #include <alarms/malarmstatistics.h>
 #include <alarms/malarmstore.h>
@@ -15,12 +16,14 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <sql/msqldataagent.h>
+
 #include <cstdio>
 
 namespace {
 
 const char usage[] =
-    "usage: kelvora-tool alarms CONFIG.xml --csv VALUES.csv [--summary]\n"
+    "usage: kelvora-tool alarms CONFIG.xml --csv VALUES.csv [--summary] [--sql CONNECTION]\n"
     "Replays the rows of VALUES.csv through the alarm set saved in CONFIG.xml (an\n"
     "AlarmSet element) and prints \"TIME ALARM STATE\" for every change of an alarm's\n"
     "state, timers included, and \"TIME ALARM refused ACTION: REASON\" for an action\n"
@@ -39,8 +42,13 @@ const char usage[] =
     "With --summary the performance figures follow the events: activations in all and\n"
     "per alarm, activations per 10-minute window, the flood windows (more than 10), the\n"
     "standing alarms and the chattering ones (3 or more activations within 60 s).\n"
+    "With --sql the events are also written to the alarm journal (tables alarm_events\n"
+    "and alarm_status, made where missing) of the database CONNECTION: an SQLite file, or\n"
+    "postgresql://USER@HOST:PORT/DATABASE (?host=SOCKETDIR for a local socket), its\n"
+    "password in PGPASSWORD; each event is printed once it is stored. The events follow\n"
+    "those the journal holds, and the alarms still start normal.\n"
     "A malformed row, an unknown alarm or field, or a time going back is an error\n"
-    "naming the line (exit code 1).\n";
+    "naming the line (exit code 1); so is a journal that cannot be written.\n";
 
 // One row of the series, read and checked against the alarm set.
 struct Row
@@ -305,6 +313,7 @@ int runAlarms(const QStringList &args)
     CommandLine line(QStringLiteral("kelvora-tool alarms"), usage);
     line.addValueOption({QStringLiteral("csv")}, QStringLiteral("VALUES.csv"));
     line.addFlag(QStringLiteral("summary"));
+    line.addValueOption({QStringLiteral("sql")}, QStringLiteral("CONNECTION"));
     if (!line.parse(args))
         return line.exitCode();
     const QStringList positional = line.positionalArguments();
@@ -319,5 +328,18 @@ int runAlarms(const QStringList &args)
     MAlarmSet set;
     if (!set.load(bytes, &error))
         return line.fail(QStringLiteral("%1: %2").arg(config, error));
-    return replay(line, set, csv, line.isSet(QStringLiteral("summary")), nullptr);
+    const bool summary = line.isSet(QStringLiteral("summary"));
+    const QString connection = line.value(QStringLiteral("sql"));
+    if (connection.isEmpty())
+        return replay(line, set, csv, summary, nullptr);
+    MSqlDataAgent agent;
+    if (!agent.Connect(connection))
+        return line.fail(agent.errorString());
+    MAlarmJournal journal(agent);
+    // The replay writes over the stored statuses of its alarms: the journal takes them as
+    // they are, so that its first writes find them, while the alarms start normal.
+    QVector<MAlarmStatus> stored;
+    if (!journal.create() || !journal.statuses(&stored, &error))
+        return line.fail(journal.errorString());
+    return replay(line, set, csv, summary, &journal);
 }

@@ -119,6 +119,43 @@ TEST(AlarmStations, AcknowledgementOnOneStationReachesTheOther)
     EXPECT_EQ(own.events.at(0).newState(), State::Normal);
 }
 
+// The server stops between two steps and starts again: the step in between fails and keeps
+// its events, the next one stores them, and nothing is announced unstored.
+TEST(AlarmStations, StepsAfterAServerRestartStoreWhatWasKept)
+{
+    PgCluster spare = PgCluster::fromEnvironment().spare();
+    ASSERT_NE(spare.port, 20000) << "KELVORA_PG is not set: run the tests through ctest";
+    ASSERT_TRUE(spare.control(QStringLiteral("setup"))) << "cannot start a PostgreSQL cluster";
+    struct Cleanup
+    {
+        PgCluster &cluster;
+        ~Cleanup() { cluster.control(QStringLiteral("cleanup")); }
+    } cleanup{spare};
+
+    MSqlDataAgent agent;
+    ASSERT_TRUE(agent.Connect(spare.connection(QStringLiteral("kelvora"))))
+        << qPrintable(agent.errorString());
+    MAlarmJournal journal(agent);
+    ASSERT_TRUE(journal.create()) << qPrintable(journal.errorString());
+    MAlarmEngine engine(tankSet());
+    engine.setStore(&journal);
+    EventLog announced(engine);
+    ASSERT_TRUE(engine.update(QVariantHash{{QStringLiteral("level"), 90.0}}, start));
+
+    ASSERT_TRUE(spare.control(QStringLiteral("stop")));
+    EXPECT_FALSE(engine.acknowledge(QStringLiteral("Tank"), start + 1000, QStringLiteral("anna")));
+    EXPECT_EQ(announced.steps.size(), 1);
+    EXPECT_EQ(journal.errorString().indexOf(spare.password()), -1);
+
+    ASSERT_TRUE(spare.control(QStringLiteral("start"))) << "cannot restart the cluster";
+    ASSERT_TRUE(engine.advanceTo(start + 2000)) << qPrintable(engine.errorString());
+    ASSERT_EQ(announced.steps.size(), 2);
+    ASSERT_EQ(announced.steps.at(1).size(), 1);
+    EXPECT_EQ(announced.steps.at(1).at(0).action(), QStringLiteral("ack"));
+    EXPECT_EQ(announced.steps.at(1).at(0).sequence(), 2);
+    EXPECT_EQ(journal.count(), 2);
+}
+
 // A station program on the journal, talking one line at a time.
 class Station
 {
