@@ -316,7 +316,10 @@ void PanelWindow::setUpAlarmList()
     }
     alarmView->verticalHeader()->hide();
     alarmView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    alarmView->setSortingEnabled(false);
+    // A click on a header sorts by that column; at first the default order, by priority and
+    // then newest first.
+    alarmView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    alarmView->setSortingEnabled(true);
     alarmView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     alarmView->horizontalHeader()->setStretchLastSection(true);
 }
