@@ -14,7 +14,9 @@
 #include "datamodel/mxmldocument.h"
 
 #include <alarms/malarmengine.h>
+#include <alarms/malarmjournal.h>
 #include <alarms/malarmset.h>
+#include <sql/msqldataagent.h>
 
 #include <QApplication>
 #include <QDomDocument>
@@ -29,7 +31,7 @@
 namespace {
 
 const char usageText[] =
-    "usage: kelvora-panel [--decision FILE] [--alarms FILE]\n"
+    "usage: kelvora-panel [--decision FILE] [--alarms FILE] [--journal FILE]\n"
     "                     [--tanks N | --sql CONNECTION [--table NAME]]\n"
     "                     [--quit-after MS] [--screenshot FILE] [--list-screenshot FILE]\n"
     "       kelvora-panel --help | -h | --version\n"
@@ -43,6 +45,9 @@ const char usageText[] =
     "  --alarms FILE      the alarm set (XML); by default the sample\n"
     "                     examples/data/tank-alarms.xml. An alarm on a tank's field (T01.Level)\n"
     "                     is that tank's; one on a field alone (Level) is every tank's\n"
+    "  --journal FILE     keeps every alarm event and each alarm's state in the SQLite file\n"
+    "                     FILE (made when missing), starts from the states kept there, and\n"
+    "                     shows the events in the Journal tab\n"
     "  --tanks N          the number of simulated tanks, from 1 to 8 (default 4)\n"
     "  --sql CONNECTION   reads the tanks from a database instead, through the SQL agent:\n"
     "                     an SQLite file name or postgresql://user@host:port/database\n"
@@ -63,6 +68,7 @@ struct Options
     QString decision = QStringLiteral(KELVORA_SAMPLE_DECISION);
     QString alarms = QStringLiteral(KELVORA_SAMPLE_ALARMS);
     QString listScreenshot;
+    QString journal;
     int tanks = 4;
     int quitAfter = -1;
     QString screenshot;
@@ -75,6 +81,7 @@ void declareOptions(CommandLine &line)
     line.addValueOption({QStringLiteral("decision")}, QStringLiteral("FILE"));
     line.addValueOption({QStringLiteral("alarms")}, QStringLiteral("FILE"));
     line.addValueOption({QStringLiteral("list-screenshot")}, QStringLiteral("FILE"));
+    line.addValueOption({QStringLiteral("journal")}, QStringLiteral("FILE"));
     line.addValueOption({QStringLiteral("tanks")}, QStringLiteral("N"));
     line.addValueOption({QStringLiteral("sql")}, QStringLiteral("CONNECTION"));
     line.addValueOption({QStringLiteral("table")}, QStringLiteral("NAME"));
@@ -109,7 +116,8 @@ QString readOptions(const CommandLine &line, Options &o)
                                                         {"sql", &o.sql},
                                                         {"table", &o.table},
                                                         {"screenshot", &o.screenshot},
-                                                        {"list-screenshot", &o.listScreenshot}};
+                                                        {"list-screenshot", &o.listScreenshot},
+                                                        {"journal", &o.journal}};
     for (const auto &t : texts) {
         if (line.isSet(QLatin1String(t.first)))
             *t.second = line.value(QLatin1String(t.first));
@@ -249,7 +257,17 @@ int main(int argc, char **argv)
     if (!tankalarms::forTanks(alarmSet, tankNames(source->dataSet()), tankAlarms, error))
         return line.fail(QStringLiteral("'%1': %2").arg(o.alarms, error));
     MAlarmEngine engine(tankAlarms);
-    PanelWindow window(decision, *source, engine, qEnvironmentVariable("USER"));
+    MSqlDataAgent journalAgent;
+    std::unique_ptr<MAlarmJournal> journal;
+    if (!o.journal.isEmpty()) {
+        if (!journalAgent.Connect(o.journal))
+            return line.fail(journalAgent.errorString());
+        journal = std::make_unique<MAlarmJournal>(journalAgent);
+        if (!journal->create())
+            return line.fail(journal->errorString());
+        engine.setStore(journal.get());
+    }
+    PanelWindow window(decision, *source, engine, qEnvironmentVariable("USER"), journal.get());
     QObject::connect(&window, &PanelWindow::alarmProblem,
                      [&line](const QString &reason) { line.fail(reason); });
     std::printf("kelvora-panel: %d tanks, history: %d points\n", tanks, window.historyPoints());
@@ -273,5 +291,10 @@ int main(int argc, char **argv)
     if (!firstPaint.shown)
         return line.fail(QStringLiteral("the window was never shown"));
     std::printf("kelvora-panel: closed after %d readings\n", window.readings());
+    if (journal) {
+        std::printf("kelvora-panel: journal '%s': %lld events\n", qPrintable(o.journal),
+                    static_cast<long long>(journal->count()));
+        engine.setStore(nullptr);
+    }
     return rc != 0 ? rc : status;
 }

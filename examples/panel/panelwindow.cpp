@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -129,7 +130,7 @@ QPalette calmPalette(QPalette p)
 } // namespace
 
 PanelWindow::PanelWindow(MColorDecision &decision, PlantSource &source, MAlarmEngine &engine,
-                         const QString &user)
+                         const QString &user, MAlarmJournal *journal)
     : source(source), engine(engine), user(user), model(&source.dataSet()), alarms(&engine),
       table(new QTableView), trendWidget(new MTrendWidget),
       alarmBanner(new AlarmBanner(alarms, user)), alarmView(new QTableView)
@@ -139,6 +140,8 @@ PanelWindow::PanelWindow(MColorDecision &decision, PlantSource &source, MAlarmEn
     setAutoFillBackground(true);
     for (int i = 0; i < engine.alarmCount(); ++i)
         alarmsOfField[engine.definition(i).field()].append(i);
+    if (journal)
+        journalModel = std::make_unique<MAlarmJournalModel>(journal);
 
     MDataType &type = source.dataSet().DataType();
     const int level = type.FieldIndex(QStringLiteral("Level"));
@@ -167,7 +170,19 @@ PanelWindow::PanelWindow(MColorDecision &decision, PlantSource &source, MAlarmEn
     top->setStretchFactor(1, 3);
     auto *split = new QSplitter(Qt::Vertical);
     split->addWidget(top);
-    split->addWidget(alarmView);
+    if (journalModel) {
+        auto *tabs = new QTabWidget;
+        tabs->addTab(alarmView, QStringLiteral("Alarm list"));
+        auto *events = new QTableView;
+        events->setModel(journalModel.get());
+        events->verticalHeader()->hide();
+        events->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        events->horizontalHeader()->setStretchLastSection(true);
+        tabs->addTab(events, QStringLiteral("Journal"));
+        split->addWidget(tabs);
+    } else {
+        split->addWidget(alarmView);
+    }
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     auto *central = new QWidget;
@@ -226,6 +241,18 @@ void PanelWindow::setUpTrend()
             newest = std::max(newest, curves.at(i).constLast().x());
     }
     model.refresh();
+    // With a store, the alarms start from the states it keeps, at the start of the history.
+    if (engine.store()) {
+        double oldest = newest;
+        for (const QVector<QPointF> &c : curves) {
+            if (!c.isEmpty())
+                oldest = std::min(oldest, c.constFirst().x());
+        }
+        const qint64 start = oldest >= 0 ? qint64(oldest) : QDateTime::currentMSecsSinceEpoch();
+        if (!engine.restore(start))
+            emit alarmProblem(engine.errorString());
+        alarms.refresh();
+    }
     replayHistory(curves);
     // The tanks are where their history ends: the alarms go on from there.
     feedEngine(newest >= 0 ? qint64(newest) : QDateTime::currentMSecsSinceEpoch());
@@ -347,6 +374,8 @@ void PanelWindow::feedEngine(qint64 timeMs)
     if (!engine.update(values, std::max(timeMs, engine.currentTime())))
         emit alarmProblem(engine.errorString());
     alarms.refresh();
+    if (journalModel && !journalModel->refresh())
+        emit alarmProblem(journalModel->errorString());
     table->viewport()->update();
 }
 

@@ -11,13 +11,16 @@
 #include "plantsource.h"
 
 #include <alarms/malarmengine.h>
+#include <alarms/malarmjournalmodel.h>
 #include <alarms/malarmlistmodel.h>
 
 #include <QHash>
 #include <QMainWindow>
 #include <QTimer>
+#include <memory>
 
 class AlarmBanner;
+class MAlarmJournal;
 class MTrendWidget;
 class QTableView;
 
@@ -28,9 +31,11 @@ class PanelWindow : public QMainWindow
 public:
     // A panel of the tanks of `source`, whose alarms `engine` keeps and whose level cells flash
     // where a flashing rule of `decision` holds; the decision, the source and the engine must
-    // outlive the window. Acknowledgements carry `user`.
+    // outlive the window. Acknowledgements carry `user`. With `journal`, the engine's store,
+    // the engine starts from the states it keeps, and a Journal tab beside the alarm list
+    // shows its events; the journal must outlive the window too.
     PanelWindow(MColorDecision &decision, PlantSource &source, MAlarmEngine &engine,
-                const QString &user);
+                const QString &user, MAlarmJournal *journal = nullptr);
 
     // Starts the readings.
     void start();
@@ -45,6 +50,8 @@ public:
     QTableView &tankTable() const { return *table; }
     MAlarmListModel &alarmModel() { return alarms; }
     MTrendWidget &trend() const { return *trendWidget; }
+    // The journal's events; null without a journal.
+    MAlarmJournalModel *journalEvents() const { return journalModel.get(); }
 
     // The highest priority (1 highest) of the alarms on the field `field` of the tank `tank`
     // that are in alarm now (unacknowledged or acknowledged); 0 for none.
@@ -75,6 +82,7 @@ private:
     MTrendWidget *trendWidget;
     AlarmBanner *alarmBanner;
     QTableView *alarmView;
+    std::unique_ptr<MAlarmJournalModel> journalModel;
     QTimer flashTimer;
     QHash<QString, QVector<int>> alarmsOfField; // by alarmField(), the engine's indexes
     int history = 0;
