@@ -13,6 +13,13 @@ namespace kelvora::alarms {
 class AlarmJournalModelPrivate
 {
 public:
+    // Whether `index` is a cell of `model`'s rows; unlike checkIndex(), silent about one that
+    // is not.
+    bool isCell(const QAbstractItemModel *model, const QModelIndex &index) const
+    {
+        return index.isValid() && index.model() == model && index.row() < rows.size() &&
+               index.column() < MAlarmJournalModel::ColumnCount;
+    }
     explicit AlarmJournalModelPrivate(MAlarmJournal *journal) : journal(journal) {}
 
     QVariant display(const MAlarmEvent &event, int column) const;
@@ -142,7 +149,7 @@ int MAlarmJournalModel::columnCount(const QModelIndex &parent) const
 
 QVariant MAlarmJournalModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!d->isCell(this, index))
         return {};
     const MAlarmEvent &event = d->rows.at(index.row());
     switch (role) {

@@ -30,6 +30,13 @@ struct AlarmRow
 class AlarmListModelPrivate
 {
 public:
+    // Whether `index` is a cell of `model`'s rows; unlike checkIndex(), silent about one that
+    // is not.
+    bool isCell(const QAbstractItemModel *model, const QModelIndex &index) const
+    {
+        return index.isValid() && index.model() == model && index.row() < rows.size() &&
+               index.column() < MAlarmListModel::ColumnCount;
+    }
     AlarmListModelPrivate(MAlarmListModel &q, MAlarmEngine *engine) : q(q), engine(engine) {}
 
     bool passes(int alarm, const MAlarmStatus &status) const;
@@ -331,7 +338,7 @@ bool MAlarmListModel::acknowledge(const QModelIndexList &indexes, qint64 timeMs,
 {
     QStringList alarms;
     for (const QModelIndex &i : indexes) {
-        if (!checkIndex(i, CheckIndexOption::IndexIsValid)) {
+        if (!d->isCell(this, i)) {
             d->error = QStringLiteral("no row of the alarm list");
             return false;
         }
@@ -368,7 +375,7 @@ int MAlarmListModel::columnCount(const QModelIndex &parent) const
 
 QVariant MAlarmListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!d->isCell(this, index))
         return {};
     const AlarmRow &row = d->rows.at(index.row());
     const MAlarmDefinition &def = d->definitions.at(row.alarm);
