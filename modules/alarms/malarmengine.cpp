@@ -242,7 +242,8 @@ void EnginePrivate::record(int i, MAlarmEvent::State before, qint64 timeMs, cons
 
 bool EnginePrivate::stageValues(const QVariantHash &values)
 {
-    staged.clear();
+    // A host's handler may update the engine from inside an announcement.
+    clearStaged();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!it.value().isValid())
             continue;

@@ -33,9 +33,12 @@ public:
     virtual bool statuses(QVector<MAlarmStatus> *statuses, QString *error) = 0;
 
 protected:
+    /// A store: for derived classes only.
     MAlarmStore() = default;
-    MAlarmStore(const MAlarmStore &) = default;
-    MAlarmStore &operator=(const MAlarmStore &) = default;
+    /// A copy of `other`'s interface part, for derived classes that copy.
+    MAlarmStore(const MAlarmStore &other) = default;
+    /// Assigns the interface part, for derived classes that assign.
+    MAlarmStore &operator=(const MAlarmStore &other) = default;
 };
 
 #endif

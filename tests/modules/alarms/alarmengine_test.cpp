@@ -360,6 +360,25 @@ TEST(Engine, AnInvalidSetGivesNoAlarms)
 }
 
 // Activations of B at the given times; the figures it must give.
+TEST(Engine, AHandlerMayUpdateAndActFromAnAnnouncement)
+{
+    Recorder r(
+        setOf({alarm(QStringLiteral("A"), QStringLiteral("v"), MAlarmDefinition::High, 10),
+               alarm(QStringLiteral("B"), QStringLiteral("w"), MAlarmDefinition::High, 10)}));
+    MAlarmEngine &e = r.engine();
+    bool once = true;
+    QObject::connect(&e, &MAlarmEngine::eventsOccurred, [&](const QVector<MAlarmEvent> &) {
+        if (!std::exchange(once, false))
+            return;
+        e.acknowledge(QStringLiteral("A"), 5);
+        e.update({{QStringLiteral("w"), 20}}, 6);
+    });
+    ASSERT_TRUE(e.update({{QStringLiteral("v"), 20}, {QStringLiteral("w"), 0}}, 0));
+    ASSERT_TRUE(e.update({{QStringLiteral("v"), 0}}, 10));
+    EXPECT_EQ(r.take(), (Lines{"0 A normal>unacknowledged", "5 A unacknowledged>acknowledged ack",
+                               "6 B normal>unacknowledged", "10 A acknowledged>normal"}));
+}
+
 struct Figures
 {
     const char *name;
