@@ -88,6 +88,7 @@ void EnginePrivate::build(const MAlarmSet &set)
     state.alarms = QVector<AlarmState>(definitions.size());
     state.scheduled = QVector<qint64>(definitions.size(), noTime);
     excluded = QVector<bool>(definitions.size(), false);
+    pending = QVector<Staged>(definitions.size());
     StatisticsData::of(state.statistics).reset(names);
 }
 
@@ -239,72 +240,92 @@ void EnginePrivate::record(int i, MAlarmEvent::State before, qint64 timeMs, cons
     events.append(e);
 }
 
-bool EnginePrivate::checkValues(const QVariantHash &values)
+bool EnginePrivate::stageValues(const QVariantHash &values)
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (!it.value().isValid())
-            continue;
-        double x = 0.0;
-        bool b = false;
-        if (watchers.contains(it.key()) && !numberOf(it.value(), &x)) {
-            error = QStringLiteral("field '%1': '%2' is not a number")
-                        .arg(it.key(), valueText(it.value()));
-            return false;
-        }
-        if (suppressed.contains(it.key()) && !truthOf(it.value(), &b)) {
-            error = QStringLiteral("field '%1': '%2' is neither true nor false")
-                        .arg(it.key(), valueText(it.value()));
-            return false;
-        }
-    }
-    return true;
-}
-
-void EnginePrivate::applyValues(const QVariantHash &values, qint64 timeMs)
-{
-    QVector<int> touched;
-    QHash<int, bool> suppression;
+    staged.clear();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!it.value().isValid())
             continue;
         const auto w = watchers.constFind(it.key());
         if (w != watchers.cend()) {
             double x = 0.0;
-            numberOf(it.value(), &x);
-            for (int i : w.value()) {
-                if (excluded.at(i))
-                    continue;
-                state.alarms[i].hasValue = true;
-                state.alarms[i].value = x;
-                touched.append(i);
+            if (!numberOf(it.value(), &x)) {
+                error = QStringLiteral("field '%1': '%2' is not a number")
+                            .arg(it.key(), valueText(it.value()));
+                return false;
             }
+            for (int i : w.value())
+                stage(i, Staged::Value, x, false);
         }
-        const auto s = suppressed.constFind(it.key());
+        const auto s = suppressed.isEmpty() ? suppressed.cend() : suppressed.constFind(it.key());
         if (s == suppressed.cend())
             continue;
         bool b = false;
-        truthOf(it.value(), &b);
-        for (int i : s.value()) {
-            suppression.insert(i, b);
-            touched.append(i);
+        if (!truthOf(it.value(), &b)) {
+            error = QStringLiteral("field '%1': '%2' is neither true nor false")
+                        .arg(it.key(), valueText(it.value()));
+            return false;
+        }
+        for (int i : s.value())
+            stage(i, Staged::Suppression, 0.0, b);
+    }
+    return true;
+}
+
+void EnginePrivate::stage(int i, int what, double value, bool suppression)
+{
+    Staged &s = pending[i];
+    if (s.what == 0)
+        staged.append(i);
+    s.what |= what;
+    if (what == Staged::Value)
+        s.value = value;
+    else
+        s.suppression = suppression;
+}
+
+void EnginePrivate::applyStaged(qint64 timeMs)
+{
+    // The alarms in the set's order: sorted when few, else found in one pass over all.
+    QVector<int> order;
+    if (staged.size() * 8 < pending.size()) {
+        order = staged;
+        std::sort(order.begin(), order.end());
+    } else {
+        order.reserve(staged.size());
+        for (int i = 0; i < pending.size(); ++i) {
+            if (pending.at(i).what != 0)
+                order.append(i);
         }
     }
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (int i : qAsConst(touched)) {
-        if (excluded.at(i))
-            continue;
-        AlarmState &a = state.alarms[i];
-        const MAlarmEvent::State before = a.shown();
-        const auto s = suppression.constFind(i);
-        if (s != suppression.cend() && s.value() != a.suppressed) {
-            a.suppressed = s.value();
-            endOverride(i, timeMs);
-        }
-        evaluate(i, timeMs);
-        record(i, before, timeMs, nullptr);
-        reschedule(i);
+    for (int i : qAsConst(order)) {
+        if (!excluded.at(i))
+            applyOne(i, pending.at(i), timeMs);
     }
+}
+
+void EnginePrivate::applyOne(int i, const Staged &s, qint64 timeMs)
+{
+    AlarmState &a = state.alarms[i];
+    const MAlarmEvent::State before = a.shown();
+    if (s.what & Staged::Value) {
+        a.hasValue = true;
+        a.value = s.value;
+    }
+    if ((s.what & Staged::Suppression) && s.suppression != a.suppressed) {
+        a.suppressed = s.suppression;
+        endOverride(i, timeMs);
+    }
+    evaluate(i, timeMs);
+    record(i, before, timeMs, nullptr);
+    reschedule(i);
+}
+
+void EnginePrivate::clearStaged()
+{
+    for (int i : qAsConst(staged))
+        pending[i] = Staged();
+    staged.clear();
 }
 
 QString EnginePrivate::refusal(int i, const QString &action, qint64 durationMs) const
@@ -655,12 +676,13 @@ bool MAlarmEngine::restore(qint64 timeMs)
 bool MAlarmEngine::update(const QVariantHash &values, qint64 timeMs)
 {
     d->error.clear();
-    if (!d->checkTime(timeMs) || !d->checkValues(values))
-        return false;
-    return d->run(timeMs, [this, &values, timeMs] {
-        d->applyValues(values, timeMs);
+    const bool staged = d->checkTime(timeMs) && d->stageValues(values);
+    const bool done = staged && d->run(timeMs, [this, timeMs] {
+        d->applyStaged(timeMs);
         return true;
     });
+    d->clearStaged();
+    return done;
 }
 
 bool MAlarmEngine::update(const MDataSet &set, int record, qint64 timeMs)
@@ -677,8 +699,12 @@ bool MAlarmEngine::update(const MDataSet &set, int record, qint64 timeMs)
     MDataType &type = source.DataType();
     const auto take = [&](const QHash<QString, QVector<int>> &fields) {
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            if (type.FieldIndex(it.key()) >= 0)
-                values.insert(it.key(), source.GetFieldValue(it.key(), record).value);
+            if (type.FieldIndex(it.key()) < 0)
+                continue;
+            // A record without the value gives the field's default text, often empty.
+            const QVariant v = source.GetFieldValue(it.key(), record).value;
+            if (v.userType() != QMetaType::QString || !v.toString().isEmpty())
+                values.insert(it.key(), v);
         }
     };
     take(d->watchers);

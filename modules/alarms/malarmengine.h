@@ -85,7 +85,8 @@ public:
     /// for an early time, or when the store fails.
     bool update(const QVariantHash &values, qint64 timeMs);
     /// As update(values), with the values of record `record` of `set` for the fields the
-    /// set's data type has; a record outside the set fails the call. The set is only read.
+    /// set's data type has (a value the record lacks, read as an empty text, is not given); a
+    /// record outside the set fails the call. The set is only read.
     bool update(const MDataSet &set, int record, qint64 timeMs);
     /// Fires the timers due at or before `timeMs`, at their own times. False for an early
     /// time, or when the store fails.

@@ -75,6 +75,19 @@ struct Action
     QString comment;
 };
 
+/// What an update gives one alarm: a value, a suppression, or both.
+struct Staged
+{
+    enum
+    {
+        Value = 1,
+        Suppression = 2,
+    };
+    int what = 0;
+    double value = 0.0;
+    bool suppression = false;
+};
+
 /// What a call may change, copied before a call that a store may make run again.
 struct EngineState
 {
@@ -115,8 +128,13 @@ public:
     qint64 dueOf(int i) const;
 
     // Values and actions.
-    bool checkValues(const QVariantHash &values);
-    void applyValues(const QVariantHash &values, qint64 timeMs);
+    // An update's values are checked and staged per alarm first, then applied in the set's
+    // order by as many runs as conflicts take.
+    bool stageValues(const QVariantHash &values);
+    void stage(int i, int what, double value, bool suppression);
+    void applyStaged(qint64 timeMs);
+    void applyOne(int i, const Staged &s, qint64 timeMs);
+    void clearStaged();
     QString refusal(int i, const QString &action, qint64 durationMs) const;
     void apply(int i, const Action &action, qint64 durationMs, qint64 timeMs);
     bool act(const QString &alarm, const QString &action, qint64 durationMs, qint64 timeMs,
@@ -138,6 +156,9 @@ public:
     // Alarms whose stored status a conflict made the engine take, for the call under way.
     QVector<bool> excluded;
     QVector<MAlarmEvent> events;
+    // The update under way: what each alarm is given, and the alarms given anything.
+    QVector<Staged> pending;
+    QVector<int> staged;
     QVector<MAlarmEvent> unstored;
     QString station;
     MAlarmStore *store = nullptr;

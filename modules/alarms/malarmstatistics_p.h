@@ -15,7 +15,8 @@ namespace kelvora::alarms {
 class StatisticsData : public QSharedData
 {
 public:
-    /// The figures of `statistics`, for the engine to count into.
+    /// The figures of `statistics`, for the engine to count into; detaches them from copies.
+    // cppcheck-suppress constParameter
     static StatisticsData &of(MAlarmStatistics &statistics) { return *statistics.d; }
 
     /// Sizes the figures for the alarms named `alarmNames`, every count 0.

@@ -285,16 +285,14 @@ int replay(const CommandLine &line, const MAlarmSet &set, const QString &csv, bo
     if (!readColumns(record, set, columns, error))
         return failAt(record.line, error);
     Row row;
-    bool first = true;
     while (reader.next(record)) {
         if (!readRow(record, columns, set, row, error))
             return failAt(record.line, error);
-        if (!first && row.time < engine.currentTime()) {
+        if (row.time < engine.currentTime()) {
             return failAt(row.line, QStringLiteral("time %1 is before the previous row's %2")
                                         .arg(row.time)
                                         .arg(engine.currentTime()));
         }
-        first = false;
         if (!engine.update(row.values, row.time))
             return failAt(row.line, engine.errorString());
         if (!row.action.isEmpty() && !act(engine, row, error))

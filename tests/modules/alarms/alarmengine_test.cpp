@@ -278,6 +278,10 @@ TEST(Engine, ReadsARecordOfADataSet)
               QStringLiteral("record 2 is not in the data set of 2 records"));
     ASSERT_TRUE(r.engine().update(set, 1, 0)) << r.engine().errorString().toStdString();
     EXPECT_EQ(r.take(), (Lines{"0 A normal>suppressed"}));
+    // Record 0 has no values: the fields keep theirs.
+    ASSERT_TRUE(r.engine().update(set, 0, 10)) << r.engine().errorString().toStdString();
+    EXPECT_EQ(r.engine().status(QStringLiteral("A")).value(), QVariant(95.0));
+    EXPECT_TRUE(r.engine().status(QStringLiteral("A")).isSuppressed());
 }
 
 TEST(Engine, RefusesWhatItCannotTakeAndChangesNothing)

@@ -39,7 +39,7 @@ struct Station
         QObject::connect(&engine, &MAlarmEngine::eventsOccurred,
                          [this](const QVector<MAlarmEvent> &events) {
                              announced += events;
-                             storedWhenAnnounced.append(this->store.events.size());
+                             storedWhenAnnounced.append(int(this->store.events.size()));
                          });
         QObject::connect(&engine, &MAlarmEngine::statusChanged,
                          [this](const QString &alarm) { changed.append(alarm); });
