@@ -327,12 +327,13 @@ bool JournalPrivate::readEvents(const QString &where, const QVariantList &values
         return false;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY seq LIMIT %4")
-                      .arg(eventColumns(), quoted(eventsTable), where)
-                      .arg(limit));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY seq LIMIT %4")
+                          .arg(eventColumns(), quoted(eventsTable), where)
+                          .arg(limit));
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec())
+    if (!prepared || !query.exec())
         return failQuery(QStringLiteral("cannot read alarm journal table '%1'").arg(eventsTable),
                          query);
     QVector<MAlarmEvent> read;
@@ -391,10 +392,11 @@ qint64 JournalPrivate::countWhere(const QString &where, const QVariantList &valu
         return -1;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quoted(eventsTable), where));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quoted(eventsTable), where));
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec() || !query.next()) {
+    if (!prepared || !query.exec() || !query.next()) {
         failQuery(QStringLiteral("cannot count the events of '%1'").arg(eventsTable), query);
         return -1;
     }

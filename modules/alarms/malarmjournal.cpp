@@ -313,6 +313,7 @@ void JournalPrivate::rollBack()
     // What the rollback says adds nothing to the failure already found; a lost connection
     // drops the transaction anyway.
     QSqlQuery query(database());
+    // cppcheck-suppress ignoredReturnErrorCode
     query.exec(QStringLiteral("ROLLBACK"));
 }
 
@@ -463,8 +464,8 @@ bool JournalPrivate::notifyOthers(qint64 last)
     if (!isPostgres())
         return true;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
-    return execBound(query, {channel, QString::number(last)}) ||
+    return (query.prepare(QStringLiteral("SELECT pg_notify(?, ?)")) &&
+            execBound(query, {channel, QString::number(last)})) ||
            failQuery(
                QStringLiteral("cannot notify the channel of alarm journal '%1'").arg(eventsTable),
                query);
@@ -579,14 +580,14 @@ bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStat
 
 bool MAlarmJournal::statuses(QVector<MAlarmStatus> *statuses, QString *error)
 {
-    QVector<MAlarmStatus> read;
+    QVector<MAlarmStatus> stored;
     QHash<QString, qint64> sequences;
-    if (!d->ensureChecked() || !d->readStatuses(&read, &sequences)) {
+    if (!d->ensureChecked() || !d->readStatuses(&stored, &sequences)) {
         *error = d->lastError;
         return false;
     }
     d->known = sequences;
-    *statuses = read;
+    *statuses = stored;
     return true;
 }
 
