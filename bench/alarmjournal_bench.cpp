@@ -131,16 +131,20 @@ void BarePreparedInsert(benchmark::State &state)
         state.ResumeTiming();
         ++time;
         QSqlDatabase db = agent->database();
-        db.transaction();
         QSqlQuery events(db);
-        events.prepare(QStringLiteral("INSERT INTO alarm_events (seq, t, alarm, old_state, "
-                                      "new_state, value, action, user_name, comment, station) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        bool ok = db.transaction();
+        ok = ok &&
+             events.prepare(QStringLiteral("INSERT INTO alarm_events (seq, t, alarm, old_state, "
+                                           "new_state, value, action, user_name, comment, station) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         QSqlQuery statuses(db);
-        statuses.prepare(QStringLiteral("INSERT INTO alarm_status (alarm, state, process_state, "
-                                        "shelving, shelved_until, suppressed, out_of_service, "
-                                        "changed_at, value, condition_since, seq) VALUES (?, ?, "
-                                        "?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        ok = ok && statuses.prepare(
+                       QStringLiteral("INSERT INTO alarm_status (alarm, state, process_state, "
+                                      "shelving, shelved_until, suppressed, out_of_service, "
+                                      "changed_at, value, condition_since, seq) VALUES (?, ?, "
+                                      "?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        if (!ok)
+            state.SkipWithError("cannot prepare the inserts");
         for (int i = 0; i < floodAlarms; ++i) {
             for (const QVariant &value :
                  {QVariant(qint64(i + 1)), QVariant(time), QVariant(names.at(i)), QVariant(normal),

@@ -317,7 +317,7 @@ bool JournalPrivate::statusFromRow(const QSqlQuery &query, int row, MAlarmStatus
 }
 
 bool JournalPrivate::readEvents(const QString &where, const QVariantList &values, int limit,
-                                QVector<MAlarmEvent> *events) const
+                                QVector<MAlarmEvent> *events)
 {
     if (limit < 1 || limit > MAlarmJournal::maxReadRows)
         return fail(QStringLiteral("an alarm journal read takes 1 to %1 events, not %2")
@@ -327,12 +327,13 @@ bool JournalPrivate::readEvents(const QString &where, const QVariantList &values
         return false;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY seq LIMIT %4")
-                      .arg(eventColumns(), quoted(eventsTable), where)
-                      .arg(limit));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY seq LIMIT %4")
+                          .arg(eventColumns(), quoted(eventsTable), where)
+                          .arg(limit));
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec())
+    if (!prepared || !query.exec())
         return failQuery(QStringLiteral("cannot read alarm journal table '%1'").arg(eventsTable),
                          query);
     QVector<MAlarmEvent> read;
@@ -385,16 +386,17 @@ bool JournalPrivate::readStatuses(QVector<MAlarmStatus> *statuses,
     return true;
 }
 
-qint64 JournalPrivate::countWhere(const QString &where, const QVariantList &values) const
+qint64 JournalPrivate::countWhere(const QString &where, const QVariantList &values)
 {
     if (!ensureChecked())
         return -1;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quoted(eventsTable), where));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quoted(eventsTable), where));
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec() || !query.next()) {
+    if (!prepared || !query.exec() || !query.next()) {
         failQuery(QStringLiteral("cannot count the events of '%1'").arg(eventsTable), query);
         return -1;
     }
@@ -403,22 +405,23 @@ qint64 JournalPrivate::countWhere(const QString &where, const QVariantList &valu
 
 void JournalPrivate::readOthers()
 {
-    QVector<MAlarmEvent> others;
+    // A page at a time, so that a long absence does not gather every event at once.
     for (;;) {
         QVector<MAlarmEvent> page;
         if (!readEvents(QStringLiteral("seq > ?"), {seenSequence}, MAlarmJournal::maxReadRows,
                         &page))
             return;
+        QVector<MAlarmEvent> others;
         for (const MAlarmEvent &event : qAsConst(page)) {
             seenSequence = event.sequence();
             if (!ownSequences.remove(event.sequence()))
                 others.append(event);
         }
+        if (!others.isEmpty())
+            emit q->eventsArrived(others);
         if (page.size() < MAlarmJournal::maxReadRows)
-            break;
+            return;
     }
-    if (!others.isEmpty())
-        emit q->eventsArrived(others);
 }
 
 } // namespace alarms

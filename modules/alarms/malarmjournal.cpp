@@ -217,19 +217,19 @@ bool JournalPrivate::checkTable(const QString &table, const JournalColumn *colum
     return true;
 }
 
-bool JournalPrivate::ensureChecked() const
+bool JournalPrivate::ensureChecked()
 {
     if (!database().isOpen())
         return fail(QStringLiteral("the alarm journal's agent is not connected to a database"));
     if (checked) {
-        const_cast<JournalPrivate *>(this)->listen();
+        listen();
         return true;
     }
     if (!checkTable(eventsTable, eventColumnList, eventColumnCount) ||
         !checkTable(statusTable, statusColumnList, statusColumnCount))
         return false;
     checked = true;
-    const_cast<JournalPrivate *>(this)->listen();
+    listen();
     return true;
 }
 
@@ -313,6 +313,7 @@ void JournalPrivate::rollBack()
     // What the rollback says adds nothing to the failure already found; a lost connection
     // drops the transaction anyway.
     QSqlQuery query(database());
+    // cppcheck-suppress ignoredReturnErrorCode
     query.exec(QStringLiteral("ROLLBACK"));
 }
 
@@ -458,13 +459,27 @@ bool JournalPrivate::writeRows(const QString &table, const QString &statement, i
     return true;
 }
 
+void JournalPrivate::noteOwnEvents(qint64 first, qint64 last)
+{
+    if (!isPostgres() || last < first)
+        return;
+    // Right after what was seen, they are seen; after others' events still to be read, they
+    // are left out when those are.
+    if (first == seenSequence + 1 && ownSequences.isEmpty()) {
+        seenSequence = last;
+        return;
+    }
+    for (qint64 sequence = first; sequence <= last; ++sequence)
+        ownSequences.insert(sequence);
+}
+
 bool JournalPrivate::notifyOthers(qint64 last)
 {
     if (!isPostgres())
         return true;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
-    return execBound(query, {channel, QString::number(last)}) ||
+    return (query.prepare(QStringLiteral("SELECT pg_notify(?, ?)")) &&
+            execBound(query, {channel, QString::number(last)})) ||
            failQuery(
                QStringLiteral("cannot notify the channel of alarm journal '%1'").arg(eventsTable),
                query);
@@ -566,11 +581,9 @@ bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStat
             *error = d->lastError;
         return false;
     }
-    for (int i = 0; i < events.size(); ++i) {
+    for (int i = 0; i < events.size(); ++i)
         events[i].setSequence(first + i);
-        if (d->isPostgres())
-            d->ownSequences.insert(first + i);
-    }
+    d->noteOwnEvents(first, first + events.size() - 1);
     for (const MAlarmStatus &status : statuses)
         d->known.insert(status.alarm(),
                         lastEvents.value(status.alarm(), d->known.value(status.alarm())));
@@ -579,14 +592,14 @@ bool MAlarmJournal::store(QVector<MAlarmEvent> &events, const QVector<MAlarmStat
 
 bool MAlarmJournal::statuses(QVector<MAlarmStatus> *statuses, QString *error)
 {
-    QVector<MAlarmStatus> read;
+    QVector<MAlarmStatus> stored;
     QHash<QString, qint64> sequences;
-    if (!d->ensureChecked() || !d->readStatuses(&read, &sequences)) {
+    if (!d->ensureChecked() || !d->readStatuses(&stored, &sequences)) {
         *error = d->lastError;
         return false;
     }
     d->known = sequences;
-    *statuses = read;
+    *statuses = stored;
     return true;
 }
 

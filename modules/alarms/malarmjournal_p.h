@@ -32,14 +32,6 @@ struct JournalColumn
     int valueType;
 };
 
-// What a row of either table is checked against while it is read: the table, and the row's
-// sequence number or alarm, as far as it is known, for the message.
-struct RowPlace
-{
-    QString table;
-    QString row;
-};
-
 // The private part of MAlarmJournal.
 struct JournalPrivate
 {
@@ -69,7 +61,8 @@ struct JournalPrivate
     QString quoted(const QString &name) const;
     bool fail(const QString &message) const;
     bool failQuery(const QString &what, const QSqlQuery &query) const;
-    bool ensureChecked() const;
+    // Checks the tables once, and after a failed call again; listens on PostgreSQL.
+    bool ensureChecked();
     bool checkTable(const QString &table, const JournalColumn *columns, int count) const;
     void listen();
 
@@ -85,6 +78,7 @@ struct JournalPrivate
     bool writeRows(const QString &table, const QString &statement, int columns, int count,
                    const std::function<void(QSqlQuery &, int)> &bind, qint64 *affected);
     bool notifyOthers(qint64 last);
+    void noteOwnEvents(qint64 first, qint64 last);
     bool commit();
 
     // Reading (alarmjournalread.cpp): statements whose columns are bounded before they are
@@ -94,12 +88,12 @@ struct JournalPrivate
     QString eventColumns() const;
     QString statusColumns() const;
     bool readEvents(const QString &where, const QVariantList &values, int limit,
-                    QVector<MAlarmEvent> *events) const;
+                    QVector<MAlarmEvent> *events);
     bool eventFromRow(const QSqlQuery &query, int row, MAlarmEvent *event) const;
     bool statusFromRow(const QSqlQuery &query, int row, MAlarmStatus *status,
                        qint64 *sequence) const;
     bool readStatuses(QVector<MAlarmStatus> *statuses, QHash<QString, qint64> *sequences) const;
-    qint64 countWhere(const QString &where, const QVariantList &values) const;
+    qint64 countWhere(const QString &where, const QVariantList &values);
     void readOthers();
 };
 
