@@ -248,8 +248,9 @@ void PanelWindow::setUpTrend()
             if (!c.isEmpty())
                 oldest = std::min(oldest, c.constFirst().x());
         }
-        const qint64 start = oldest >= 0 ? qint64(oldest) : QDateTime::currentMSecsSinceEpoch();
-        if (!engine.restore(start))
+        const qint64 historyStart =
+            oldest >= 0 ? qint64(oldest) : QDateTime::currentMSecsSinceEpoch();
+        if (!engine.restore(historyStart))
             emit alarmProblem(engine.errorString());
         alarms.refresh();
     }
