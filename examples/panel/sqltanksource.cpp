@@ -2,8 +2,11 @@
 
 #include <sql/msqlhistory.h>
 
+#include "datamodel/mdatafieldtype.h"
+
 #include <QDateTime>
 #include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,15 @@ bool SqlTankSource::open(const QString &connection, const QString &table, QStrin
     if (nameField < 0 || levelField < 0) {
         error = QStringLiteral("the table '%1' has no Name or no Level column").arg(table);
         return false;
+    }
+    // The units, for the table's headers and the alarm list's values, where the database
+    // gives none.
+    const std::pair<const char *, const char *> units[] = {{"Level", "Level (%)"},
+                                                           {"Pressure", "Pressure (bar)"}};
+    for (const auto &u : units) {
+        MDataFieldType *field = set.DataType().GetField(QLatin1String(u.first));
+        if (field && (field->alias.isEmpty() || field->alias == field->name))
+            field->alias = QLatin1String(u.second);
     }
     return true;
 }

@@ -3,7 +3,8 @@
 
 // The plant in a database: the tank records are the rows of a table (columns Name, Level and
 // Pressure, as many rows as tanks), read again at each reading; the levels' history is the
-// SQL agent's history table, one tag a tank, named as the tank.
+// SQL agent's history table, one tag a tank, named as the tank. Level is in %, Pressure in bar:
+// columns whose alias is empty or their name are shown as "Level (%)" and "Pressure (bar)".
 
 #include "plantsource.h"
 
