@@ -51,7 +51,8 @@ class EnginePrivate;
 /// acknowledged"). When the store fails, the call returns false and its events are kept, to
 /// be stored and announced with the next call that reaches the store: none is lost, none is
 /// announced unstored. Events kept so for an alarm that a later conflict takes are dropped:
-/// the stored status wins.
+/// the stored status wins. A call whose store names conflicts 8 times in a row fails, with the
+/// statuses taken and nothing else changed.
 class KELVORA_ALARMS_EXPORT MAlarmEngine : public QObject
 {
     Q_OBJECT
