@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -125,6 +126,15 @@ const Series series[] = {
      {{0, 20}, {1000, 8}, {2000, 9.5}, {3000, 8}},
      10000,
      {"0 A normal>unacknowledged", "6000 A unacknowledged>returned-unacknowledged"}},
+    {"AnEndlessOnDelayNeverEnds",
+     MAlarmDefinition::High,
+     10,
+     0,
+     std::numeric_limits<qint64>::max(),
+     0,
+     {{1000, 20}},
+     std::numeric_limits<qint64>::max() - 2,
+     {}},
     {"OnDelayCountsFromTheReturn",
      MAlarmDefinition::High,
      10,
@@ -301,6 +311,7 @@ TEST(Engine, RefusesWhatItCannotTakeAndChangesNothing)
              return e.update({{v, 0}}, 999);
          },
          "time 999 is earlier than the current time 1000"},
+        {[&] { return e.advanceTo(-5); }, "time -5 is before 1970"},
         {[&] {
              return e.update({{v, QStringLiteral("high")}}, 1000);
          },
@@ -411,11 +422,11 @@ TEST_P(EngineFigures, CountActivations)
     Recorder r(setOf({alarm(QStringLiteral("A"), QStringLiteral("w"), MAlarmDefinition::High, 1),
                       alarm(QStringLiteral("B"), QStringLiteral("v"), MAlarmDefinition::High, 1)}));
     MAlarmEngine &e = r.engine();
-    ASSERT_TRUE(e.update({{QStringLiteral("w"), 5}}, -1));
     for (qint64 t : f.activations) {
         ASSERT_TRUE(e.update({{QStringLiteral("v"), 5}}, t));
         ASSERT_TRUE(e.update({{QStringLiteral("v"), 0}}, t));
     }
+    ASSERT_TRUE(e.update({{QStringLiteral("w"), 5}}, 5000000)); // A, in a window of its own
     const MAlarmStatistics s = e.statistics();
     EXPECT_EQ(s.activations(QStringLiteral("B")), qint64(f.activations.size()));
     EXPECT_EQ(s.activations(QStringLiteral("A")), 1);
