@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -40,102 +41,44 @@ struct Series
     Lines events;
 };
 
+// clang-format off
 const Series series[] = {
-    {"HighAtTheLimitHolds",
-     MAlarmDefinition::High,
-     10,
-     0,
-     0,
-     0,
-     {{0, 9.99}, {10, 10}, {20, 9.99}},
-     20,
+    {"HighAtTheLimitHolds", MAlarmDefinition::High, 10, 0, 0, 0,
+     {{0, 9.99}, {10, 10}, {20, 9.99}}, 20,
      {"10 A normal>unacknowledged", "20 A unacknowledged>returned-unacknowledged"}},
-    {"LowAtTheLimitHolds",
-     MAlarmDefinition::Low,
-     10,
-     0,
-     0,
-     0,
-     {{0, 10.01}, {10, 10}, {20, 10.01}},
-     20,
+    {"LowAtTheLimitHolds", MAlarmDefinition::Low, 10, 0, 0, 0,
+     {{0, 10.01}, {10, 10}, {20, 10.01}}, 20,
      {"10 A normal>unacknowledged", "20 A unacknowledged>returned-unacknowledged"}},
-    {"HighClearsOnlyPastTheDeadband",
-     MAlarmDefinition::HighHigh,
-     10,
-     2,
-     0,
-     0,
-     {{0, 12}, {10, 8.5}, {20, 8}, {30, 7.99}, {40, 9.5}, {50, 10}},
-     50,
+    {"HighClearsOnlyPastTheDeadband", MAlarmDefinition::HighHigh, 10, 2, 0, 0,
+     {{0, 12}, {10, 8.5}, {20, 8}, {30, 7.99}, {40, 9.5}, {50, 10}}, 50,
      {"0 A normal>unacknowledged", "30 A unacknowledged>returned-unacknowledged",
       "50 A returned-unacknowledged>unacknowledged"}},
-    {"LowClearsOnlyPastTheDeadband",
-     MAlarmDefinition::LowLow,
-     10,
-     2,
-     0,
-     0,
-     {{0, 3}, {10, 12}, {20, 12.01}, {30, 11}, {40, 10}},
-     40,
+    {"LowClearsOnlyPastTheDeadband", MAlarmDefinition::LowLow, 10, 2, 0, 0,
+     {{0, 3}, {10, 12}, {20, 12.01}, {30, 11}, {40, 10}}, 40,
      {"0 A normal>unacknowledged", "20 A unacknowledged>returned-unacknowledged",
       "40 A returned-unacknowledged>unacknowledged"}},
-    {"OnDelayFiresAtItsOwnTime",
-     MAlarmDefinition::High,
-     10,
-     0,
-     5000,
-     0,
-     {{1000, 20}, {3000, 25}},
-     9000,
-     {"6000 A normal>unacknowledged"}},
+    {"OnDelayFiresAtItsOwnTime", MAlarmDefinition::High, 10, 0, 5000, 0,
+     {{1000, 20}, {3000, 25}}, 9000, {"6000 A normal>unacknowledged"}},
     {"OnDelayNotYetDue", MAlarmDefinition::High, 10, 0, 5000, 0, {{1000, 20}}, 5999, {}},
-    {"OnDelayCancelledByAClearValue",
-     MAlarmDefinition::High,
-     10,
-     0,
-     5000,
-     0,
-     {{1000, 20}, {5999, 9}, {6500, 20}},
-     11499,
-     {}},
-    {"OnDelayRestartsAfterACancel",
-     MAlarmDefinition::High,
-     10,
-     0,
-     5000,
-     0,
-     {{1000, 20}, {2000, 9}, {3000, 20}},
-     8000,
-     {"8000 A normal>unacknowledged"}},
-    {"OnDelayDueAtARowFiresBeforeIt",
-     MAlarmDefinition::High,
-     10,
-     0,
-     5000,
-     0,
-     {{1000, 20}, {6000, 0}},
-     6000,
+    {"OnDelayCancelledByAClearValue", MAlarmDefinition::High, 10, 0, 5000, 0,
+     {{1000, 20}, {5999, 9}, {6500, 20}}, 11499, {}},
+    {"OnDelayRestartsAfterACancel", MAlarmDefinition::High, 10, 0, 5000, 0,
+     {{1000, 20}, {2000, 9}, {3000, 20}}, 8000, {"8000 A normal>unacknowledged"}},
+    {"OnDelayDueAtARowFiresBeforeIt", MAlarmDefinition::High, 10, 0, 5000, 0,
+     {{1000, 20}, {6000, 0}}, 6000,
      {"6000 A normal>unacknowledged", "6000 A unacknowledged>returned-unacknowledged"}},
-    {"OffDelayHoldsTheAlarm",
-     MAlarmDefinition::High,
-     10,
-     1,
-     0,
-     3000,
-     {{0, 20}, {1000, 8}, {2000, 9.5}, {3000, 8}},
-     10000,
+    {"OffDelayHoldsTheAlarm", MAlarmDefinition::High, 10, 1, 0, 3000,
+     {{0, 20}, {1000, 8}, {2000, 9.5}, {3000, 8}}, 10000,
      {"0 A normal>unacknowledged", "6000 A unacknowledged>returned-unacknowledged"}},
-    {"OnDelayCountsFromTheReturn",
-     MAlarmDefinition::High,
-     10,
-     0,
-     2000,
-     0,
-     {{0, 20}, {3000, 0}, {4000, 20}},
-     7000,
+    {"AnEndlessOnDelayNeverEnds", MAlarmDefinition::High, 10, 0,
+     std::numeric_limits<qint64>::max(), 0, {{1000, 20}}, std::numeric_limits<qint64>::max(),
+     {}},
+    {"OnDelayCountsFromTheReturn", MAlarmDefinition::High, 10, 0, 2000, 0,
+     {{0, 20}, {3000, 0}, {4000, 20}}, 7000,
      {"2000 A normal>unacknowledged", "3000 A unacknowledged>returned-unacknowledged",
       "6000 A returned-unacknowledged>unacknowledged"}},
 };
+// clang-format on
 
 class EngineSeries : public testing::TestWithParam<Series>
 {
@@ -296,33 +239,25 @@ TEST(Engine, RefusesWhatItCannotTakeAndChangesNothing)
     const MAlarmStatus before = e.status(QStringLiteral("A"));
     const QString A = QStringLiteral("A");
     const QString v = QStringLiteral("v");
+    // clang-format off
     const std::pair<std::function<bool()>, const char *> cases[] = {
-        {[&] {
-             return e.update({{v, 0}}, 999);
-         },
+        {[&] { return e.update({{v, 0}}, 999); },
          "time 999 is earlier than the current time 1000"},
-        {[&] {
-             return e.update({{v, QStringLiteral("high")}}, 1000);
-         },
+        {[&] { return e.advanceTo(-5); }, "time -5 is before 1970"},
+        {[&] { return e.update({{v, QStringLiteral("high")}}, 1000); },
          "field 'v': 'high' is not a number"},
-        {[&] {
-             return e.update({{v, qInf()}}, 1000);
-         },
-         "field 'v': 'inf' is not a number"},
-        {[&] {
-             return e.update({{QStringLiteral("s"), QStringLiteral("maybe")}}, 1000);
-         },
+        {[&] { return e.update({{v, qInf()}}, 1000); }, "field 'v': 'inf' is not a number"},
+        {[&] { return e.update({{QStringLiteral("s"), QStringLiteral("maybe")}}, 1000); },
          "field 's': 'maybe' is neither true nor false"},
         {[&] { return e.acknowledge(QStringLiteral("B"), 1000); }, "unknown alarm 'B'"},
-        {[&] {
-             return e.acknowledge(QStringList{A, QStringLiteral("B")}, 1000);
-         },
+        {[&] { return e.acknowledge(QStringList{A, QStringLiteral("B")}, 1000); },
          "unknown alarm 'B'"},
         {[&] { return e.shelve(A, 0, 1000); }, "alarm 'A': the duration 0 ms is not more than 0"},
         {[&] { return e.shelve(A, std::numeric_limits<qint64>::max(), 1000); },
          "alarm 'A': the duration 9223372036854775807 ms ends beyond the last time"},
         {[&] { return e.restore(1000); }, "no store is set to restore from"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_FALSE(c.first()) << c.second;
         EXPECT_EQ(e.errorString().toStdString(), c.second);
@@ -411,11 +346,11 @@ TEST_P(EngineFigures, CountActivations)
     Recorder r(setOf({alarm(QStringLiteral("A"), QStringLiteral("w"), MAlarmDefinition::High, 1),
                       alarm(QStringLiteral("B"), QStringLiteral("v"), MAlarmDefinition::High, 1)}));
     MAlarmEngine &e = r.engine();
-    ASSERT_TRUE(e.update({{QStringLiteral("w"), 5}}, -1));
     for (qint64 t : f.activations) {
         ASSERT_TRUE(e.update({{QStringLiteral("v"), 5}}, t));
         ASSERT_TRUE(e.update({{QStringLiteral("v"), 0}}, t));
     }
+    ASSERT_TRUE(e.update({{QStringLiteral("w"), 5}}, 5000000)); // A, in a window of its own
     const MAlarmStatistics s = e.statistics();
     EXPECT_EQ(s.activations(QStringLiteral("B")), qint64(f.activations.size()));
     EXPECT_EQ(s.activations(QStringLiteral("A")), 1);
