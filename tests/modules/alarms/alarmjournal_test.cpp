@@ -261,6 +261,11 @@ struct MisfitCase
     QString message;
 };
 
+void PrintTo(const MisfitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class JournalMisfitTest : public JournalFixture<std::tuple<Backend, MisfitCase>>
 {
 protected:
@@ -335,6 +340,11 @@ struct HostileCase
     // Only SQLite keeps a value of another type in a column.
     bool sqliteOnly;
 };
+
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class JournalHostileTest : public JournalFixture<std::tuple<Backend, HostileCase>>
 {
