@@ -280,6 +280,29 @@ TEST_P(SqliteJournalTest, StepAfterASequenceNumberThatIsNoneFails)
     EXPECT_EQ(journal->lastSequence(), -1);
 }
 
+TEST(AlarmJournal, AgentWithoutConnectionFailsEveryCall)
+{
+    MSqlDataAgent agent;
+    MAlarmJournal journal(agent);
+    const QString expected =
+        QStringLiteral("the alarm journal's agent is not connected to a database");
+    EXPECT_FALSE(journal.create());
+    EXPECT_EQ(journal.errorString(), expected);
+    QVector<MAlarmEvent> events{journalEvent(start, QStringLiteral("TankHigh"), State::Normal,
+                                             State::Unacknowledged, 95.0)};
+    QStringList conflicts;
+    QString error;
+    EXPECT_FALSE(journal.store(events, {}, &conflicts, &error));
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(events.at(0).sequence(), 0);
+    bool ok = true;
+    EXPECT_TRUE(journal.read(1, 10, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(journal.count(), -1);
+    QVector<MAlarmStatus> statuses;
+    EXPECT_FALSE(journal.statuses(&statuses, &error));
+}
+
 // Tables made by hand that do not fit: create() and check() refuse them, naming the table
 // and the column.
 struct MisfitCase
