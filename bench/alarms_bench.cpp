@@ -3,8 +3,11 @@
 // Every cycle moves every value across its limit, so that each alarm changes state (active
 // and returned in turns) and each gives one event: the engine's whole path is taken. The
 // quiet cycle gives values that change no state. Ratio runs the two in turns, and its
-// counter `ratio` is the engine's time over the loop's.
+// counter `ratio` is the engine's time over the loop's. Restore100000 is the engine's share of
+// a start after a crash: 100,000 standing alarms taken from a store that holds their statuses
+// in memory (the journal's reading comes on top).
 #include <alarms/malarmengine.h>
+#include <alarms/malarmstore.h>
 
 #include <QHash>
 #include <QVariantHash>
@@ -171,6 +174,56 @@ void BM_Ratio(benchmark::State &state)
     state.counters["ratio"] = double(engineTime.count()) / double(loopTime.count());
 }
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond);
+
+// A store that only gives the statuses it was made with.
+class StatusStore : public MAlarmStore
+{
+public:
+    explicit StatusStore(const QVector<MAlarmStatus> &kept) : kept(kept) {}
+    bool store(QVector<MAlarmEvent> &, const QVector<MAlarmStatus> &, QStringList *,
+               QString *) override
+    {
+        return true;
+    }
+    bool statuses(QVector<MAlarmStatus> *statuses, QString *) override
+    {
+        *statuses = kept;
+        return true;
+    }
+
+private:
+    QVector<MAlarmStatus> kept;
+};
+
+void BM_Restore100000(benchmark::State &state)
+{
+    constexpr int standing = 100000;
+    MAlarmSet set;
+    QVector<MAlarmStatus> statuses;
+    for (int i = 0; i < standing; ++i) {
+        MAlarmDefinition a;
+        a.setName(QStringLiteral("A%1").arg(i));
+        a.setField(fieldName(i));
+        a.setLimit(limit);
+        set.append(a);
+        MAlarmStatus s;
+        s.setAlarm(a.name());
+        s.setState(i % 2 ? MAlarmEvent::Unacknowledged : MAlarmEvent::Shelved);
+        s.setProcessState(MAlarmEvent::Unacknowledged);
+        s.setShelving(i % 2 ? MAlarmStatus::NotShelved : MAlarmStatus::ShelvedFor);
+        s.setShelvedUntil(i % 2 ? 0 : 3600000 + i);
+        s.setValue(60.0);
+        statuses.append(s);
+    }
+    StatusStore store(statuses);
+    for (auto _ : state) {
+        MAlarmEngine engine(set);
+        engine.setStore(&store);
+        if (!engine.restore(1000) || engine.statistics().standingCount() != standing / 2)
+            state.SkipWithError("not restored");
+    }
+}
+BENCHMARK(BM_Restore100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -94,11 +94,13 @@ void EnginePrivate::build(const MAlarmSet &set)
 
 bool EnginePrivate::checkTime(qint64 timeMs)
 {
-    if (timeMs >= state.now)
-        return true;
-    error =
-        QStringLiteral("time %1 is earlier than the current time %2").arg(timeMs).arg(state.now);
-    return false;
+    if (timeMs < 0)
+        error = QStringLiteral("time %1 is before 1970").arg(timeMs);
+    else if (timeMs < state.now)
+        error = QStringLiteral("time %1 is earlier than the current time %2")
+                    .arg(timeMs)
+                    .arg(state.now);
+    return error.isEmpty();
 }
 
 qint64 EnginePrivate::dueOf(int i) const
@@ -107,7 +109,9 @@ qint64 EnginePrivate::dueOf(int i) const
     qint64 due = noTime;
     if (a.since >= 0 && a.hasValue) {
         const Rule &r = rules.at(i);
-        due = a.since + (a.isActive() ? r.offDelay : r.onDelay);
+        const qint64 delay = a.isActive() ? r.offDelay : r.onDelay;
+        // A delay that would end beyond the last time never ends.
+        due = delay < noTime - a.since ? a.since + delay : noTime - 1;
     }
     if (a.shelving == MAlarmStatus::ShelvedFor)
         due = std::min(due, a.shelvedUntil);
@@ -242,7 +246,8 @@ void EnginePrivate::record(int i, MAlarmEvent::State before, qint64 timeMs, cons
 
 bool EnginePrivate::stageValues(const QVariantHash &values)
 {
-    staged.clear();
+    // A host's handler may update the engine from inside an announcement.
+    clearStaged();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!it.value().isValid())
             continue;

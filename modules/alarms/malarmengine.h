@@ -26,9 +26,9 @@ class EnginePrivate;
 /// an event.
 ///
 /// Time comes from the caller, never from a clock, so that a replay of the same values and
-/// actions gives the same events. Every call takes a time in ms since 1970 UTC that must not
-/// be earlier than currentTime(); it first fires the timers (on- and off-delays, the end of
-/// timed shelving) due at or before it, each at its own time, in time order and then in the
+/// actions gives the same events. Every call takes a time in ms since 1970 UTC, 0 or more,
+/// that must not be earlier than currentTime(); it first fires the timers (on- and off-delays, the
+/// end of timed shelving) due at or before it, each at its own time, in time order and then in the
 /// set's order; then it applies its values or its action. Changes at one moment come in the
 /// set's order.
 ///
@@ -51,7 +51,8 @@ class EnginePrivate;
 /// acknowledged"). When the store fails, the call returns false and its events are kept, to
 /// be stored and announced with the next call that reaches the store: none is lost, none is
 /// announced unstored. Events kept so for an alarm that a later conflict takes are dropped:
-/// the stored status wins.
+/// the stored status wins. A call whose store names conflicts 8 times in a row fails, with the
+/// statuses taken and nothing else changed.
 class KELVORA_ALARMS_EXPORT MAlarmEngine : public QObject
 {
     Q_OBJECT

@@ -24,7 +24,9 @@ public:
     /// alarm that has events, in the engine's order), all or nothing, and gives each event
     /// its sequence number. True when stored. False with `conflicts` naming the alarms whose
     /// stored status no longer is the one the events start from (another station changed
-    /// them; nothing stored), or with empty `conflicts` and `error` on a failure. The
+    /// them; nothing stored), or with empty `conflicts` and `error` on a failure. The events
+    /// of one alarm start from the status it has in the store: its state() is the first of
+    /// those events' oldState() (an alarm the store has no status of starts Normal). The
     /// pointers are never null.
     virtual bool store(QVector<MAlarmEvent> &events, const QVector<MAlarmStatus> &statuses,
                        QStringList *conflicts, QString *error) = 0;
@@ -33,9 +35,12 @@ public:
     virtual bool statuses(QVector<MAlarmStatus> *statuses, QString *error) = 0;
 
 protected:
+    /// A store: for derived classes only.
     MAlarmStore() = default;
-    MAlarmStore(const MAlarmStore &) = default;
-    MAlarmStore &operator=(const MAlarmStore &) = default;
+    /// A copy of `other`'s interface part, for derived classes that copy.
+    MAlarmStore(const MAlarmStore &other) = default;
+    /// Assigns the interface part, for derived classes that assign.
+    MAlarmStore &operator=(const MAlarmStore &other) = default;
 };
 
 #endif

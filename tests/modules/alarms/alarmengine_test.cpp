@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -125,6 +126,15 @@ const Series series[] = {
      {{0, 20}, {1000, 8}, {2000, 9.5}, {3000, 8}},
      10000,
      {"0 A normal>unacknowledged", "6000 A unacknowledged>returned-unacknowledged"}},
+    {"AnEndlessOnDelayNeverEnds",
+     MAlarmDefinition::High,
+     10,
+     0,
+     std::numeric_limits<qint64>::max(),
+     0,
+     {{1000, 20}},
+     std::numeric_limits<qint64>::max() - 2,
+     {}},
     {"OnDelayCountsFromTheReturn",
      MAlarmDefinition::High,
      10,
@@ -301,6 +311,7 @@ TEST(Engine, RefusesWhatItCannotTakeAndChangesNothing)
              return e.update({{v, 0}}, 999);
          },
          "time 999 is earlier than the current time 1000"},
+        {[&] { return e.advanceTo(-5); }, "time -5 is before 1970"},
         {[&] {
              return e.update({{v, QStringLiteral("high")}}, 1000);
          },
@@ -360,6 +371,25 @@ TEST(Engine, AnInvalidSetGivesNoAlarms)
 }
 
 // Activations of B at the given times; the figures it must give.
+TEST(Engine, AHandlerMayUpdateAndActFromAnAnnouncement)
+{
+    Recorder r(
+        setOf({alarm(QStringLiteral("A"), QStringLiteral("v"), MAlarmDefinition::High, 10),
+               alarm(QStringLiteral("B"), QStringLiteral("w"), MAlarmDefinition::High, 10)}));
+    MAlarmEngine &e = r.engine();
+    bool once = true;
+    QObject::connect(&e, &MAlarmEngine::eventsOccurred, [&](const QVector<MAlarmEvent> &) {
+        if (!std::exchange(once, false))
+            return;
+        e.acknowledge(QStringLiteral("A"), 5);
+        e.update({{QStringLiteral("w"), 20}}, 6);
+    });
+    ASSERT_TRUE(e.update({{QStringLiteral("v"), 20}, {QStringLiteral("w"), 0}}, 0));
+    ASSERT_TRUE(e.update({{QStringLiteral("v"), 0}}, 10));
+    EXPECT_EQ(r.take(), (Lines{"0 A normal>unacknowledged", "5 A unacknowledged>acknowledged ack",
+                               "6 B normal>unacknowledged", "10 A acknowledged>normal"}));
+}
+
 struct Figures
 {
     const char *name;
@@ -392,11 +422,11 @@ TEST_P(EngineFigures, CountActivations)
     Recorder r(setOf({alarm(QStringLiteral("A"), QStringLiteral("w"), MAlarmDefinition::High, 1),
                       alarm(QStringLiteral("B"), QStringLiteral("v"), MAlarmDefinition::High, 1)}));
     MAlarmEngine &e = r.engine();
-    ASSERT_TRUE(e.update({{QStringLiteral("w"), 5}}, -1));
     for (qint64 t : f.activations) {
         ASSERT_TRUE(e.update({{QStringLiteral("v"), 5}}, t));
         ASSERT_TRUE(e.update({{QStringLiteral("v"), 0}}, t));
     }
+    ASSERT_TRUE(e.update({{QStringLiteral("w"), 5}}, 5000000)); // A, in a window of its own
     const MAlarmStatistics s = e.statistics();
     EXPECT_EQ(s.activations(QStringLiteral("B")), qint64(f.activations.size()));
     EXPECT_EQ(s.activations(QStringLiteral("A")), 1);

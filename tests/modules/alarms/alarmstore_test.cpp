@@ -152,6 +152,31 @@ TEST(AlarmStore, AChangeAnotherStationStoredFirstGivesOneEvent)
     EXPECT_EQ(s.engine.statistics().standingCount(), 2);
 }
 
+TEST(AlarmStore, EndlessConflictsEndTheCall)
+{
+    MemoryStore store;
+    Station s(store);
+    ASSERT_TRUE(s.engine.update({{QStringLiteral("v"), 20}}, 100));
+    store.alwaysConflicting = QStringList{QStringLiteral("A")};
+    EXPECT_FALSE(s.engine.update({{QStringLiteral("v"), 0}, {QStringLiteral("w"), 20}}, 200));
+    EXPECT_EQ(s.engine.errorString(), QStringLiteral("the store named conflicts 8 times in a row"));
+    EXPECT_EQ(store.calls, 9);
+    EXPECT_EQ(store.events.size(), 1);
+    EXPECT_EQ(s.announced.size(), 1);
+}
+
+TEST(AlarmStore, AConflictWithoutAStoredStatusFailsTheCall)
+{
+    MemoryStore store;
+    Station s(store);
+    store.alwaysConflicting = QStringList{QStringLiteral("B")};
+    EXPECT_FALSE(s.engine.update({{QStringLiteral("w"), 20}}, 100));
+    EXPECT_EQ(s.engine.errorString(),
+              QStringLiteral("the store named a conflict of alarm 'B' but has no status of it"));
+    EXPECT_EQ(s.engine.status(QStringLiteral("B")).state(), MAlarmEvent::Normal);
+    EXPECT_TRUE(s.announced.isEmpty());
+}
+
 TEST(AlarmStore, ARestartRestoresStatesAndShelvingTime)
 {
     MemoryStore store;

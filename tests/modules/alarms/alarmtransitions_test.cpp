@@ -8,6 +8,8 @@
 
 #include <QVariantHash>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -346,6 +348,112 @@ std::string rowName(const testing::TestParamInfo<Row> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Diagram, Transition, testing::ValuesIn(rows), rowName);
+
+// Longer ways through the diagram, where what happened underneath a state that took
+// precedence decides the state the alarm returns to. Steps, one a second from 1000 ms:
+// "v=X" and "s=0|1" update, "ack", "shelve" (for 10 s), "once", "unshelve", "oos", "ins",
+// "wait" (advances 20 s).
+struct Timeline
+{
+    const char *name;
+    std::vector<const char *> steps;
+    const char *state;
+    MAlarmStatus::Shelving shelving;
+    qint64 activations;
+};
+
+const Timeline timelines[] = {
+    {"ClearedWhileShelvedThenUnshelved",
+     {"v=20", "shelve", "v=0", "unshelve"},
+     "normal",
+     MAlarmStatus::NotShelved,
+     1},
+    {"HeldAgainWhileOutOfService",
+     {"v=20", "oos", "v=0", "v=20", "ins"},
+     "unacknowledged",
+     MAlarmStatus::NotShelved,
+     2},
+    {"AcknowledgedThenOutOfServiceIsAnnouncedAnew",
+     {"v=20", "ack", "oos", "ins"},
+     "unacknowledged",
+     MAlarmStatus::NotShelved,
+     2},
+    {"RisenWhileSuppressed",
+     {"v=0", "s=1", "v=20", "s=0"},
+     "unacknowledged",
+     MAlarmStatus::NotShelved,
+     1},
+    {"ShelveOnceEndsUnderOutOfService",
+     {"v=20", "once", "oos", "v=0", "ins"},
+     "normal",
+     MAlarmStatus::NotShelved,
+     1},
+    {"ShelveOnceOutlivesAHoldingCondition",
+     {"v=20", "once", "v=25", "oos", "ins"},
+     "shelved",
+     MAlarmStatus::ShelvedOnce,
+     1},
+    {"ShelveEndsUnderSuppression",
+     {"v=20", "shelve", "s=1", "wait", "s=0"},
+     "unacknowledged",
+     MAlarmStatus::NotShelved,
+     2},
+    {"SuppressionEndsUnderAShelve",
+     {"v=20", "shelve", "s=1", "s=0"},
+     "shelved",
+     MAlarmStatus::ShelvedFor,
+     1},
+    {"ReturnedThenAcknowledgedWhileHeld",
+     {"v=20", "v=0", "v=20", "ack", "v=0"},
+     "normal",
+     MAlarmStatus::NotShelved,
+     2},
+};
+
+class Way : public testing::TestWithParam<Timeline>
+{
+};
+
+TEST_P(Way, EndsWhereTheDiagramLeadsIt)
+{
+    Recorder r(oneAlarm());
+    MAlarmEngine &e = r.engine();
+    const QString a = QStringLiteral("A");
+    qint64 t = 0;
+    for (const char *step : GetParam().steps) {
+        const std::string s = step;
+        t += 1000;
+        bool done = false;
+        if (s.rfind("v=", 0) == 0)
+            done = e.update({{QStringLiteral("v"), std::stod(s.substr(2))}}, t);
+        else if (s.rfind("s=", 0) == 0)
+            done = e.update({{QStringLiteral("s"), s == "s=1"}}, t);
+        else if (s == "ack")
+            done = e.acknowledge(a, t);
+        else if (s == "shelve")
+            done = e.shelve(a, 10000, t);
+        else if (s == "once")
+            done = e.shelveOnce(a, t);
+        else if (s == "unshelve")
+            done = e.unshelve(a, t);
+        else if (s == "oos")
+            done = e.setOutOfService(a, t);
+        else if (s == "ins")
+            done = e.setInService(a, t);
+        else if (s == "wait")
+            done = e.advanceTo(t += 20000);
+        ASSERT_TRUE(done) << step << ": " << e.errorString().toStdString();
+    }
+    const MAlarmStatus status = e.status(a);
+    EXPECT_EQ(MAlarmEvent::stateName(status.state()).toStdString(), GetParam().state);
+    EXPECT_EQ(status.shelving(), GetParam().shelving);
+    EXPECT_EQ(e.statistics().activations(a), GetParam().activations);
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagram, Way, testing::ValuesIn(timelines),
+                         [](const testing::TestParamInfo<Timeline> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every state against every event: the table leaves none out.
 TEST(TransitionTable, IsComplete)

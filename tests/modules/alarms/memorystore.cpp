@@ -11,6 +11,7 @@ bool MemoryStore::store(QVector<MAlarmEvent> &batch, const QVector<MAlarmStatus>
         *error = QStringLiteral("disk full");
         return false;
     }
+    *conflicts = alwaysConflicting;
     QSet<QString> checked;
     for (const MAlarmEvent &e : qAsConst(batch)) {
         if (checked.contains(e.alarm()))
@@ -19,7 +20,7 @@ bool MemoryStore::store(QVector<MAlarmEvent> &batch, const QVector<MAlarmStatus>
         const auto stored = kept.constFind(e.alarm());
         const MAlarmEvent::State state =
             stored == kept.cend() ? MAlarmEvent::Normal : stored.value().state();
-        if (state != e.oldState())
+        if (state != e.oldState() && !conflicts->contains(e.alarm()))
             conflicts->append(e.alarm());
     }
     if (!conflicts->isEmpty())

@@ -26,6 +26,9 @@ public:
     QHash<QString, MAlarmStatus> kept;
     /// How many calls of store() fail (with "disk full") before one succeeds again.
     int failures = 0;
+    /// Alarms store() names as conflicts every time, whatever is stored: a store that another
+    /// station keeps changing, or one that misbehaves.
+    QStringList alwaysConflicting;
     /// How many times store() was called.
     int calls = 0;
 };
