@@ -22,11 +22,11 @@ PgCluster PgCluster::fromEnvironment()
     return cluster;
 }
 
-PgCluster PgCluster::spare() const
+PgCluster PgCluster::spare(int number) const
 {
     PgCluster other = *this;
-    other.dir += QStringLiteral("-spare");
-    other.port += 20000;
+    other.dir += number == 0 ? QStringLiteral("-spare") : QStringLiteral("-spare%1").arg(number);
+    other.port += 20000 + 2500 * number;
     return other;
 }
 

@@ -28,9 +28,9 @@ struct PgCluster
 
     // From the environment; empty `dir` when it is not set.
     static PgCluster fromEnvironment();
-    // A second cluster beside this one (folder and port of its own), for a test that stops
-    // its server.
-    PgCluster spare() const;
+    // Another cluster beside this one (folder and port of its own), for a test that stops
+    // its server: spare `number` 0, 1, ... for tests that may run at the same time.
+    PgCluster spare(int number = 0) const;
     // The connection text of `database` as the test role, its password included.
     QString connection(const QString &database) const;
     // The test role's password, read from the cluster folder.

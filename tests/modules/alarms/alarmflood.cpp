@@ -16,6 +16,8 @@
 #include <QVariantHash>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,10 @@ int main(int argc, char **argv)
     const int count = args.value(2).toInt(&ok);
     if (args.size() != 3 || !ok || count < 1 || count > 10000)
         return fail(QStringLiteral("usage: alarmflood DATABASE COUNT (1 to 10000)"));
+
+    // The smallest pipe Linux gives: the host gets at most a page of lines ahead of whoever
+    // reads them, so that a reader that kills it after some lines kills it in its flood.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
 
     MAlarmSet set;
     for (const char *name : {"Held", "Acked", "Shelf"})

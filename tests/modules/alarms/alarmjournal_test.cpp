@@ -252,6 +252,57 @@ TEST_P(JournalTest, EventsThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(journal->read(1, 1, &ok).value(0).comment(), QString(2000, QLatin1Char('c')));
 }
 
+// The highest sequence number is a text: the step fails, naming the table, and writes nothing.
+// Only SQLite lets a text into a BIGINT column.
+using SqliteJournalTest = JournalFixture<Backend>;
+
+TEST_P(SqliteJournalTest, StepAfterASequenceNumberThatIsNoneFails)
+{
+    QString error;
+    ASSERT_TRUE(runStatements(agent,
+                              {QStringLiteral("INSERT INTO alarm_events VALUES ('many', 0, 'A', "
+                                              "'normal', 'normal', NULL, '', '', '', '')")},
+                              &error))
+        << qPrintable(error);
+    QVector<MAlarmEvent> events{journalEvent(start, QStringLiteral("TankHigh"), State::Normal,
+                                             State::Unacknowledged, 95.0)};
+    QStringList conflicts;
+    EXPECT_FALSE(journal->store(events,
+                                {journalStatus(QStringLiteral("TankHigh"), State::Unacknowledged,
+                                               State::Unacknowledged, start, 95.0)},
+                                &conflicts, &error));
+    EXPECT_TRUE(conflicts.isEmpty());
+    EXPECT_NE(error.indexOf(QStringLiteral(
+                  "alarm journal table 'alarm_events' holds a sequence number that is not one")),
+              -1)
+        << qPrintable(error);
+    EXPECT_EQ(journalRows(agent, selectStatus), QStringList());
+    EXPECT_EQ(journal->lastSequence(), -1);
+}
+
+TEST(AlarmJournal, AgentWithoutConnectionFailsEveryCall)
+{
+    MSqlDataAgent agent;
+    MAlarmJournal journal(agent);
+    const QString expected =
+        QStringLiteral("the alarm journal's agent is not connected to a database");
+    EXPECT_FALSE(journal.create());
+    EXPECT_EQ(journal.errorString(), expected);
+    QVector<MAlarmEvent> events{journalEvent(start, QStringLiteral("TankHigh"), State::Normal,
+                                             State::Unacknowledged, 95.0)};
+    QStringList conflicts;
+    QString error;
+    EXPECT_FALSE(journal.store(events, {}, &conflicts, &error));
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(events.at(0).sequence(), 0);
+    bool ok = true;
+    EXPECT_TRUE(journal.read(1, 10, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(journal.count(), -1);
+    QVector<MAlarmStatus> statuses;
+    EXPECT_FALSE(journal.statuses(&statuses, &error));
+}
+
 // Tables made by hand that do not fit: create() and check() refuse them, naming the table
 // and the column.
 struct MisfitCase
@@ -260,6 +311,11 @@ struct MisfitCase
     QString events;
     QString message;
 };
+
+void PrintTo(const MisfitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class JournalMisfitTest : public JournalFixture<std::tuple<Backend, MisfitCase>>
 {
@@ -336,6 +392,11 @@ struct HostileCase
     bool sqliteOnly;
 };
 
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class JournalHostileTest : public JournalFixture<std::tuple<Backend, HostileCase>>
 {
 protected:
@@ -358,8 +419,6 @@ TEST_P(JournalHostileTest, BadRowFailsNamingTableRowAndColumn)
 {
     const Backend backend = std::get<0>(GetParam());
     const HostileCase &c = std::get<1>(GetParam());
-    if (c.sqliteOnly && backend == Backend::PostgreSQL)
-        return;
     QString row = backend == Backend::SQLite && !c.sqliteRow.isEmpty() ? c.sqliteRow : c.row;
     row.replace(QStringLiteral("HUGE"), hugeText(backend, 1000000));
     row.replace(QStringLiteral("LONG"), hugeText(backend, 5000));
@@ -436,8 +495,25 @@ const HostileCase hostileCases[] = {
      "table 'alarm_status', row 2, column alarm: is longer than 200 characters", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, JournalHostileTest, onBothBackends(hostileCases),
+// Every case on SQLite, those PostgreSQL's column types let in on it too.
+std::vector<std::tuple<Backend, HostileCase>> hostileRuns()
+{
+    std::vector<std::tuple<Backend, HostileCase>> runs;
+    for (const HostileCase &c : hostileCases) {
+        runs.emplace_back(Backend::SQLite, c);
+        if (!c.sqliteOnly)
+            runs.emplace_back(Backend::PostgreSQL, c);
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, JournalHostileTest, testing::ValuesIn(hostileRuns()),
                          backendCaseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqliteJournalTest, testing::Values(Backend::SQLite),
+                         [](const testing::TestParamInfo<Backend> &info) {
+                             return std::string(backendName(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Backends, JournalTest,
                          testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -123,8 +123,9 @@ TEST(AlarmStations, AcknowledgementOnOneStationReachesTheOther)
 // its events, the next one stores them, and nothing is announced unstored.
 TEST(AlarmStations, StepsAfterAServerRestartStoreWhatWasKept)
 {
-    PgCluster spare = PgCluster::fromEnvironment().spare();
-    ASSERT_NE(spare.port, 20000) << "KELVORA_PG is not set: run the tests through ctest";
+    // Not the SQL tests' spare cluster: they may stop theirs at the same time.
+    PgCluster spare = PgCluster::fromEnvironment().spare(1);
+    ASSERT_NE(spare.port, 22500) << "KELVORA_PG is not set: run the tests through ctest";
     ASSERT_TRUE(spare.control(QStringLiteral("setup"))) << "cannot start a PostgreSQL cluster";
     struct Cleanup
     {
