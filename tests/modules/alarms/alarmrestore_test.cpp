@@ -131,6 +131,36 @@ bool parseTold(const QByteArray &line, ToldEvent *told)
     return sequenceOk && timeOk;
 }
 
+// The flooding host left to finish, and given no count: exit codes and output as it says.
+TEST(AlarmCrash, FloodingHostRunToItsEnd)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess host;
+    host.start(QStringLiteral(KELVORA_ALARMFLOOD),
+               {folder.filePath(QStringLiteral("flood.db")), QStringLiteral("3")});
+    ASSERT_TRUE(host.waitForFinished(5000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+    EXPECT_EQ(QString::fromUtf8(host.readAllStandardOutput()),
+              QStringLiteral("1 1700000000000 Held normal unacknowledged\n"
+                             "2 1700000000000 Acked normal unacknowledged\n"
+                             "3 1700000000000 Shelf normal unacknowledged\n"
+                             "4 1700000000001 Acked unacknowledged acknowledged\n"
+                             "5 1700000000002 Shelf unacknowledged shelved\n"
+                             "6 1700000000010 A0000 normal unacknowledged\n"
+                             "7 1700000000011 A0001 normal unacknowledged\n"
+                             "8 1700000000012 A0002 normal unacknowledged\n"
+                             "done\n"));
+
+    host.start(QStringLiteral(KELVORA_ALARMFLOOD), {folder.filePath(QStringLiteral("x.db"))});
+    ASSERT_TRUE(host.waitForFinished(5000));
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_EQ(host.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(host.readAllStandardError(),
+              QByteArray("alarmflood: usage: alarmflood DATABASE COUNT (1 to 10000)\n"));
+}
+
 // The host floods 1,000 activations, one update each, and is killed with SIGKILL once it has
 // announced 300 of them. Everything it announced is in the journal, in order; a new engine on
 // the journal shows what was stored, the acknowledged alarm acknowledged, and the shelving

@@ -171,10 +171,18 @@ public:
 
     ~Station()
     {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000))
+        if (process.state() != QProcess::NotRunning && finish() != 0)
             process.kill();
         process.waitForFinished(5000);
+    }
+
+    // Ends its input; its exit code, or -1 when it does not end within five seconds.
+    int finish()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
     }
 
     void send(const QString &command)
@@ -244,6 +252,11 @@ TEST(AlarmStations, TwoStationsAcknowledgingAtOnceGiveOneAcknowledgement)
                         refused.contains(QStringLiteral("already acknowledged")))
                 << "round " << round << ": " << qPrintable(refused);
         }
+    }
+
+    for (auto &station : stations) {
+        EXPECT_EQ(station->finish(), 0);
+        EXPECT_EQ(station->process.readAllStandardError(), QByteArray());
     }
 
     bool ok = false;
