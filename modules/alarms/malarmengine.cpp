@@ -111,7 +111,7 @@ qint64 EnginePrivate::dueOf(int i) const
         const Rule &r = rules.at(i);
         const qint64 delay = a.isActive() ? r.offDelay : r.onDelay;
         // A delay that would end beyond the last time never ends.
-        due = delay < noTime - a.since ? a.since + delay : noTime - 1;
+        due = delay < noTime - a.since ? a.since + delay : noTime;
     }
     if (a.shelving == MAlarmStatus::ShelvedFor)
         due = std::min(due, a.shelvedUntil);
