@@ -67,29 +67,40 @@ Q_ALWAYS_INLINE int variantTypeNumber(const QVariant &v)
     return int(v.data_ptr().type);
 }
 
-Q_ALWAYS_INLINE bool variantIsInvalid(const QVariant &v)
+// Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
+// QChar (the types numbered 1 to 7 on both Qts) in place: a value that needs no destruction,
+// which copyTrivialVariant() copies. Both members are read before either is tested.
+Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 {
-    return variantTypeNumber(v) == QMetaType::UnknownType;
+    const QVariant::Private &d = v.data_ptr();
+    const int type = int(d.type);
+    return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
 }
 
-Q_ALWAYS_INLINE bool variantIsShared(const QVariant &v)
+// The int, double or bool a variant holds; false, and `out` untouched, when the variant holds
+// another type. The flag and the type are tested in one expression, which the compiler reads
+// as one word.
+template <typename T, QMetaType::Type type>
+Q_ALWAYS_INLINE bool variantHolds(const QVariant &v, T &out)
 {
-    return v.data_ptr().is_shared;
-}
-
-Q_ALWAYS_INLINE bool variantIsNullFlag(const QVariant &v)
-{
-    return v.data_ptr().is_null;
-}
-
-template <typename T> Q_ALWAYS_INLINE T inPlaceValue(const QVariant &v)
-{
+    const QVariant::Private &d = v.data_ptr();
+    if (d.is_shared || d.type != type)
+        return false;
     if constexpr (std::is_same_v<T, int>)
-        return v.data_ptr().data.i;
+        out = d.data.i;
     else if constexpr (std::is_same_v<T, double>)
-        return v.data_ptr().data.d;
+        out = d.data.d;
     else
-        return v.data_ptr().data.b;
+        out = d.data.b;
+    return true;
+}
+
+// The text a variant holds, or null when it holds another type.
+Q_ALWAYS_INLINE const QString *heldText(const QVariant &v)
+{
+    if (v.data_ptr().type != QMetaType::QString)
+        return nullptr;
+    return static_cast<const QString *>(v.constData());
 }
 
 #elif KELVORA_VARIANT_LAYOUT == 604
@@ -119,64 +130,74 @@ Q_ALWAYS_INLINE int variantTypeNumber(const QVariant &v)
     return iface ? iface->typeId.loadRelaxed() : int(QMetaType::UnknownType);
 }
 
-Q_ALWAYS_INLINE bool variantIsInvalid(const QVariant &v)
+Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 {
-    return !v.data_ptr().typeInterface();
+    const QVariant::Private &d = v.data_ptr();
+    if (d.is_shared)
+        return false;
+    if (!d.typeInterface())
+        return true;
+    // A type without a number yet is not one of these.
+    const int type = variantTypeNumber(v);
+    return type >= QMetaType::Bool && type <= QMetaType::QChar;
 }
 
-Q_ALWAYS_INLINE bool variantIsShared(const QVariant &v)
+template <typename T, QMetaType::Type type>
+Q_ALWAYS_INLINE bool variantHolds(const QVariant &v, T &out)
 {
-    return v.data_ptr().is_shared;
+    const QVariant::Private &d = v.data_ptr();
+    if (d.is_shared || variantTypeNumber(v) != type)
+        return false;
+    out = *static_cast<const T *>(d.storage());
+    return true;
 }
 
-Q_ALWAYS_INLINE bool variantIsNullFlag(const QVariant &v)
+Q_ALWAYS_INLINE const QString *heldText(const QVariant &v)
 {
-    return v.data_ptr().is_null;
-}
-
-template <typename T> Q_ALWAYS_INLINE T inPlaceValue(const QVariant &v)
-{
-    return *static_cast<const T *>(v.data_ptr().storage());
+    if (variantTypeNumber(v) != QMetaType::QString)
+        return nullptr;
+    return static_cast<const QString *>(v.constData());
 }
 
 #elif KELVORA_VARIANT_LAYOUT == 0
 
-// Through Qt's public interface: the type, the value behind constData(); no value counts as
-// kept apart from the variant (none is read from a layout that is not known).
+// Through Qt's public interface: the type number userType() gives, the value behind
+// constData().
 Q_ALWAYS_INLINE int variantTypeNumber(const QVariant &v)
 {
     return v.userType();
 }
 
-Q_ALWAYS_INLINE bool variantIsInvalid(const QVariant &v)
+// userType() gives every valid type its number. Trivial here means no more than that an
+// assignment copies the value cheaply: copyTrivialVariant() assigns.
+Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
 {
-    return !v.isValid();
+    const int type = v.userType();
+    return type >= QMetaType::UnknownType && type <= QMetaType::QChar;
 }
 
-Q_ALWAYS_INLINE bool variantIsShared(const QVariant &)
+template <typename T, QMetaType::Type type>
+Q_ALWAYS_INLINE bool variantHolds(const QVariant &v, T &out)
 {
-    return false;
+    if (variantTypeNumber(v) != type)
+        return false;
+    out = *static_cast<const T *>(v.constData());
+    return true;
 }
 
-template <typename T> Q_ALWAYS_INLINE T inPlaceValue(const QVariant &v)
+Q_ALWAYS_INLINE const QString *heldText(const QVariant &v)
 {
-    return *static_cast<const T *>(v.constData());
+    if (variantTypeNumber(v) != QMetaType::QString)
+        return nullptr;
+    return static_cast<const QString *>(v.constData());
 }
 
 #else
 #error "KELVORA_VARIANT_LAYOUT names no known layout of QVariant"
 #endif
 
-// The int, double or bool a variant holds; false, and `out` untouched, when the variant holds
-// another type. Always inline, as the evaluation of a decision reads its values with them.
-template <typename T, int typeNumber> Q_ALWAYS_INLINE bool variantHolds(const QVariant &v, T &out)
-{
-    if (variantIsShared(v) || variantTypeNumber(v) != typeNumber)
-        return false;
-    out = inPlaceValue<T>(v);
-    return true;
-}
-
+// The int, double or bool a variant holds (see variantHolds above). Always inline, as the
+// evaluation of a decision reads its values with them.
 Q_ALWAYS_INLINE bool variantHoldsInt(const QVariant &v, int &out)
 {
     return variantHolds<int, QMetaType::Int>(v, out);
@@ -192,28 +213,6 @@ Q_ALWAYS_INLINE bool variantHoldsBool(const QVariant &v, bool &out)
     return variantHolds<bool, QMetaType::Bool>(v, out);
 }
 
-// The text a variant holds, or null when it holds another type.
-Q_ALWAYS_INLINE const QString *heldText(const QVariant &v)
-{
-    if (variantTypeNumber(v) != QMetaType::QString)
-        return nullptr;
-    return static_cast<const QString *>(v.constData());
-}
-
-// Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
-// QChar (the types numbered 1 to 7 on both Qts) in place: a value that needs no destruction,
-// which copyTrivialVariant() copies.
-Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
-{
-    if (variantIsShared(v))
-        return false;
-    if (variantIsInvalid(v))
-        return true;
-    // A type without a number yet is not one of these.
-    const int type = variantTypeNumber(v);
-    return type >= QMetaType::Bool && type <= QMetaType::QChar;
-}
-
 #if KELVORA_VARIANT_LAYOUT != 0
 
 // Whether `a` and `b` both hold text, share its data (the same characters, read by address)
@@ -222,7 +221,7 @@ Q_ALWAYS_INLINE bool sharesText(const QVariant &a, const QVariant &b)
 {
     const QString *x = heldText(a);
     const QString *y = x ? heldText(b) : nullptr;
-    return y && sameText(*x, *y) && variantIsNullFlag(a) == variantIsNullFlag(b);
+    return y && sameText(*x, *y) && a.data_ptr().is_null == b.data_ptr().is_null;
 }
 
 // Whether `a` and `b` agree in the word after their storage, which holds their type and
