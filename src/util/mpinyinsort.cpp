@@ -79,21 +79,21 @@ quint32 sortCode(QChar initial, QChar character)
 class SortOrder
 {
 public:
-    explicit SortOrder(const std::vector<quint32> &codes) : m_codes(codes.data()) {}
+    explicit SortOrder(const std::vector<quint32> &all) : codes(all.data()) {}
 
     bool operator()(const SortEntry &a, const SortEntry &b) const
     {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const quint32 *const first = m_codes + a.offset;
-        const quint32 *const second = m_codes + b.offset;
+        const quint32 *const first = codes + a.offset;
+        const quint32 *const second = codes + b.offset;
         return std::lexicographical_compare(
             first + std::min(a.length, prefixLength), first + a.length,
             second + std::min(b.length, prefixLength), second + b.length);
     }
 
 private:
-    const quint32 *m_codes;
+    const quint32 *codes;
 };
 
 SortEntry makeEntry(const QString &text, const QString &key, int index, std::vector<quint32> &codes)
