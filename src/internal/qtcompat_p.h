@@ -200,10 +200,10 @@ class Utf8Decoder
 public:
     explicit Utf8Decoder(bool keepInitialBom = false)
 #if QT_VERSION_MAJOR >= 6
-        : m_decoder(keepInitialBom ? QStringConverter::Flag::ConvertInitialBom
-                                   : QStringConverter::Flag::Default)
+        : decoder(keepInitialBom ? QStringConverter::Flag::ConvertInitialBom
+                                 : QStringConverter::Flag::Default)
 #else
-        : m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder(
+        : decoder(QTextCodec::codecForName("UTF-8")->makeDecoder(
               keepInitialBom ? QTextCodec::IgnoreHeader : QTextCodec::DefaultConversion))
 #endif
     {
@@ -212,9 +212,9 @@ public:
     QString decode(const char *bytes, qsizetype size)
     {
 #if QT_VERSION_MAJOR >= 6
-        return m_decoder.decode(QByteArrayView(bytes, size));
+        return decoder.decode(QByteArrayView(bytes, size));
 #else
-        return m_decoder->toUnicode(bytes, int(size));
+        return decoder->toUnicode(bytes, int(size));
 #endif
     }
     QString decode(const QByteArray &bytes)
@@ -226,18 +226,18 @@ public:
     bool hasError() const
     {
 #if QT_VERSION_MAJOR >= 6
-        return m_decoder.hasError();
+        return decoder.hasError();
 #else
-        return m_decoder->hasFailure();
+        return decoder->hasFailure();
 #endif
     }
     // Whether the last piece ended inside a sequence.
     bool needsMoreData() const
     {
 #if QT_VERSION_MAJOR >= 6
-        return m_decoder.needsMoreData();
+        return decoder.needsMoreData();
 #else
-        return m_decoder->needsMoreData();
+        return decoder->needsMoreData();
 #endif
     }
 
@@ -250,9 +250,9 @@ private:
         explicit Decoder(Flags flags) : QStringDecoder(Utf8, flags) {}
         bool needsMoreData() const { return state.remainingChars > 0; }
     };
-    Decoder m_decoder;
+    Decoder decoder;
 #else
-    std::unique_ptr<QTextDecoder> m_decoder;
+    std::unique_ptr<QTextDecoder> decoder;
 #endif
 };
 
