@@ -24,4 +24,8 @@ int runRender(const QStringList &args);
 // "DECISION.xml --modbus HOST:PORT --map MAP.xml" (built with the Modbus module).
 int runWatch(const QStringList &args);
 
+// Replays a recorded series of values and actions through a saved alarm set:
+// "CONFIG.xml --csv VALUES.csv [--summary]" (built with the alarms module).
+int runAlarms(const QStringList &args);
+
 #endif

@@ -34,6 +34,10 @@ const Command commands[] = {
     {"render", runRender, true,
      "render FILE.xml -o OUT.png|OUT.svg [--size WxH] [--history CONNECTION --from T --to T]\n"
      "                       draw a saved curve group"},
+#ifdef KELVORA_TOOL_ALARMS
+    {"alarms", runAlarms, false,
+     "alarms CONFIG.xml --csv VALUES.csv [--summary]  replay a series through alarms"},
+#endif
 #ifdef KELVORA_TOOL_WATCH
     {"watch", runWatch, false,
      "watch DECISION.xml --modbus HOST:PORT --map MAP.xml  a decision's color for live values"},

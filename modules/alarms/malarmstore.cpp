@@ -1,0 +1,3 @@
+#include "alarms/malarmstore.h"
+
+MAlarmStore::~MAlarmStore() = default;
