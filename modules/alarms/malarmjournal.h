@@ -74,12 +74,14 @@ public:
     /// does not fit, naming the table and the column.
     bool create();
     /// Checks that both tables exist with their columns of fitting types. False with
-    /// errorString() naming the table and what it lacks. The other calls check once, too.
+    /// errorString() naming the table and what it lacks. The other calls check once, too, and
+    /// again after a call that failed (when the agent also opens a lost connection again).
     bool check();
 
     /// Stores one engine step (see the class and MAlarmStore): all of it or, on a conflict
     /// or an error, nothing. Events whose texts exceed their limits, or whose states are not
-    /// states, are refused before anything is written.
+    /// states, are refused before anything is written; a comment beyond maxCommentLength is
+    /// cut to it in `events`.
     bool store(QVector<MAlarmEvent> &events, const QVector<MAlarmStatus> &statuses,
                QStringList *conflicts, QString *error) override;
     /// The stored status of every alarm, by name, at most maxAlarms of them. The journal
@@ -120,8 +122,8 @@ public:
     static constexpr int maxAlarms = 1000000;
 
 signals:
-    /// Another station stored events on the same PostgreSQL journal: `events`, in order, read
-    /// after its notification.
+    /// Another station stored events on the same PostgreSQL journal: `events`, in order (at
+    /// most maxReadRows at a time), read after its notification.
     void eventsArrived(const QVector<MAlarmEvent> &events);
 
 private:

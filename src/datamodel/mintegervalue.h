@@ -8,7 +8,9 @@
 /// The values an integer value type holds: from `lowest` to `highest`.
 struct MIntegerRange
 {
+    /// The smallest value, 0 for the unsigned types.
     qlonglong lowest = 0;
+    /// The largest value.
     qulonglong highest = 0;
 };
 

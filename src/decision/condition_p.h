@@ -5,6 +5,7 @@
 // the public interface.
 
 #include "decision/mdecisionitem.h"
+#include "decision/variantaccess_p.h"
 #include "internal/qtcompat_p.h"
 
 #include <QVariant>

@@ -10,6 +10,7 @@
 #include "decision/condition_p.h"
 #include "decision/mbasedecision.h"
 #include "decision/mdecisionitem.h"
+#include "decision/variantaccess_p.h"
 #include "internal/prefetch_p.h"
 #include "internal/qtcompat_p.h"
 

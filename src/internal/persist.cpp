@@ -1,5 +1,6 @@
 #include "internal/persist_p.h"
 
+#include "internal/persistfont_p.h"
 #include "internal/qtcompat_p.h"
 
 #include <QColor>

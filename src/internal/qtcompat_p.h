@@ -4,20 +4,19 @@
 // Everything that differs between Qt 5.15 and Qt 6, in one place: the library, the modules,
 // kelvora-tool, the examples, the tests, the benchmarks and the fuzz targets call these (through
 // the kelvora_compat target) and need no test of the Qt version. Not part of the public
-// interface, and not installed.
+// interface, and not installed. The one exception, the reads of QVariant's private layout
+// that a decision's evaluation makes, lives beside it in decision/variantaccess_p.h, where
+// CMake picks it by the Qt's minor version.
 
 #include <QByteArray>
 #include <QDataStream>
-#include <QFont>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
 
-#include <cstring>
 #include <memory>
-#include <type_traits>
 
 #if QT_VERSION_MAJOR >= 6
 #include <QStringDecoder>
@@ -100,78 +99,6 @@ inline int typeIdFromQt5Number(int number)
     return number;
 }
 
-#if QT_VERSION_MAJOR >= 6
-// The type number of a variant's value, read inline from its type's interface, where Qt 6's
-// QVariant::Private::typeId() is a call: 0 for an invalid variant, and for a type that has
-// no number yet (never a built-in type, whose interfaces carry theirs from the start).
-Q_ALWAYS_INLINE int variantTypeNumber(const QVariant::Private &d)
-{
-    const QtPrivate::QMetaTypeInterface *iface = d.typeInterface();
-    return iface ? iface->typeId.loadRelaxed() : int(QMetaType::UnknownType);
-}
-#endif
-
-// The int, double or bool a variant holds, read in place without a call into Qt; false, and
-// `out` untouched, when the variant holds another type. Always inline, as the evaluation of a
-// decision reads its values with them.
-Q_ALWAYS_INLINE bool variantHoldsInt(const QVariant &v, int &out)
-{
-    const QVariant::Private &d = v.data_ptr();
-#if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || variantTypeNumber(d) != QMetaType::Int)
-        return false;
-    out = *static_cast<const int *>(d.storage());
-#else
-    if (d.is_shared || d.type != QMetaType::Int)
-        return false;
-    out = d.data.i;
-#endif
-    return true;
-}
-
-Q_ALWAYS_INLINE bool variantHoldsDouble(const QVariant &v, double &out)
-{
-    const QVariant::Private &d = v.data_ptr();
-#if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || variantTypeNumber(d) != QMetaType::Double)
-        return false;
-    out = *static_cast<const double *>(d.storage());
-#else
-    if (d.is_shared || d.type != QMetaType::Double)
-        return false;
-    out = d.data.d;
-#endif
-    return true;
-}
-
-Q_ALWAYS_INLINE bool variantHoldsBool(const QVariant &v, bool &out)
-{
-    const QVariant::Private &d = v.data_ptr();
-#if QT_VERSION_MAJOR >= 6
-    if (d.is_shared || variantTypeNumber(d) != QMetaType::Bool)
-        return false;
-    out = *static_cast<const bool *>(d.storage());
-#else
-    if (d.is_shared || d.type != QMetaType::Bool)
-        return false;
-    out = d.data.b;
-#endif
-    return true;
-}
-
-// The text a variant holds, or null when it holds another type.
-Q_ALWAYS_INLINE const QString *heldText(const QVariant &v)
-{
-#if QT_VERSION_MAJOR >= 6
-    if (variantTypeNumber(v.data_ptr()) != QMetaType::QString)
-        return nullptr;
-#else
-    if (v.data_ptr().type != QMetaType::QString)
-        return nullptr;
-#endif
-    return static_cast<const QString *>(v.constData());
-}
-
 // Whether `s` has the very text of `kept`, compared by address, without reading it. While
 // `kept` lives it shares its text, so the text cannot change in place: any assignment or edit
 // of `s` gives it other text data, whose address differs from the one `kept` holds alive.
@@ -188,72 +115,6 @@ Q_ALWAYS_INLINE bool sameText(const QString &s, const QString &kept)
 #endif
 }
 
-// Whether `a` and `b` both hold text, share its data (the same characters, read by address)
-// and agree on being null, so that `a` is already what an assignment of `b` gives.
-Q_ALWAYS_INLINE bool sharesText(const QVariant &a, const QVariant &b)
-{
-    const QString *x = heldText(a);
-    const QString *y = x ? heldText(b) : nullptr;
-    return y && sameText(*x, *y) && a.data_ptr().is_null == b.data_ptr().is_null;
-}
-
-// Whether a variant is invalid or holds a bool, a number of 32 or 64 bits, a double or a
-// QChar (the types numbered 1 to 7 on both Qts) in place: a value that a plain copy of its
-// storage (QVariant::data_ptr()) duplicates, and that needs no destruction.
-Q_ALWAYS_INLINE bool variantIsTrivial(const QVariant &v)
-{
-    const QVariant::Private &d = v.data_ptr();
-#if QT_VERSION_MAJOR >= 6
-    if (d.is_shared)
-        return false;
-    if (!d.typeInterface())
-        return true;
-    // A type without a number yet is not one of these.
-    const int type = variantTypeNumber(d);
-    return type >= QMetaType::Bool && type <= QMetaType::QChar;
-#else
-    const int type = int(d.type);
-    return !d.is_shared && type >= QMetaType::UnknownType && type <= QMetaType::QChar;
-#endif
-}
-
-// Whether `a` and `b` agree in the word after their storage, which holds their type and
-// flags: of a trivial variant (see variantIsTrivial), the other is then trivial too.
-Q_ALWAYS_INLINE bool sameTypeWord(const QVariant &a, const QVariant &b)
-{
-#if QT_VERSION_MAJOR >= 6
-    using Word = quintptr;
-#else
-    using Word = quint32;
-#endif
-    constexpr std::size_t offset = sizeof(QVariant::Private::data);
-    static_assert(offset + sizeof(Word) <= sizeof(QVariant::Private));
-    Word x;
-    Word y;
-    std::memcpy(&x, reinterpret_cast<const char *>(&a.data_ptr()) + offset, sizeof(Word));
-    std::memcpy(&y, reinterpret_cast<const char *>(&b.data_ptr()) + offset, sizeof(Word));
-    return x == y;
-}
-
-// Whether `a` and `b` are the same bytes: the same type and flags and the same storage, a
-// value in place or the same shared data. An assignment of `b` to `a` then changes nothing:
-// `a` holds its own reference to whatever `b` refers to.
-Q_ALWAYS_INLINE bool sameVariantBytes(const QVariant &a, const QVariant &b)
-{
-    return std::memcmp(&a.data_ptr(), &b.data_ptr(), sizeof(QVariant::Private)) == 0;
-}
-
-// Copies the value of `from` into `to`, both trivial (see variantIsTrivial), as one block:
-// neither needs a reference count or a destruction, and the bytes of the storage with its
-// type word are what an assignment copies (Qt 5's copy constructor of the private data
-// copies it member by member; Qt 6's is the implicit one).
-Q_ALWAYS_INLINE void copyTrivialVariant(QVariant &to, const QVariant &from)
-{
-    static_assert(std::is_standard_layout_v<QVariant::Private> &&
-                  std::is_trivially_destructible_v<QVariant::Private>);
-    std::memcpy(static_cast<void *>(&to.data_ptr()), &from.data_ptr(), sizeof(QVariant::Private));
-}
-
 // The elements of a list of pointers as one array, valid until the list changes; null for
 // an empty list. Qt 5 keeps a pointer in place in each node, and the nodes in one block.
 template <typename T> Q_ALWAYS_INLINE T *const *listElements(const QList<T *> &list)
@@ -268,91 +129,67 @@ template <typename T> Q_ALWAYS_INLINE T *const *listElements(const QList<T *> &l
 // A double rounded to the nearest integer, halves towards positive infinity, as Qt 5's
 // qRound64 and QVariant's conversions of doubles to integers round (Qt 6 rounds halves away
 // from zero).
-constexpr qint64 roundHalfUp(double d)
+Q_ALWAYS_INLINE constexpr qint64 roundHalfUp(double d)
 {
     return d >= 0.0 ? qint64(d + 0.5) : qint64(d - double(qint64(d - 1)) + 0.5) + qint64(d - 1);
 }
 
-// Font weights on Qt 5's scale (0 to 99) and on the OpenType scale of Qt 6 (1 to 1000, Thin
-// 100 to Black 900), matched at the named weights and linear between them. Every Qt 5 weight
-// survives the way to the OpenType scale and back.
-namespace fontweight {
-constexpr int anchorCount = 10;
-constexpr int legacy[anchorCount] = {0, 12, 25, 50, 57, 63, 75, 81, 87, 99};
-constexpr int openType[anchorCount] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+// Whether QFont's weights are on the OpenType scale (1 to 1000, Thin 100 to Black 900), as on
+// Qt 6, rather than on Qt 5's own (0 to 99).
+constexpr bool fontWeightIsOpenType = QT_VERSION_MAJOR >= 6;
 
-// `value` on the scale `from` carried to the scale `to`, rounded to the nearest integer.
-constexpr int carry(int value, const int (&from)[anchorCount], const int (&to)[anchorCount])
+// The codec of the locale's 8-bit text, which a host may set on Qt 5
+// (QTextCodec::setCodecForLocale): its MIB number and its name. Qt 6 has no such codec to set:
+// 0 and no name.
+struct LocaleCodec
 {
-    if (value <= from[0])
-        return to[0];
-    int i = 1;
-    while (i < anchorCount - 1 && value > from[i])
-        ++i;
-    if (value > from[i])
-        return to[i];
-    const int span = from[i] - from[i - 1];
-    return to[i - 1] + ((value - from[i - 1]) * (to[i] - to[i - 1]) + span / 2) / span;
-}
-} // namespace fontweight
+    int mib = 0;
+    QByteArray name;
+};
 
-constexpr int openTypeFromLegacyWeight(int weight)
-{
-    return fontweight::carry(weight, fontweight::legacy, fontweight::openType);
-}
-
-constexpr int legacyFromOpenTypeWeight(int weight)
-{
-    return fontweight::carry(weight, fontweight::openType, fontweight::legacy);
-}
-
-// The weight of a font on Qt 5's scale.
-inline int legacyFontWeight(const QFont &font)
+inline LocaleCodec localeCodec()
 {
 #if QT_VERSION_MAJOR >= 6
-    return legacyFromOpenTypeWeight(font.weight());
+    return {};
 #else
-    return font.weight();
+    const QTextCodec *const codec = QTextCodec::codecForLocale();
+    return codec ? LocaleCodec{codec->mibEnum(), codec->name()} : LocaleCodec{};
 #endif
 }
 
-// Reads the ten- or eleven-field text of Qt 5's QFont::toString(), the weight on Qt 5's scale
-// in its fifth field, into `font`; false when Qt rejects the text.
-inline bool fontFromLegacyText(QFont &font, const QString &text)
+// Makes the codec called `name` the locale's codec, as a host may on Qt 5; false, and nothing
+// changed, on Qt 6, which has none to set, and for a name that names no codec.
+inline bool setLocaleCodec(const char *name)
 {
-    if (!font.fromString(text))
+#if QT_VERSION_MAJOR >= 6
+    Q_UNUSED(name);
+    return false;
+#else
+    QTextCodec *const codec = QTextCodec::codecForName(name);
+    if (!codec)
         return false;
-#if QT_VERSION_MAJOR >= 6
-    // Qt 6 takes the nearest named weight; the exact one keeps the text as it was read.
-    const int legacyWeight = text.section(QLatin1Char(','), 4, 4).toInt();
-    font.setWeight(QFont::Weight(openTypeFromLegacyWeight(legacyWeight)));
-#endif
+    QTextCodec::setCodecForLocale(codec);
     return true;
+#endif
 }
 
-// The text in GB bytes, characters that have none as "?". Qt 5: the locale codec when the host
-// made a GB2312-compatible codec (GB2312, GBK or GB18030) the locale codec, else Qt's GBK
-// codec. Qt 6 has no settable locale codec: always GBK, through ICU. False, and `out`
-// untouched, when this Qt has no GBK encoder (a Qt 6 built without ICU).
-inline bool encodeGb(const QString &text, QByteArray &out)
+// `text` in the encoding called `name` (such as "GBK"), characters that have none as "?".
+// False, and `out` untouched, when this Qt has no encoder of that name (on Qt 6 a Qt built
+// without ICU has few).
+inline bool encode(const char *name, const QString &text, QByteArray &out)
 {
 #if QT_VERSION_MAJOR >= 6
-    QStringEncoder encoder("GBK");
+    QStringEncoder encoder(name);
     if (!encoder.isValid())
         return false;
     out = encoder.encode(text);
-    return true;
 #else
-    // MIB numbers of GB2312, GBK and GB18030.
-    const QTextCodec *const locale = QTextCodec::codecForLocale();
-    const int mib = locale ? locale->mibEnum() : 0;
-    const bool gbLocale = mib == 2025 || mib == 113 || mib == 114;
-    const QTextCodec *const codec = gbLocale ? locale : QTextCodec::codecForName("GBK");
+    const QTextCodec *const codec = QTextCodec::codecForName(name);
     if (!codec)
         return false;
     out = codec->fromUnicode(text);
-    return true;
 #endif
+    return true;
 }
 
 // Decodes UTF-8 given in pieces: a sequence cut by the end of a piece is finished by the next
@@ -363,10 +200,10 @@ class Utf8Decoder
 public:
     explicit Utf8Decoder(bool keepInitialBom = false)
 #if QT_VERSION_MAJOR >= 6
-        : m_decoder(keepInitialBom ? QStringConverter::Flag::ConvertInitialBom
-                                   : QStringConverter::Flag::Default)
+        : decoder(keepInitialBom ? QStringConverter::Flag::ConvertInitialBom
+                                 : QStringConverter::Flag::Default)
 #else
-        : m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder(
+        : decoder(QTextCodec::codecForName("UTF-8")->makeDecoder(
               keepInitialBom ? QTextCodec::IgnoreHeader : QTextCodec::DefaultConversion))
 #endif
     {
@@ -375,9 +212,9 @@ public:
     QString decode(const char *bytes, qsizetype size)
     {
 #if QT_VERSION_MAJOR >= 6
-        return m_decoder.decode(QByteArrayView(bytes, size));
+        return decoder.decode(QByteArrayView(bytes, size));
 #else
-        return m_decoder->toUnicode(bytes, int(size));
+        return decoder->toUnicode(bytes, int(size));
 #endif
     }
     QString decode(const QByteArray &bytes)
@@ -389,18 +226,18 @@ public:
     bool hasError() const
     {
 #if QT_VERSION_MAJOR >= 6
-        return m_decoder.hasError();
+        return decoder.hasError();
 #else
-        return m_decoder->hasFailure();
+        return decoder->hasFailure();
 #endif
     }
     // Whether the last piece ended inside a sequence.
     bool needsMoreData() const
     {
 #if QT_VERSION_MAJOR >= 6
-        return m_decoder.needsMoreData();
+        return decoder.needsMoreData();
 #else
-        return m_decoder->needsMoreData();
+        return decoder->needsMoreData();
 #endif
     }
 
@@ -413,9 +250,9 @@ private:
         explicit Decoder(Flags flags) : QStringDecoder(Utf8, flags) {}
         bool needsMoreData() const { return state.remainingChars > 0; }
     };
-    Decoder m_decoder;
+    Decoder decoder;
 #else
-    std::unique_ptr<QTextDecoder> m_decoder;
+    std::unique_ptr<QTextDecoder> decoder;
 #endif
 };
 

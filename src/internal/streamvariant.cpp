@@ -108,9 +108,9 @@ public:
     // True when a whole variant of a record type follows, nested no deeper than allowed.
     bool variant(int depth);
     // In the Copy mode, the bytes of the record.
-    const QByteArray &bytes() const { return m_bytes; }
+    const QByteArray &bytes() const { return copied; }
     // The number of bytes checked.
-    qint64 checked() const { return m_checked; }
+    qint64 checked() const { return checkedBytes; }
 
 private:
     bool available(qint64 n);
@@ -130,36 +130,36 @@ private:
     bool dateTime();
     bool timeZone();
 
-    QDataStream &m_s;
-    const Mode m_mode;
-    QByteArray m_bytes;
+    QDataStream &stream;
+    const Mode mode;
+    QByteArray copied;
     // In the Memory mode, the bytes from the device's position on.
-    const char *m_memory = nullptr;
-    qint64 m_memorySize = 0;
-    qint64 m_checked = 0;
+    const char *memory = nullptr;
+    qint64 memorySize = 0;
+    qint64 checkedBytes = 0;
 };
 
-RecordCheck::RecordCheck(QDataStream &s, Mode mode) : m_s(s), m_mode(mode)
+RecordCheck::RecordCheck(QDataStream &s, Mode how) : stream(s), mode(how)
 {
     if (mode != Memory)
         return;
     const auto *buffer = static_cast<const QBuffer *>(s.device());
     const QByteArray &data = buffer->data();
     const qint64 at = qBound<qint64>(0, buffer->pos(), data.size());
-    m_memory = data.constData() + at;
-    m_memorySize = data.size() - at;
+    memory = data.constData() + at;
+    memorySize = data.size() - at;
 }
 
 // True when n more bytes can be read: on a device that knows its size, checked before
 // anything is read or allocated; a sequential device shows it as the bytes arrive.
 bool RecordCheck::available(qint64 n)
 {
-    const QIODevice *device = m_s.device();
-    const bool enough = m_mode == Memory
-                            ? m_memorySize - m_checked >= n
+    const QIODevice *device = stream.device();
+    const bool enough = mode == Memory
+                            ? memorySize - checkedBytes >= n
                             : device && (device->isSequential() || device->bytesAvailable() >= n);
     if (!enough || n > std::numeric_limits<int>::max()) {
-        m_s.setStatus(QDataStream::ReadPastEnd);
+        stream.setStatus(QDataStream::ReadPastEnd);
         return false;
     }
     return true;
@@ -171,33 +171,33 @@ bool RecordCheck::take(qint64 n, QByteArray *content)
 {
     if (!available(n))
         return false;
-    if (m_mode == Memory) {
+    if (mode == Memory) {
         if (content)
-            *content = QByteArray(m_memory + m_checked, int(n));
-        m_checked += n;
+            *content = QByteArray(memory + checkedBytes, int(n));
+        checkedBytes += n;
         return true;
     }
-    if (m_mode == ReadAhead && !content) {
-        const bool skipped = m_s.skipRawData(int(n)) == n;
-        m_checked += skipped ? n : 0;
+    if (mode == ReadAhead && !content) {
+        const bool skipped = stream.skipRawData(int(n)) == n;
+        checkedBytes += skipped ? n : 0;
         return skipped;
     }
     // Filled through `into` when the bytes are not kept.
     // cppcheck-suppress unassignedVariable
     QByteArray local;
-    QByteArray &into = m_mode == Copy ? m_bytes : local;
+    QByteArray &into = mode == Copy ? copied : local;
     const int start = int(into.size());
     for (qint64 left = n; left > 0;) {
         const int chunk = int(qMin<qint64>(left, readChunk));
         const int at = int(into.size());
         into.resize(at + chunk);
-        const int got = m_s.readRawData(into.data() + at, chunk);
+        const int got = stream.readRawData(into.data() + at, chunk);
         if (got != chunk) {
             into.resize(at + qMax(got, 0));
             return false;
         }
         left -= chunk;
-        m_checked += chunk;
+        checkedBytes += chunk;
     }
     if (content)
         *content = into.mid(start);
@@ -210,18 +210,18 @@ bool RecordCheck::number(int size, quint64 &value)
     const uchar *from = local;
     if (!available(size))
         return false;
-    if (m_mode == Memory) {
-        from = reinterpret_cast<const uchar *>(m_memory + m_checked);
+    if (mode == Memory) {
+        from = reinterpret_cast<const uchar *>(memory + checkedBytes);
     } else {
-        if (m_s.readRawData(reinterpret_cast<char *>(local), size) != size)
+        if (stream.readRawData(reinterpret_cast<char *>(local), size) != size)
             return false;
-        if (m_mode == Copy)
-            m_bytes.append(reinterpret_cast<const char *>(local), size);
+        if (mode == Copy)
+            copied.append(reinterpret_cast<const char *>(local), size);
     }
-    m_checked += size;
+    checkedBytes += size;
     value = 0;
     for (int i = 0; i < size; ++i) {
-        const int at = m_s.byteOrder() == QDataStream::BigEndian ? i : size - 1 - i;
+        const int at = stream.byteOrder() == QDataStream::BigEndian ? i : size - 1 - i;
         value = (value << 8) | from[at];
     }
     return true;
@@ -243,8 +243,8 @@ bool RecordCheck::typeNumber(int &type)
     quint32 stored = 0;
     if (!number32(stored))
         return false;
-    if (m_s.version() >= QDataStream::Qt_5_0) {
-        if (!recordTypeOfNumber(stored, streamHasQt6TypeNumbers(m_s.version()), type))
+    if (stream.version() >= QDataStream::Qt_5_0) {
+        if (!recordTypeOfNumber(stored, streamHasQt6TypeNumbers(stream.version()), type))
             type = QMetaType::User;
         return true;
     }
@@ -302,7 +302,7 @@ bool RecordCheck::timeZone()
     const QByteArray marker = QByteArrayLiteral("OffsetFromUtc");
     if (utf16.size() != 2 * marker.size())
         return true;
-    const int low = m_s.byteOrder() == QDataStream::BigEndian ? 1 : 0;
+    const int low = stream.byteOrder() == QDataStream::BigEndian ? 1 : 0;
     for (int i = 0; i < marker.size(); ++i) {
         if (utf16.at(2 * i + low) != marker.at(i) || utf16.at(2 * i + 1 - low) != 0)
             return true;
@@ -313,11 +313,11 @@ bool RecordCheck::timeZone()
 // Date, time and the kind of time; since Qt 5.2 an offset or a zone follows its kind.
 bool RecordCheck::dateTime()
 {
-    const bool qt5 = m_s.version() >= QDataStream::Qt_5_0;
+    const bool qt5 = stream.version() >= QDataStream::Qt_5_0;
     quint64 kind = 0;
     if (!take(qt5 ? 8 : 4) || !take(4) || !number(1, kind))
         return false;
-    if (m_s.version() < QDataStream::Qt_5_2)
+    if (stream.version() < QDataStream::Qt_5_2)
         return true;
     switch (int(kind)) {
     case Qt::OffsetFromUTC:
@@ -331,12 +331,12 @@ bool RecordCheck::dateTime()
 
 bool RecordCheck::payload(int type, int depth)
 {
-    const bool doubles = m_s.version() >= QDataStream::Qt_4_6 &&
-                         m_s.floatingPointPrecision() == QDataStream::DoublePrecision;
+    const bool doubles = stream.version() >= QDataStream::Qt_4_6 &&
+                         stream.floatingPointPrecision() == QDataStream::DoublePrecision;
     switch (type) {
     case QMetaType::UnknownType:
         // Streams before Qt 5.0 follow an invalid variant with a string.
-        return m_s.version() >= QDataStream::Qt_5_0 || string();
+        return stream.version() >= QDataStream::Qt_5_0 || string();
     case QMetaType::Bool:
     case QMetaType::Char:
     case QMetaType::SChar:
@@ -356,11 +356,11 @@ bool RecordCheck::payload(int type, int depth)
     case QMetaType::ULong:
         return take(8);
     case QMetaType::Double:
-        return take(doubles || m_s.version() < QDataStream::Qt_4_6 ? 8 : 4);
+        return take(doubles || stream.version() < QDataStream::Qt_4_6 ? 8 : 4);
     case QMetaType::Float:
         return take(doubles ? 8 : 4);
     case QMetaType::QDate:
-        return take(m_s.version() >= QDataStream::Qt_5_0 ? 8 : 4);
+        return take(stream.version() >= QDataStream::Qt_5_0 ? 8 : 4);
     case QMetaType::QDateTime:
         return dateTime();
     case QMetaType::QColor:
@@ -386,7 +386,7 @@ bool RecordCheck::variant(int depth)
     int type = QMetaType::UnknownType;
     if (!typeNumber(type) || !isRecordType(type))
         return false;
-    if (m_s.version() >= QDataStream::Qt_4_2 && !take(1)) // the null flag
+    if (stream.version() >= QDataStream::Qt_4_2 && !take(1)) // the null flag
         return false;
     return payload(type, depth);
 }

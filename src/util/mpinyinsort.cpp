@@ -14,6 +14,18 @@ namespace {
 
 constexpr char noInitial = 'U';
 
+// The text in GB bytes, characters that have none as "?": with the locale's codec when the
+// host made a GB2312-compatible one (GB2312, GBK or GB18030) the locale's codec, which only
+// Qt 5 lets it do, else with Qt's GBK encoder (on Qt 6 through ICU). False, and `out`
+// untouched, when this Qt has no GBK encoder (a Qt 6 built without ICU).
+bool encodeGb(const QString &text, QByteArray &out)
+{
+    // MIB numbers of GB2312, GBK and GB18030.
+    const LocaleCodec locale = localeCodec();
+    const bool gbLocale = locale.mib == 2025 || locale.mib == 113 || locale.mib == 114;
+    return encode(gbLocale ? locale.name.constData() : "GBK", text, out);
+}
+
 // GB bytes from the library's own tables, for a Qt without a GBK encoder: ASCII as itself,
 // the GB2312 Chinese characters as their codes, every other UTF-16 code as "?".
 QByteArray gbBytesFromTables(const QString &text)
@@ -67,21 +79,21 @@ quint32 sortCode(QChar initial, QChar character)
 class SortOrder
 {
 public:
-    explicit SortOrder(const std::vector<quint32> &codes) : m_codes(codes.data()) {}
+    explicit SortOrder(const std::vector<quint32> &all) : codes(all.data()) {}
 
     bool operator()(const SortEntry &a, const SortEntry &b) const
     {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const quint32 *const first = m_codes + a.offset;
-        const quint32 *const second = m_codes + b.offset;
+        const quint32 *const first = codes + a.offset;
+        const quint32 *const second = codes + b.offset;
         return std::lexicographical_compare(
             first + std::min(a.length, prefixLength), first + a.length,
             second + std::min(b.length, prefixLength), second + b.length);
     }
 
 private:
-    const quint32 *m_codes;
+    const quint32 *codes;
 };
 
 SortEntry makeEntry(const QString &text, const QString &key, int index, std::vector<quint32> &codes)

@@ -9,7 +9,7 @@ namespace testsupport {
 
 StreamBytes &StreamBytes::i8(int v)
 {
-    m_bytes.append(char(v & 0xff));
+    written.append(char(v & 0xff));
     return *this;
 }
 
@@ -57,20 +57,20 @@ StreamBytes &StreamBytes::nullStr()
 
 StreamBytes &StreamBytes::raw(const QByteArray &bytes)
 {
-    m_bytes.append(bytes);
+    written.append(bytes);
     return *this;
 }
 
 StreamBytes &StreamBytes::var(quint32 qt4Type, quint32 qt5Type, bool isNull)
 {
-    return u32(m_version < QDataStream::Qt_5_0 ? qt4Type : qt5Type).i8(isNull ? 1 : 0);
+    return u32(streamVersion < QDataStream::Qt_5_0 ? qt4Type : qt5Type).i8(isNull ? 1 : 0);
 }
 
 StreamBytes &StreamBytes::varInvalid()
 {
     // Streams before Qt 5.0 follow an invalid variant with an empty (null) QString.
     u32(0).i8(1);
-    if (m_version < QDataStream::Qt_5_0)
+    if (streamVersion < QDataStream::Qt_5_0)
         nullStr();
     return *this;
 }
@@ -106,27 +106,27 @@ namespace {
 class SequentialBytes : public QIODevice
 {
 public:
-    explicit SequentialBytes(const QByteArray &bytes) : m_bytes(bytes) { open(ReadOnly); }
+    explicit SequentialBytes(const QByteArray &bytes) : content(bytes) { open(ReadOnly); }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
-        return m_bytes.size() - m_next + QIODevice::bytesAvailable();
+        return content.size() - next + QIODevice::bytesAvailable();
     }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 n = qMin<qint64>(maxSize, m_bytes.size() - m_next);
-        std::memcpy(data, m_bytes.constData() + m_next, size_t(n));
-        m_next += n;
+        const qint64 n = qMin<qint64>(maxSize, content.size() - next);
+        std::memcpy(data, content.constData() + next, size_t(n));
+        next += n;
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    QByteArray m_bytes;
-    qint64 m_next = 0;
+    QByteArray content;
+    qint64 next = 0;
 };
 
 std::unique_ptr<QIODevice> deviceWith(const QByteArray &bytes, Device kind)

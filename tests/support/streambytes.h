@@ -16,7 +16,7 @@ namespace testsupport {
 class StreamBytes
 {
 public:
-    explicit StreamBytes(int version) : m_version(version) {}
+    explicit StreamBytes(int version) : streamVersion(version) {}
 
     StreamBytes &i8(int v);
     StreamBytes &i16(int v);
@@ -41,12 +41,12 @@ public:
     StreamBytes &varDouble(double v);
     StreamBytes &varString(const QString &s);
 
-    QByteArray bytes() const { return m_bytes; }
-    int version() const { return m_version; }
+    QByteArray bytes() const { return written; }
+    int version() const { return streamVersion; }
 
 private:
-    int m_version;
-    QByteArray m_bytes;
+    int streamVersion;
+    QByteArray written;
 };
 
 // The kinds of device a stream may read from: a buffer in memory, a file (random access) and

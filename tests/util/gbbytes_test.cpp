@@ -1,5 +1,6 @@
 // The GB bytes of texts, the same on every Qt: GB2312 and GBK codes, "?" for what GBK cannot
 // write.
+#include "internal/qtcompat_p.h"
 #include "util/mpinyinsort.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,32 @@ TEST(GbBytes, OfCharactersAndOfOneGbkCannotWrite)
     };
     for (const auto &c : cases)
         EXPECT_EQ(MPinYinSort::ToGBBytes(QString::fromUtf8(c.utf8)), c.gb) << c.utf8;
+}
+
+// Where the host may set the locale's codec (Qt 5), one of the GB family writes the text;
+// any other leaves it to GBK. U+5317 is in every GB encoding, U+0E01 only in GB18030.
+TEST(GbBytes, TheLocaleCodecWritesWhenItIsOfTheGbFamily)
+{
+    const kelvora::internal::LocaleCodec host = kelvora::internal::localeCodec();
+    const struct
+    {
+        const char *codec;
+        QByteArray gb;
+    } cases[] = {
+        {"GB18030", QByteArray("\xB1\xB1\x81\x32\xCE\x39")},
+        {"GBK", QByteArray("\xB1\xB1?")},
+        {"UTF-8", QByteArray("\xB1\xB1?")},
+        {"ISO-8859-1", QByteArray("\xB1\xB1?")},
+    };
+    for (const auto &c : cases) {
+        const bool set = kelvora::internal::setLocaleCodec(c.codec);
+        EXPECT_EQ(set, host.mib != 0) << c.codec;
+        EXPECT_EQ(MPinYinSort::ToGBBytes(QString::fromUtf8("\xE5\x8C\x97\xE0\xB8\x81")),
+                  set ? c.gb : QByteArray("\xB1\xB1?"))
+            << c.codec;
+    }
+    if (host.mib != 0)
+        kelvora::internal::setLocaleCodec(host.name.constData());
 }
 
 } // namespace

@@ -20,16 +20,16 @@ MPinYinSort *pinyin()
 class LocaleCodec
 {
 public:
-    explicit LocaleCodec(const char *name) : m_saved(QTextCodec::codecForLocale())
+    explicit LocaleCodec(const char *name) : saved(QTextCodec::codecForLocale())
     {
         QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
     }
-    ~LocaleCodec() { QTextCodec::setCodecForLocale(m_saved); }
+    ~LocaleCodec() { QTextCodec::setCodecForLocale(saved); }
     LocaleCodec(const LocaleCodec &) = delete;
     LocaleCodec &operator=(const LocaleCodec &) = delete;
 
 private:
-    QTextCodec *m_saved;
+    QTextCodec *saved;
 };
 #endif
 
