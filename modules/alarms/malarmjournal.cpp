@@ -164,6 +164,9 @@ JournalPrivate::JournalPrivate(MAlarmJournal *journal, MSqlDataAgent &agent, con
                                const QString &status)
     : q(journal), agent(agent), eventsTable(events), statusTable(status), channel(events)
 {
+    // PostgreSQL refuses a channel name of 64 bytes or more (and cuts an identifier to 63).
+    while (channel.toUtf8().size() > 63)
+        channel.chop(1);
 }
 
 QSqlDatabase JournalPrivate::database() const
