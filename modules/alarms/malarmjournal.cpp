@@ -64,11 +64,16 @@ constexpr int statusColumnCount = int(std::size(statusColumnList));
 
 // True when a column of the value-type code `actual` holds what `wanted` asks for: any
 // integer type for an integer column.
-bool fits(int actual, int wanted)
+// True when a column of the value-type code `actual` holds what `column` asks for: any
+// integer type for an integer column, except that a BIGINT one (times, sequence numbers)
+// needs 64 bits, which SQLite gives every integer and PostgreSQL only its BIGINT.
+bool fits(int actual, const JournalColumn &column, bool postgres)
 {
-    if (wanted == integerType)
-        return actual == 2 || actual == 3 || actual == 4 || actual == 5;
-    return actual == wanted;
+    if (column.valueType != integerType)
+        return actual == column.valueType;
+    if (postgres && QByteArray(column.declared).startsWith("BIGINT"))
+        return actual == 4;
+    return actual == 2 || actual == 3 || actual == 4 || actual == 5;
 }
 
 QString createStatement(const QString &table, const JournalColumn *columns, int count)
@@ -159,6 +164,9 @@ JournalPrivate::JournalPrivate(MAlarmJournal *journal, MSqlDataAgent &agent, con
                                const QString &status)
     : q(journal), agent(agent), eventsTable(events), statusTable(status), channel(events)
 {
+    // PostgreSQL refuses a channel name of 64 bytes or more (and cuts an identifier to 63).
+    while (channel.toUtf8().size() > 63)
+        channel.chop(1);
 }
 
 QSqlDatabase JournalPrivate::database() const
@@ -208,7 +216,7 @@ bool JournalPrivate::checkTable(const QString &table, const JournalColumn *colum
         if (!field)
             return fail(
                 QStringLiteral("alarm journal table '%1' has no column '%2'").arg(table, name));
-        if (!fits(field->valueTypeId, columns[i].valueType)) {
+        if (!fits(field->valueTypeId, columns[i], isPostgres())) {
             return fail(QStringLiteral("column '%1' of alarm journal table '%2' is of type '%3', "
                                        "which does not fit '%4'")
                             .arg(name, table, field->typeName, QLatin1String(columns[i].declared)));

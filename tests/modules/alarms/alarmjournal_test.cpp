@@ -361,6 +361,17 @@ const MisfitCase misfitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Backends, JournalMisfitTest, onBothBackends(misfitCases),
                          backendCaseName<MisfitCase>);
 
+// PostgreSQL's INTEGER has 32 bits, too few for a time in ms; SQLite's has 64.
+const MisfitCase narrowCases[] = {
+    {"NarrowTimes", eventsWith(QStringLiteral("INTEGER"), QStringLiteral(", station TEXT")),
+     QStringLiteral("column 't' of alarm journal table 'alarm_events' is of type")},
+};
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, JournalMisfitTest,
+                         testing::Combine(testing::Values(Backend::PostgreSQL),
+                                          testing::ValuesIn(narrowCases)),
+                         backendCaseName<MisfitCase>);
+
 TEST_P(JournalTest, CreateTwiceKeepsWhatIsStored)
 {
     QVector<MAlarmEvent> events{journalEvent(start, QStringLiteral("TankHigh"), State::Normal,

@@ -157,6 +157,30 @@ TEST(AlarmStations, StepsAfterAServerRestartStoreWhatWasKept)
     EXPECT_EQ(journal.count(), 2);
 }
 
+// A table name longer than PostgreSQL keeps (63 bytes) still has a channel, and reaches the
+// other station.
+TEST(AlarmStations, LongTableNameStillNotifies)
+{
+    TestDatabase database(Backend::PostgreSQL);
+    ASSERT_FALSE(database.connection().isEmpty()) << qPrintable(database.error());
+    MSqlDataAgent northAgent;
+    MSqlDataAgent southAgent;
+    ASSERT_TRUE(northAgent.Connect(database.connection())) << qPrintable(northAgent.errorString());
+    ASSERT_TRUE(southAgent.Connect(database.connection())) << qPrintable(southAgent.errorString());
+    const QString name = QStringLiteral("events_of_the_plant_") + QString(50, QLatin1Char('e'));
+    MAlarmJournal north(northAgent, name);
+    MAlarmJournal south(southAgent, name);
+    ASSERT_TRUE(north.create()) << qPrintable(north.errorString());
+    ASSERT_TRUE(south.check()) << qPrintable(south.errorString());
+    Arrivals arrivals(south);
+    MAlarmEngine engine(tankSet());
+    engine.setStore(&north);
+    ASSERT_TRUE(engine.update(QVariantHash{{QStringLiteral("level"), 90.0}}, start))
+        << qPrintable(engine.errorString());
+    ASSERT_TRUE(arrivals.wait()) << "no notification reached the other station";
+    EXPECT_EQ(arrivals.events.size(), 1);
+}
+
 // A station program on the journal, talking one line at a time.
 class Station
 {
