@@ -77,6 +77,34 @@ void xmlRoundTrip(const char *what, const uint8_t *data, size_t size,
         failUnstable(what, writes[1].toUtf8(), writes[2].toUtf8());
 }
 
+// Loads the input with T::load (a module's definition file, such as a Modbus map): a refusal
+// must say why; what loads must save, load back and save to the same bytes.
+template <class T> void loadSaveRoundTrip(const char *what, const uint8_t *data, size_t size)
+{
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    T loaded;
+    QString error;
+    if (!loaded.load(bytes, &error)) {
+        if (error.isEmpty()) {
+            std::fprintf(stderr, "%s refused without a reason\n", what);
+            std::abort();
+        }
+        return;
+    }
+    QByteArray first;
+    T again;
+    QByteArray second;
+    if (!loaded.save(&first, &error) || !again.load(first, &error) ||
+        !again.save(&second, &error)) {
+        std::fprintf(stderr, "%s that loaded does not save and load back: %s\n", what,
+                     error.toUtf8().constData());
+        std::abort();
+    }
+    if (first != second)
+        failUnstable(what, first, second);
+}
+
 } // namespace fuzzsupport
 
 // Fonts and colors are read with a GUI application, as in every host of the library; the

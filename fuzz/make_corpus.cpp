@@ -216,6 +216,8 @@ int main(int argc, char **argv)
     seed("time_parse", "ms_format",
          QByteArray("09/09/2001 01:46:40,123\0MM/dd/yyyy hh:mm:ss,zzz", 47));
     seed("time_parse", "days_format", QByteArray("12d 03h\0dd'd' hh'h'", 19));
+    seed("modbusmap_xml", "tank-level-map", sampleFile(QStringLiteral("tank-level-map.xml")));
+    seed("alarmset_xml", "tank-alarms", sampleFile(QStringLiteral("tank-alarms.xml")));
     seed("pinyin_key", "mixed", MPinYinSort::ToGBBytes(QString::fromUtf8("张三 li4 王五")));
     seed("pinyin_sort", "names", QString::fromUtf8("张三\n李四\n王五\nabc\n\n赵六").toUtf8());
     return 0;

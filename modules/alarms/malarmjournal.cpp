@@ -57,9 +57,6 @@ const JournalColumn statusColumnList[] = {
 constexpr int eventColumnCount = int(std::size(eventColumnList));
 // The rows one statement writes or asks for.
 constexpr int rowsPerStatement = 10;
-// The columns of the status table after the alarm that a step expects to find unchanged.
-constexpr int stateColumnCount = 6;
-
 constexpr int statusColumnCount = int(std::size(statusColumnList));
 
 // True when a column of the value-type code `actual` holds what `wanted` asks for: any
