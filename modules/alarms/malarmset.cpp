@@ -75,6 +75,7 @@ QString definitionProblem(const MAlarmDefinition &a)
     return QString();
 }
 
+// A problem of an alarm's attributes, named after the alarm.
 QString problemOf(const MAlarmDefinition &alarm, const QString &what)
 {
     return alarmError(alarm.name(), what);

@@ -105,6 +105,7 @@ QString overlapProblem(const QVector<MModbusTag> &tags)
     return QString();
 }
 
+// The attributes a ModbusMap element, and a ModbusTag element, may carry.
 const QStringList &mapAttributes()
 {
     static const QStringList names = {QStringLiteral("Name")};
