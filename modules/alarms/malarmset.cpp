@@ -1,15 +1,13 @@
 #include "alarms/malarmset.h"
 
 #include "datamodel/mxmldocument.h"
+#include "internal/xmlattributes_p.h"
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QLocale>
 #include <QSet>
 #include <QSharedData>
 #include <QStringList>
-#include <QXmlStreamReader>
-#include <algorithm>
 #include <cmath>
 
 namespace kelvora::alarms {
@@ -23,6 +21,11 @@ public:
 } // namespace kelvora::alarms
 
 namespace {
+
+using kelvora::internal::AttributeReader;
+using kelvora::internal::elementLine;
+using kelvora::internal::numberText;
+using kelvora::internal::unknownAttributes;
 
 const QStringList &alarmAttributes()
 {
@@ -72,159 +75,35 @@ QString definitionProblem(const MAlarmDefinition &a)
     return QString();
 }
 
-// The attributes of `element` that are none of `known`, sorted and quoted; empty when there
-// are none.
-QString unknownAttributes(const QDomElement &element, const QStringList &known)
+// A problem of an alarm's attributes, named after the alarm.
+QString problemOf(const MAlarmDefinition &alarm, const QString &what)
 {
-    QStringList unknown;
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QString name = attributes.item(i).nodeName();
-        if (!known.contains(name))
-            unknown.append(QStringLiteral("'%1'").arg(name));
-    }
-    unknown.sort();
-    if (unknown.isEmpty())
-        return QString();
-    return QStringLiteral("unknown attribute%1 %2")
-        .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(),
-             unknown.join(QStringLiteral(", ")));
+    return alarmError(alarm.name(), what);
 }
 
-// The line on which child element `ordinal` (from 1) of the root element of `bytes` starts;
-// 0 when there is no such element. The reader stands at the end of a start tag, which may
-// span lines; no '<' can stand inside it but the first.
-qint64 childLine(const QByteArray &bytes, int ordinal)
+// Reads the attributes of one Alarm element into `alarm`; an empty text when they all parse.
+QString readAlarm(const QDomElement &element, MAlarmDefinition &alarm)
 {
-    const QString text = QString::fromUtf8(bytes);
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    int seen = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (depth++ != 1 || ++seen != ordinal)
-            continue;
-        qint64 line = 1;
-        int end = 0;
-        for (; line < reader.lineNumber() && end >= 0; ++line) {
-            end = int(text.indexOf(QLatin1Char('\n'), end));
-            end = end < 0 ? -1 : end + 1;
-        }
-        end = end < 0 ? int(text.size()) : end + int(reader.columnNumber());
-        const int start = int(text.lastIndexOf(QLatin1Char('<'), std::max(end - 1, 0)));
-        return reader.lineNumber() - text.mid(start, end - start).count(QLatin1Char('\n'));
-    }
-    return 0;
+    alarm.setName(element.attribute(QStringLiteral("Name")));
+    if (alarm.name().isEmpty())
+        return QStringLiteral("an Alarm element has no Name");
+    const QString unknown = unknownAttributes(element, alarmAttributes());
+    if (!unknown.isEmpty())
+        return alarmError(alarm.name(), unknown);
+    AttributeReader<MAlarmDefinition> reader(element, alarm, problemOf);
+    alarm.setField(reader.text("Field", true));
+    reader.readEnum("Kind", MAlarmDefinition::kindFromName, &MAlarmDefinition::setKind, true,
+                    QStringLiteral("is none of HighHigh, High, Low, LowLow"));
+    reader.readDouble("Limit", &MAlarmDefinition::setLimit, true);
+    reader.readDouble("Deadband", &MAlarmDefinition::setDeadband, false);
+    reader.readDelay("OnDelay", &MAlarmDefinition::setOnDelay);
+    reader.readDelay("OffDelay", &MAlarmDefinition::setOffDelay);
+    reader.readInt("Priority", &MAlarmDefinition::setPriority, false);
+    alarm.setMessage(reader.text("Message", false));
+    alarm.setArea(reader.text("Area", false));
+    alarm.setSuppressedBy(reader.text("SuppressedBy", false));
+    return reader.problem();
 }
-
-QString numberText(double x)
-{
-    return QString::number(x, 'g', QLocale::FloatingPointShortest);
-}
-
-// Reads the attributes of one Alarm element into a definition; an empty text when they all
-// parse.
-class AlarmReader
-{
-public:
-    AlarmReader(const QDomElement &element, MAlarmDefinition &alarm)
-        : element(element), alarm(alarm)
-    {
-    }
-
-    QString read()
-    {
-        alarm.setName(element.attribute(QStringLiteral("Name")));
-        if (alarm.name().isEmpty())
-            return QStringLiteral("an Alarm element has no Name");
-        const QString unknown = unknownAttributes(element, alarmAttributes());
-        if (!unknown.isEmpty())
-            return alarmError(alarm.name(), unknown);
-        alarm.setField(text("Field", true));
-        readKind();
-        readDouble("Limit", &MAlarmDefinition::setLimit, true);
-        readDouble("Deadband", &MAlarmDefinition::setDeadband, false);
-        readDelay("OnDelay", &MAlarmDefinition::setOnDelay);
-        readDelay("OffDelay", &MAlarmDefinition::setOffDelay);
-        readPriority();
-        alarm.setMessage(text("Message", false));
-        alarm.setArea(text("Area", false));
-        alarm.setSuppressedBy(text("SuppressedBy", false));
-        return problem;
-    }
-
-private:
-    // The attribute's text; a null string, and a problem when `required`, when it is absent.
-    QString text(const char *attribute, bool required)
-    {
-        const QString name = QLatin1String(attribute);
-        if (element.hasAttribute(name))
-            return element.attribute(name);
-        if (required)
-            report(attribute, QStringLiteral("is missing"));
-        return QString();
-    }
-
-    void report(const char *attribute, const QString &what)
-    {
-        if (problem.isEmpty())
-            problem = alarmError(alarm.name(),
-                                 QStringLiteral("%1 %2").arg(QLatin1String(attribute), what));
-    }
-
-    void readKind()
-    {
-        const QString t = text("Kind", true);
-        MAlarmDefinition::Kind kind = MAlarmDefinition::High;
-        if (t.isNull())
-            return;
-        if (MAlarmDefinition::kindFromName(t, &kind))
-            alarm.setKind(kind);
-        else
-            report("Kind", QStringLiteral("'%1' is none of HighHigh, High, Low, LowLow").arg(t));
-    }
-
-    void readDouble(const char *attribute, void (MAlarmDefinition::*set)(double), bool required)
-    {
-        const QString t = text(attribute, required);
-        bool ok = false;
-        const double value = t.toDouble(&ok);
-        if (ok)
-            (alarm.*set)(value);
-        else if (!t.isNull())
-            report(attribute, QStringLiteral("'%1' is not a number").arg(t));
-    }
-
-    void readDelay(const char *attribute, void (MAlarmDefinition::*set)(qint64))
-    {
-        const QString t = text(attribute, false);
-        bool ok = false;
-        const qint64 value = t.toLongLong(&ok);
-        if (ok)
-            (alarm.*set)(value);
-        else if (!t.isNull())
-            report(attribute, QStringLiteral("'%1' is not a whole number of ms").arg(t));
-    }
-
-    void readPriority()
-    {
-        const QString t = text("Priority", false);
-        bool ok = false;
-        const int value = t.toInt(&ok);
-        if (ok)
-            alarm.setPriority(value);
-        else if (!t.isNull())
-            report("Priority", QStringLiteral("'%1' is not an integer").arg(t));
-    }
-
-    const QDomElement &element;
-    MAlarmDefinition &alarm;
-    QString problem;
-};
 
 // MAlarmSet::readXml into `set`. For a refused Alarm element `ordinal` is set to its place
 // among the children (from 1), so that a caller holding the bytes can name the line.
@@ -254,7 +133,7 @@ bool readSet(const QDomElement &element, MAlarmSet &set, QString *error, int *or
             problem =
                 QStringLiteral("an element '%1' where only Alarm is allowed").arg(e.tagName());
         else
-            problem = AlarmReader(e, alarm).read();
+            problem = readAlarm(e, alarm);
         if (problem.isEmpty())
             problem = definitionProblem(alarm);
         if (problem.isEmpty() && names.contains(alarm.name()))
@@ -379,7 +258,7 @@ bool MAlarmSet::load(const QByteArray &bytes, QString *error)
     int ordinal = 0;
     if (readSet(doc.documentElement(), *this, error, &ordinal))
         return true;
-    const qint64 line = ordinal > 0 ? childLine(bytes, ordinal) : 0;
+    const qint64 line = ordinal > 0 ? elementLine(bytes, ordinal) : 0;
     if (error && line > 0)
         *error = QStringLiteral("line %1: %2").arg(line).arg(*error);
     return false;

@@ -3,18 +3,20 @@
 #include "mmodbustag_p.h"
 
 #include "datamodel/mxmldocument.h"
+#include "internal/xmlattributes_p.h"
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QLocale>
 #include <QStringList>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <set>
 #include <tuple>
 
+using kelvora::internal::AttributeReader;
+using kelvora::internal::elementLine;
+using kelvora::internal::numberText;
+using kelvora::internal::unknownAttributes;
 using kelvora::modbus::TagData;
 
 namespace {
@@ -103,163 +105,42 @@ QString overlapProblem(const QVector<MModbusTag> &tags)
     return QString();
 }
 
-const char *const mapAttributes[] = {"Name"};
-const char *const tagAttributes[] = {"Name",      "Unit",      "Table",     "Address",
-                                     "ValueType", "WordOrder", "ByteOrder", "Scale",
-                                     "Offset",    "Deadband",  "Writable"};
-
-// The attributes of `element` that are none of `known`, sorted and quoted; empty when there
-// are none. A misspelt attribute would otherwise leave its setting at the default unnoticed.
-template <std::size_t N>
-QString unknownAttributes(const QDomElement &element, const char *const (&known)[N])
+// The attributes a ModbusMap element, and a ModbusTag element, may carry.
+const QStringList &mapAttributes()
 {
-    QStringList unknown;
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QString name = attributes.item(i).nodeName();
-        const auto isName = [&name](const char *k) { return name == QLatin1String(k); };
-        if (std::none_of(std::begin(known), std::end(known), isName))
-            unknown.append(QStringLiteral("'%1'").arg(name));
-    }
-    unknown.sort();
-    if (unknown.isEmpty())
-        return QString();
-    return QStringLiteral("unknown attribute%1 %2")
-        .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(),
-             unknown.join(QStringLiteral(", ")));
+    static const QStringList names = {QStringLiteral("Name")};
+    return names;
 }
 
-// The offset in `text` of column `column` (from 0) of line `line` (from 1).
-int offsetOf(const QString &text, qint64 line, qint64 column)
+const QStringList &tagAttributes()
 {
-    int at = 0;
-    for (qint64 l = 1; l < line && at >= 0; ++l) {
-        at = int(text.indexOf(QLatin1Char('\n'), at));
-        at = at < 0 ? -1 : at + 1;
-    }
-    return at < 0 ? int(text.size()) : at + int(column);
-}
-
-// The line the root element of `bytes` (`ordinal` 0), or its child element `ordinal` counts
-// from 1, starts on; 0 when there is no such element. The reader gives the place where the
-// start tag ends, which may span lines; no '<' can stand inside it but the first.
-qint64 elementLine(const QByteArray &bytes, int ordinal)
-{
-    const QString text = QString::fromUtf8(bytes);
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    int seen = -1;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-        if (token != QXmlStreamReader::StartElement || depth++ > 1 || ++seen != ordinal)
-            continue;
-        const int end = offsetOf(text, reader.lineNumber(), reader.columnNumber());
-        const int start = int(text.lastIndexOf(QLatin1Char('<'), std::max(end - 1, 0)));
-        return reader.lineNumber() - text.mid(start, end - start).count(QLatin1Char('\n'));
-    }
-    return 0;
-}
-
-QString numberText(double x)
-{
-    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+    static const QStringList names = {
+        QStringLiteral("Name"),      QStringLiteral("Unit"),      QStringLiteral("Table"),
+        QStringLiteral("Address"),   QStringLiteral("ValueType"), QStringLiteral("WordOrder"),
+        QStringLiteral("ByteOrder"), QStringLiteral("Scale"),     QStringLiteral("Offset"),
+        QStringLiteral("Deadband"),  QStringLiteral("Writable")};
+    return names;
 }
 
 // Reads the tag attributes of `element` into `tag`; an empty text when they all parse.
-class TagReader
+QString readTag(const QDomElement &element, MModbusTag &tag)
 {
-public:
-    TagReader(const QDomElement &element, MModbusTag &tag) : element(element), tag(tag) {}
-
-    QString read()
-    {
-        tag.setName(element.attribute(QStringLiteral("Name")));
-        if (tag.name().isEmpty())
-            return QStringLiteral("a ModbusTag element has no Name");
-        readEnum("Table", MModbusTag::tableFromName, &MModbusTag::setTable, true);
-        readEnum("ValueType", MModbusTag::valueTypeFromName, &MModbusTag::setValueType, true);
-        readEnum("WordOrder", MModbusTag::orderFromName, &MModbusTag::setWordOrder, false);
-        readEnum("ByteOrder", MModbusTag::orderFromName, &MModbusTag::setByteOrder, false);
-        readInt("Unit", &MModbusTag::setUnitId, false);
-        readInt("Address", &MModbusTag::setAddress, true);
-        readDouble("Scale", &MModbusTag::setScale);
-        readDouble("Offset", &MModbusTag::setOffset);
-        readDouble("Deadband", &MModbusTag::setDeadband);
-        readBool("Writable", &MModbusTag::setWritable);
-        return problem;
-    }
-
-private:
-    // The attribute's text; a null string, and a problem when `required`, when it is absent.
-    QString text(const char *attribute, bool required)
-    {
-        const QString name = QLatin1String(attribute);
-        if (element.hasAttribute(name))
-            return element.attribute(name);
-        if (required)
-            report(attribute, QStringLiteral("is missing"));
-        return QString();
-    }
-
-    void report(const char *attribute, const QString &what)
-    {
-        if (problem.isEmpty())
-            problem = tagError(tag, QStringLiteral("%1 %2").arg(QLatin1String(attribute), what));
-    }
-
-    template <typename Enum>
-    void readEnum(const char *attribute, bool (*fromName)(const QString &, Enum *),
-                  void (MModbusTag::*set)(Enum), bool required)
-    {
-        const QString t = text(attribute, required);
-        Enum value{};
-        if (t.isNull())
-            return;
-        if (fromName(t, &value))
-            (tag.*set)(value);
-        else
-            report(attribute, QStringLiteral("'%1' is unknown").arg(t));
-    }
-
-    void readInt(const char *attribute, void (MModbusTag::*set)(int), bool required)
-    {
-        const QString t = text(attribute, required);
-        bool ok = false;
-        const int value = t.toInt(&ok);
-        if (ok)
-            (tag.*set)(value);
-        else if (!t.isNull())
-            report(attribute, QStringLiteral("'%1' is not an integer").arg(t));
-    }
-
-    void readDouble(const char *attribute, void (MModbusTag::*set)(double))
-    {
-        const QString t = text(attribute, false);
-        bool ok = false;
-        const double value = t.toDouble(&ok);
-        if (ok)
-            (tag.*set)(value);
-        else if (!t.isNull())
-            report(attribute, QStringLiteral("'%1' is not a number").arg(t));
-    }
-
-    void readBool(const char *attribute, void (MModbusTag::*set)(bool))
-    {
-        const QString t = text(attribute, false);
-        if (t.isNull())
-            return;
-        if (t == QLatin1String("0") || t == QLatin1String("1"))
-            (tag.*set)(t == QLatin1String("1"));
-        else
-            report(attribute, QStringLiteral("'%1' is neither 0 nor 1").arg(t));
-    }
-
-    const QDomElement &element;
-    MModbusTag &tag;
-    QString problem;
-};
+    tag.setName(element.attribute(QStringLiteral("Name")));
+    if (tag.name().isEmpty())
+        return QStringLiteral("a ModbusTag element has no Name");
+    AttributeReader<MModbusTag> reader(element, tag, tagError);
+    reader.readEnum("Table", MModbusTag::tableFromName, &MModbusTag::setTable, true);
+    reader.readEnum("ValueType", MModbusTag::valueTypeFromName, &MModbusTag::setValueType, true);
+    reader.readEnum("WordOrder", MModbusTag::orderFromName, &MModbusTag::setWordOrder, false);
+    reader.readEnum("ByteOrder", MModbusTag::orderFromName, &MModbusTag::setByteOrder, false);
+    reader.readInt("Unit", &MModbusTag::setUnitId, false);
+    reader.readInt("Address", &MModbusTag::setAddress, true);
+    reader.readDouble("Scale", &MModbusTag::setScale, false);
+    reader.readDouble("Offset", &MModbusTag::setOffset, false);
+    reader.readDouble("Deadband", &MModbusTag::setDeadband, false);
+    reader.readBool("Writable", &MModbusTag::setWritable);
+    return reader.problem();
+}
 
 } // namespace
 
@@ -347,7 +228,7 @@ QString unknownPart(const QDomElement &e)
 {
     if (e.tagName() != QLatin1String("ModbusTag"))
         return QStringLiteral("an element '%1' where only ModbusTag is allowed").arg(e.tagName());
-    const QString unknown = unknownAttributes(e, tagAttributes);
+    const QString unknown = unknownAttributes(e, tagAttributes());
     if (unknown.isEmpty())
         return QString();
     const QString name = e.attribute(QStringLiteral("Name"));
@@ -368,7 +249,7 @@ bool readMap(const QDomElement &element, MModbusMap &map, QString *error, int *u
                  QStringLiteral("expected a %1 element, found '%2'").arg(root, element.tagName()));
         return false;
     }
-    const QString rootProblem = unknownAttributes(element, mapAttributes);
+    const QString rootProblem = unknownAttributes(element, mapAttributes());
     if (!rootProblem.isEmpty()) {
         *unknown = 0;
         setError(error, QStringLiteral("%1: %2").arg(root, rootProblem));
@@ -383,7 +264,7 @@ bool readMap(const QDomElement &element, MModbusMap &map, QString *error, int *u
         if (!problem.isEmpty())
             *unknown = ordinal;
         else
-            problem = TagReader(e, tag).read();
+            problem = readTag(e, tag);
         if (!problem.isEmpty()) {
             setError(error, problem);
             return false;

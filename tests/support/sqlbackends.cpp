@@ -78,6 +78,24 @@ bool PgCluster::control(const QString &action) const
            process.exitCode() == 0;
 }
 
+SpareCluster::SpareCluster(int number)
+{
+    const PgCluster main = PgCluster::fromEnvironment();
+    if (main.dir.isEmpty() || main.port == 0) {
+        problem = QStringLiteral("KELVORA_PG is not set: run the tests through ctest");
+        return;
+    }
+    spare = main.spare(number);
+    if (!spare.control(QStringLiteral("setup")))
+        problem = QStringLiteral("cannot start a PostgreSQL cluster in %1").arg(spare.dir);
+}
+
+SpareCluster::~SpareCluster()
+{
+    if (!spare.dir.isEmpty())
+        spare.control(QStringLiteral("cleanup"));
+}
+
 TestDatabase::TestDatabase(Backend backend) : kind(backend)
 {
     if (kind == Backend::SQLite) {

@@ -42,6 +42,25 @@ struct PgCluster
     bool control(const QString &action) const;
 };
 
+// A spare cluster (PgCluster::spare) of its own for a test that stops its server: set up by
+// the constructor, stopped and removed by the destructor.
+class SpareCluster
+{
+public:
+    explicit SpareCluster(int number = 0);
+    ~SpareCluster();
+    SpareCluster(const SpareCluster &) = delete;
+    SpareCluster &operator=(const SpareCluster &) = delete;
+
+    // Empty when the cluster runs; otherwise why it does not.
+    QString error() const { return problem; }
+    const PgCluster &cluster() const { return spare; }
+
+private:
+    PgCluster spare;
+    QString problem;
+};
+
 // A database for one test: SQLite in memory, or on PostgreSQL a database named after the
 // running test, made afresh (and dropped by the destructor).
 class TestDatabase

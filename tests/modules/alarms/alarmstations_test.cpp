@@ -2,6 +2,7 @@
 // notification, and of two stations acknowledging one alarm at once, one stores it and the
 // other is refused as already acknowledged.
 #include "journalfixture.h"
+#include "support/signallog.h"
 
 #include <alarms/malarmdefinition.h>
 #include <alarms/malarmengine.h>
@@ -9,11 +10,9 @@
 #include <alarms/malarmset.h>
 #include <sql/msqldataagent.h>
 
-#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVariantHash>
 
 #include <gtest/gtest.h>
@@ -36,30 +35,8 @@ MAlarmSet tankSet()
     return set;
 }
 
-// The events a journal reports from other stations, waiting up to five seconds for them.
-struct Arrivals
-{
-    explicit Arrivals(MAlarmJournal &journal)
-    {
-        QObject::connect(&journal, &MAlarmJournal::eventsArrived, &loop,
-                         [this](const QVector<MAlarmEvent> &arrived) {
-                             events += arrived;
-                             loop.quit();
-                         });
-    }
-
-    bool wait()
-    {
-        if (events.isEmpty()) {
-            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return !events.isEmpty();
-    }
-
-    QEventLoop loop;
-    QVector<MAlarmEvent> events;
-};
+// The events a journal reports from other stations.
+using Arrivals = SignalLog<QVector<MAlarmEvent>>;
 
 TEST(AlarmStations, AcknowledgementOnOneStationReachesTheOther)
 {
@@ -89,16 +66,16 @@ TEST(AlarmStations, AcknowledgementOnOneStationReachesTheOther)
     EXPECT_EQ(northJournal.count(), 1);
     EXPECT_EQ(south.status(QStringLiteral("Tank")).state(), State::Unacknowledged);
 
-    Arrivals arrivals(southJournal);
+    Arrivals arrivals(southJournal, &MAlarmJournal::eventsArrived);
     ASSERT_TRUE(north.acknowledge(QStringLiteral("Tank"), start + 2000, QStringLiteral("anna"),
                                   QStringLiteral("on it")))
         << qPrintable(north.errorString());
     ASSERT_TRUE(arrivals.wait()) << "no notification reached the other station";
     // The activation the north station stored first, then its acknowledgement.
-    ASSERT_EQ(arrivals.events.size(), 2);
-    EXPECT_EQ(arrivals.events.at(0).sequence(), 1);
-    EXPECT_EQ(arrivals.events.at(0).newState(), State::Unacknowledged);
-    const MAlarmEvent arrived = arrivals.events.at(1);
+    ASSERT_EQ(arrivals.values.size(), 2);
+    EXPECT_EQ(arrivals.values.at(0).sequence(), 1);
+    EXPECT_EQ(arrivals.values.at(0).newState(), State::Unacknowledged);
+    const MAlarmEvent arrived = arrivals.values.at(1);
     EXPECT_EQ(arrived.alarm(), QStringLiteral("Tank"));
     EXPECT_EQ(arrived.action(), QStringLiteral("ack"));
     EXPECT_EQ(arrived.user(), QStringLiteral("anna"));
@@ -111,12 +88,12 @@ TEST(AlarmStations, AcknowledgementOnOneStationReachesTheOther)
     EXPECT_FALSE(south.acknowledge(QStringLiteral("Tank"), start + 3000));
 
     // The station's own events are not reported back to it.
-    Arrivals own(northJournal);
+    Arrivals own(northJournal, &MAlarmJournal::eventsArrived);
     ASSERT_TRUE(south.update(QVariantHash{{QStringLiteral("level"), 10.0}}, start + 4000));
     ASSERT_TRUE(own.wait());
-    ASSERT_EQ(own.events.size(), 1);
-    EXPECT_EQ(own.events.at(0).station(), QStringLiteral("south"));
-    EXPECT_EQ(own.events.at(0).newState(), State::Normal);
+    ASSERT_EQ(own.values.size(), 1);
+    EXPECT_EQ(own.values.at(0).station(), QStringLiteral("south"));
+    EXPECT_EQ(own.values.at(0).newState(), State::Normal);
 }
 
 // The server stops between two steps and starts again: the step in between fails and keeps
@@ -124,14 +101,9 @@ TEST(AlarmStations, AcknowledgementOnOneStationReachesTheOther)
 TEST(AlarmStations, StepsAfterAServerRestartStoreWhatWasKept)
 {
     // Not the SQL tests' spare cluster: they may stop theirs at the same time.
-    PgCluster spare = PgCluster::fromEnvironment().spare(1);
-    ASSERT_NE(spare.port, 22500) << "KELVORA_PG is not set: run the tests through ctest";
-    ASSERT_TRUE(spare.control(QStringLiteral("setup"))) << "cannot start a PostgreSQL cluster";
-    struct Cleanup
-    {
-        PgCluster &cluster;
-        ~Cleanup() { cluster.control(QStringLiteral("cleanup")); }
-    } cleanup{spare};
+    const SpareCluster cluster(1);
+    ASSERT_TRUE(cluster.error().isEmpty()) << qPrintable(cluster.error());
+    const PgCluster &spare = cluster.cluster();
 
     MSqlDataAgent agent;
     ASSERT_TRUE(agent.Connect(spare.connection(QStringLiteral("kelvora"))))
@@ -172,13 +144,13 @@ TEST(AlarmStations, LongTableNameStillNotifies)
     MAlarmJournal south(southAgent, name);
     ASSERT_TRUE(north.create()) << qPrintable(north.errorString());
     ASSERT_TRUE(south.check()) << qPrintable(south.errorString());
-    Arrivals arrivals(south);
+    Arrivals arrivals(south, &MAlarmJournal::eventsArrived);
     MAlarmEngine engine(tankSet());
     engine.setStore(&north);
     ASSERT_TRUE(engine.update(QVariantHash{{QStringLiteral("level"), 90.0}}, start))
         << qPrintable(engine.errorString());
     ASSERT_TRUE(arrivals.wait()) << "no notification reached the other station";
-    EXPECT_EQ(arrivals.events.size(), 1);
+    EXPECT_EQ(arrivals.values.size(), 1);
 }
 
 // A station program on the journal, talking one line at a time.

@@ -1,15 +1,14 @@
 // What only a shared PostgreSQL store has: other stations' writes reaching an agent as a
 // signal, and a server that stops in the middle of a write.
+#include "support/signallog.h"
 #include "support/sqlbackends.h"
 
 #include <datamodel/mdataobject.h>
 #include <datamodel/mdataset.h>
 #include <sql/msqldataagent.h>
 
-#include <QEventLoop>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,30 +23,6 @@ void makeTanks(MSqlDataAgent &agent)
     ASSERT_TRUE(query.exec(QStringLiteral(
         "INSERT INTO tanks VALUES (1, 'north', 12.5), (2, 'south', 80.25), (3, 'east', 97.0)")));
 }
-
-// The tables `agent` reported changed by others, waiting up to five seconds for the first.
-struct ChangeLog
-{
-    explicit ChangeLog(MSqlDataAgent &agent)
-    {
-        QObject::connect(&agent, &MSqlDataAgent::tableChanged, &loop, [this](const QString &t) {
-            tables.append(t);
-            loop.quit();
-        });
-    }
-
-    bool wait()
-    {
-        if (tables.isEmpty()) {
-            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return !tables.isEmpty();
-    }
-
-    QEventLoop loop;
-    QStringList tables;
-};
 
 void setValue(MDataSet &set, const char *field, int record, const QVariant &value)
 {
@@ -69,30 +44,26 @@ TEST(PgStations, ChangeThroughOneStationReachesTheOther)
     ASSERT_TRUE(first.QueryData(QStringLiteral("tanks"), shown));
     MDataSet edited;
     ASSERT_TRUE(second.QueryData(QStringLiteral("tanks"), edited));
-    ChangeLog seenByFirst(first);
-    ChangeLog seenBySecond(second);
+    // The tables each agent is told others changed.
+    SignalLog<QStringList> seenByFirst(first, &MSqlDataAgent::tableChanged);
+    SignalLog<QStringList> seenBySecond(second, &MSqlDataAgent::tableChanged);
     setValue(edited, "level", 1, 33.0);
     ASSERT_TRUE(second.UpdateData(edited)) << qPrintable(second.errorString());
 
     ASSERT_TRUE(seenByFirst.wait());
-    EXPECT_EQ(seenByFirst.tables, QStringList{QStringLiteral("tanks")});
+    EXPECT_EQ(seenByFirst.values, QStringList{QStringLiteral("tanks")});
     ASSERT_TRUE(first.RegetData(shown));
     EXPECT_EQ(shown.GetFieldValue(QStringLiteral("level"), 1).value, QVariant(33.0));
-    EXPECT_TRUE(seenBySecond.tables.isEmpty()) << "a station is not told about its own writes";
+    EXPECT_TRUE(seenBySecond.values.isEmpty()) << "a station is not told about its own writes";
 }
 
 // The server is stopped (immediate mode, as a crash) by a trigger on the second row the
 // write reaches, so it dies between two statements of one transaction every time.
 TEST(PgStations, ServerStoppedInTheMiddleOfUpdateDataLeavesNothingHalfWritten)
 {
-    PgCluster spare = PgCluster::fromEnvironment().spare();
-    ASSERT_NE(spare.port, 20000) << "KELVORA_PG is not set: run the tests through ctest";
-    ASSERT_TRUE(spare.control(QStringLiteral("setup"))) << "cannot start a PostgreSQL cluster";
-    struct Cleanup
-    {
-        PgCluster &cluster;
-        ~Cleanup() { cluster.control(QStringLiteral("cleanup")); }
-    } cleanup{spare};
+    const SpareCluster cluster;
+    ASSERT_TRUE(cluster.error().isEmpty()) << qPrintable(cluster.error());
+    const PgCluster &spare = cluster.cluster();
 
     MSqlDataAgent agent;
     ASSERT_TRUE(agent.Connect(spare.connection(QStringLiteral("kelvora"))))
