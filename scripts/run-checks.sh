@@ -31,6 +31,7 @@ done
 includes="-I src -I modules $(git ls-files '*.h' | xargs -n 1 dirname | sort -u | sed 's/^/-I /')"
 # shellcheck disable=SC2086
 cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++17 --language=c++ --library=qt \
+    --library=scripts/cppcheck-kelvora.cfg \
     --enable=warning,style,performance,portability -j "$(nproc)" \
     --suppress=useStlAlgorithm --suppress=constParameterCallback \
     -D KELVORA_EXPORT= -D KELVORA_SQL_EXPORT= -D KELVORA_MODBUS_EXPORT= \
