@@ -2,6 +2,8 @@
 #define KELVORA_SQL_MSQLHISTORY_H
 
 #include "kelvora_sql_export.h"
+#include "mhistorybatch.h"
+#include "mhistorysample.h"
 
 #include <QPointF>
 #include <QString>
@@ -88,6 +90,44 @@ public:
                                    bool *ok = nullptr) const;
     /// The name of the table.
     QString table() const;
+
+    /// Writes `batch` in one transaction: its points as rows of the table (each tag's points
+    /// in time order), the three levels, the tags' counters and tails, and for a batch with a
+    /// source its sequence; on any error none of it. A batch with a source whose sequence is
+    /// not above the one stored for that source was written before: nothing is written, the
+    /// result is true and wasStored() says so. The points are checked before anything is
+    /// written: a value that is not finite, a quality outside Good..Bad, a time out of the
+    /// 64-bit range of milliseconds or a point earlier than the one before it of its tag is
+    /// an error naming the tag and the point; so is a source with a sequence below 1.
+    /// Makes and upgrades the tables as create() does (in the same transaction).
+    bool write(const MHistoryBatch &batch);
+    /// Whether the last write() found its batch stored already (and wrote nothing).
+    bool wasStored() const;
+    /// Writes `points` of `tag` as a batch without source whose raw samples are the points.
+    bool append(const QString &tag, const QVector<MHistorySample> &points);
+    /// The last sequence stored from `source`; 0 when none. On a failed read 0 and `*ok`
+    /// false.
+    qint64 storedSequence(const QString &source, bool *ok = nullptr) const;
+    /// Retention: removes the rows of the table with a time before `cutoffMs` (on a
+    /// partitioned PostgreSQL table by dropping the months that end before it, the rest by
+    /// deleting rows), in one transaction; the levels, counters and tails stay. rawFrom()
+    /// becomes the later of what it was and `cutoffMs`.
+    bool removeBefore(qint64 cutoffMs);
+    /// The time before which retention removed the rows of the table; the lowest qint64 when
+    /// it never did. On a failed read that, with `*ok` false.
+    qint64 rawFrom(bool *ok = nullptr) const;
+    /// The tags that were ever written through write() or append(), sorted. Empty with
+    /// `*ok` false on a failed read.
+    QStringList tags(bool *ok = nullptr) const;
+    /// The raw samples received and the points stored of `tag` (either pointer may be
+    /// null). False for a tag never written (errorString() says so) or a failed read.
+    bool tagCounts(const QString &tag, qint64 *samples, qint64 *points) const;
+    /// The stored tail of `tag` (the newest raw sample that is not a point): `*found` says
+    /// whether there is one. False on a failed read.
+    bool tail(const QString &tag, MHistorySample *sample, bool *found) const;
+    /// The newest row of the table for `tag` (of several at one time, any of them): `*found`
+    /// says whether there is one. False on a failed read.
+    bool lastPoint(const QString &tag, MHistorySample *sample, bool *found) const;
 
     /// The most pixel columns a read takes.
     static constexpr int maxColumns = 65536;
