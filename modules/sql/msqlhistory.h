@@ -10,9 +10,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class MSqlDataAgent;
+struct MHistorySample;
 namespace kelvora::sql {
 struct HistoryPrivate;
 }
@@ -88,6 +90,24 @@ public:
     /// of them; errorString() names the tag.
     QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
                                    bool *ok = nullptr) const;
+    /// The extremes of the stored points of `tag` from `fromMs` to `toMs` (both included) in
+    /// `columns` pixel columns (1 to maxColumns), in time order: per column its lowest and its
+    /// highest point, each at its own time and with its own quality (the earliest one when a
+    /// value repeats), one point when they are the same, nothing for an empty column, however
+    /// few points the range holds. The column of a time t is
+    /// floor((t - fromMs) * columns / (toMs - fromMs + 1)). The tail of the tag counts as one of
+    /// its points. Empty, with `*ok` false, when `columns` is out of its bounds, `toMs` before
+    /// `fromMs`, or the read fails.
+    QVector<MHistorySample> readExtremes(const QString &tag, qint64 fromMs, qint64 toMs,
+                                         int columns, bool *ok = nullptr) const;
+    /// Takes one point of a readPoints(); false stops the read.
+    using PointHandler = std::function<bool(const MHistorySample &)>;
+    /// Hands every stored point of `tag` from `fromMs` to `toMs` (both included), and its tail
+    /// when it lies there, to `onPoint` in time order, as the database gives them: memory does
+    /// not grow with the range. True when the read ended or `onPoint` stopped it; false when
+    /// `toMs` is before `fromMs` or the read failed.
+    bool readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
+                    const PointHandler &onPoint) const;
     /// The name of the table.
     QString table() const;
 
