@@ -119,7 +119,7 @@ Backend postgres()
     return {qEnvironmentVariable("KELVORA_BENCH_PG"), true};
 }
 
-void run(MSqlDataAgent &agent, const QString &statement)
+void run(const MSqlDataAgent &agent, const QString &statement)
 {
     QSqlQuery query(agent.database());
     if (!query.exec(statement))
@@ -183,7 +183,7 @@ QVector<QVector<MHistorySample>> storedPoints(int round)
     return pieces;
 }
 
-void insertPiece(MSqlDataAgent &agent, const QVector<MHistorySample> &points)
+void insertPiece(const MSqlDataAgent &agent, const QVector<MHistorySample> &points)
 {
     QSqlDatabase db = agent.database();
     if (!db.transaction())
@@ -195,7 +195,8 @@ void insertPiece(MSqlDataAgent &agent, const QVector<MHistorySample> &points)
                                 .arg(QLatin1String(bareTable));
         for (int i = 0; i < rows; ++i)
             statement += i == 0 ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
-        query.prepare(statement);
+        if (!query.prepare(statement))
+            fail(query.lastError().text());
         for (int i = 0; i < rows; ++i) {
             const MHistorySample &point = points.at(first + i);
             query.addBindValue(QStringLiteral("tank"));
