@@ -321,6 +321,14 @@ TEST(HistoryForward, BadSpoolsConnectionsAndSamplesAreRefused)
     EXPECT_FALSE(history.isOpen());
 
     ASSERT_TRUE(history.open(store.connection())) << qPrintable(history.errorString());
+    MHistory second;
+    setUpForTest(second, store);
+    EXPECT_FALSE(second.open(store.connection()));
+    EXPECT_EQ(second.errorString().indexOf(QStringLiteral("the spool %1 is in use by another "
+                                                          "history")
+                                               .arg(store.spoolPath())),
+              0)
+        << qPrintable(second.errorString());
     QVector<MHistorySample> samples = secondSamples(start, 5);
     samples[3].time = samples[1].time;
     EXPECT_FALSE(history.append(QStringLiteral("level"), samples));
