@@ -150,7 +150,8 @@ void HistoryAppend(benchmark::State &state, Backend (*backend)())
     history.setWriteTimeout(10000);
     if (!history.open(store.connection) || !history.status().isStoreReachable())
         fail(history.errorString() + history.status().lastFlushError());
-    if (!history.setCompression(QStringLiteral("tank"), tankCompression()))
+    if (!history.setCompression(QStringLiteral("tank"), tankCompression()) ||
+        !history.flushNow(10000))
         fail(history.errorString());
     int round = 0;
     for (auto _ : state) {
@@ -244,9 +245,11 @@ void registerBackend(const char *name, Backend (*backend)())
 {
     const std::string suffix = std::string("/") + name;
     benchmark::RegisterBenchmark(("HistoryAppend" + suffix).c_str(), HistoryAppend, backend)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("BareBatchedInsert" + suffix).c_str(), BareBatchedInsert, backend)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 } // namespace
