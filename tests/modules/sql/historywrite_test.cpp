@@ -504,6 +504,29 @@ TEST_P(HistoryWriteTest, RetentionKeepsTheLevels)
     EXPECT_EQ(history.rawFrom(), cutoff);
 }
 
+// Retention of more rows than one statement deletes, many of them at one time: every row
+// before the cutoff goes, every row after it stays.
+TEST_P(HistoryWriteTest, RetentionOfManyRowsAtOneTime)
+{
+    const QString series =
+        database.backend() == Backend::PostgreSQL
+            ? QStringLiteral("SELECT g FROM generate_series(1, 70000) g")
+            : QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s "
+                             "WHERE g < 70000) SELECT g FROM s");
+    ASSERT_TRUE(runSql(agent, {QStringLiteral("INSERT INTO kelvora_history (tag, t, value) "
+                                              "SELECT 'M', CASE WHEN g <= 60000 THEN %1 ELSE "
+                                              "%1 + g END, g FROM (%2) q")
+                                   .arg(start)
+                                   .arg(series)}));
+    ASSERT_TRUE(history.append(QStringLiteral("N"), {point(start, 1), point(start + 65000, 2)}))
+        << qPrintable(agent.errorString());
+    ASSERT_TRUE(history.removeBefore(start + 65000)) << qPrintable(agent.errorString());
+    EXPECT_EQ(
+        rowsOf(agent, QStringLiteral("SELECT tag, COUNT(*), MIN(t) FROM kelvora_history "
+                                     "GROUP BY tag ORDER BY tag")),
+        (QStringList{QStringLiteral("M,5001,1766534465000"), QStringLiteral("N,1,1766534465000")}));
+}
+
 // Tables of an earlier version, made here by hand with rows: the table without `quality`, a
 // per-minute table with or without the times of its extremes, nothing else. The upgrade keeps
 // every row (Good), builds the new levels and counters from them, and writes go on; on
