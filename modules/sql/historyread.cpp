@@ -903,7 +903,7 @@ bool HistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
 bool HistoryPrivate::prepareRead(ReadSetup &setup) const
 {
     DataAgentPrivate &agentPrivate = DataAgentPrivate::get(agent);
-    if (!ensureConnected() || !agentPrivate.checkNotReadingRows(QStringLiteral("a history read")))
+    if (!agentPrivate.checkNotReadingRows(QStringLiteral("a history read")) || !ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
     setup.postgres = isPostgres(db);
