@@ -5,6 +5,7 @@
 #include "historyfixture.h"
 #include "support/sqlbackends.h"
 
+#include <sql/mhistorybatch.h>
 #include <sql/mhistorysample.h>
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>
@@ -440,6 +441,33 @@ TEST_P(HistoryReadTest, TheTailIsAPointOfItsTag)
     hand.expectReads(points, first, last, 40);
 }
 
+// Points written in batches through write(), which keeps the levels and the tail: the reads
+// match the reckoning as they do for levels worked out by hand.
+TEST_P(HistoryReadTest, WrittenHistoryReadsAsTheReckoning)
+{
+    const qint64 first = -2 * day + 4321;
+    std::mt19937 random(17);
+    const std::vector<MHistorySample> points = randomPoints(random, first, 2000, 4 * minute);
+    for (size_t done = 0; done < points.size(); done += 700) {
+        MHistoryBatch batch;
+        batch.addPoints(tag, QVector<MHistorySample>(
+                                 points.begin() + qsizetype(done),
+                                 points.begin() + qsizetype(std::min(points.size(), done + 700))));
+        ASSERT_TRUE(history.write(batch)) << qPrintable(agent.errorString());
+    }
+    const MHistorySample tail{points.back().time + minute, 3.25, MHistorySample::Bad};
+    MHistoryBatch last;
+    last.setTail(tag, tail);
+    ASSERT_TRUE(history.write(last)) << qPrintable(agent.errorString());
+    std::vector<MHistorySample> withTail = points;
+    withTail.push_back(tail);
+    for (int i = 0; i < 15; ++i) {
+        const auto [from, to, columns] = randomRead(random, first, tail.time);
+        hand.expectReads(withTail, from, to, columns);
+    }
+    hand.expectReads(withTail, first, tail.time, 2);
+}
+
 // Retention removed the raw rows before a minute's start: where no minute lies across a column
 // start, the levels still give every column's true extremes; elsewhere every point is one that
 // was stored, in its own column, and columns after the cut are exact.
@@ -451,6 +479,9 @@ TEST_P(HistoryReadTest, ReadsPastRetentionServeTheStoredExtremes)
     ASSERT_TRUE(hand.store(points));
     const qint64 cut = first + 40 * hour + 17 * minute;
     ASSERT_TRUE(hand.removeRawBefore(cut));
+    bool ok = false;
+    EXPECT_EQ(history.rawFrom(&ok), cut);
+    EXPECT_TRUE(ok);
     // The levels keep no quality: where the raw rows are gone, the points come as Good.
     std::vector<MHistorySample> kept = points;
     for (MHistorySample &p : kept) {
@@ -467,7 +498,6 @@ TEST_P(HistoryReadTest, ReadsPastRetentionServeTheStoredExtremes)
         hand.expectReads(kept, from, from + width * columns - 1, columns, cut);
     }
 
-    bool ok = false;
     for (int i = 0; i < 20; ++i) {
         const auto [from, to, columns] = randomRead(random, first, points.back().time);
         SCOPED_TRACE(testing::Message() << "from " << from << " to " << to << ", " << columns);
