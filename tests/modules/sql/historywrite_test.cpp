@@ -23,8 +23,8 @@
 #include <tuple>
 #include <utility>
 
-void PrintTo(const MHistorySample &sample, std::ostream *os);
-void PrintTo(const MHistorySample &sample, std::ostream *os)
+// Internal to this file: the read tests print samples with one of their own.
+static void PrintTo(const MHistorySample &sample, std::ostream *os)
 {
     *os << "(" << sample.time << ", " << sample.value << ", " << int(sample.quality) << ")";
 }
