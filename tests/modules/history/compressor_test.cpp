@@ -257,7 +257,7 @@ Samples compress(MHistoryCompressor &compressor, const Samples &raw)
 {
     Samples points;
     for (const MHistorySample &s : raw) {
-        const int had = points.size();
+        const auto had = points.size();
         EXPECT_TRUE(compressor.add(s, points)) << "at " << s.time;
         EXPECT_LE(points.size() - had, 2) << "at " << s.time;
     }
@@ -436,8 +436,8 @@ TEST(Compression, SettingChangedMidStream)
         Samples points;
         QVector<double> deviations;
         for (int i = 0; i < raw.size(); ++i) {
-            const int phase = 3 * i / raw.size();
-            if (i > 0 && phase != 3 * (i - 1) / raw.size()) {
+            const int phase = int(3 * i / raw.size());
+            if (i > 0 && phase != int(3 * (i - 1) / raw.size())) {
                 const bool held = compressor.hasHeld();
                 const MHistorySample tail = compressor.held();
                 compressor.setCompression(settings[phase]);
@@ -475,7 +475,7 @@ TEST(Compression, RefusedSamplesChangeNothing)
             ASSERT_TRUE(compressor.add(raw[i], points));
             const bool held = compressor.hasHeld();
             const MHistorySample tail = compressor.held();
-            const int had = points.size();
+            const auto had = points.size();
             const qint64 samples = compressor.samples();
             const qint64 skipped = compressor.skipped();
             const MHistorySample bad[] = {sample(raw[i].time, raw[i].value + 1.0),
