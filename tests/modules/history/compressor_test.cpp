@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -266,6 +267,17 @@ Samples compress(MHistoryCompressor &compressor, const Samples &raw)
     return points;
 }
 
+// Cases by their names in the messages of failed checks.
+void PrintTo(const Signal &signal, std::ostream *os)
+{
+    *os << signal.name;
+}
+
+void PrintTo(const Deviation &deviation, std::ostream *os)
+{
+    *os << deviation.name;
+}
+
 using Case = std::tuple<Signal, MHistoryCompression::Method, Deviation, bool>;
 
 class CompressionGuarantee : public testing::TestWithParam<Case>
@@ -352,6 +364,11 @@ struct IntervalCase
     qint64 held; // -1: none
 };
 
+void PrintTo(const IntervalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MaximumInterval
     : public testing::TestWithParam<std::tuple<IntervalCase, MHistoryCompression::Method>>
 {
@@ -420,6 +437,21 @@ TEST(Compression, ResumeAfterARestartKeepsTheGuarantee)
             }
         }
     }
+}
+
+// A point to resume from that no writer would have stored starts afresh after its time.
+TEST(Compression, ResumeFromAnUnusablePoint)
+{
+    MHistoryCompression c;
+    c.setMethod(MHistoryCompression::SwingingDoor);
+    c.setDeviation(1.0);
+    MHistoryCompressor compressor(c);
+    compressor.resume(sample(5000, std::numeric_limits<double>::quiet_NaN()));
+    Samples points;
+    EXPECT_FALSE(compressor.add(sample(5000, 1.0), points));
+    ASSERT_TRUE(compressor.add(sample(6000, 1.0), points));
+    ASSERT_TRUE(compressor.add(sample(7000, 1.0), points));
+    EXPECT_EQ(points, Samples({sample(6000, 1.0)}));
 }
 
 // The setting changed twice on the way: the held sample becomes a point each time, and each
