@@ -373,7 +373,7 @@ bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool
 // Whether `batch` goes to PostgreSQL as one statement on its own, which is atomic without a
 // transaction around it: the tables are known current, the batch has no source, its months
 // have partitions, and each of its inserts fits in one statement.
-bool HistoryPrivate::isSingleStatement(QSqlDatabase &db, const MHistoryBatch &batch) const
+bool HistoryPrivate::isSingleStatement(const QSqlDatabase &db, const MHistoryBatch &batch) const
 {
     if (!isPostgres(db) || !tablesReady || !batch.source().isEmpty() ||
         batch.pointCount() > unitsPerInsert || batch.tags().size() > tagsPerInsert ||
