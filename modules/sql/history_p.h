@@ -151,6 +151,7 @@ struct HistoryPrivate
     bool deleteRowsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
     QString writeFailed(const QString &failure) const;
     bool tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing, QString &failure);
+    bool isSingleStatement(const QSqlDatabase &db, const MHistoryBatch &batch) const;
     QSqlQuery *preparedQuery(QSqlDatabase &db, const QString &statement, QString &failure);
     void dropPrepared();
 
