@@ -448,8 +448,13 @@ bool HistoryPrivate::writeToStore(const Batch &batch)
     MHistoryBatch written = batch.toHistoryBatch();
     written.setSource(spool.source());
     written.setSequence(batch.sequence);
-    if (history->write(written))
+    if (history->write(written)) {
+        if (!status.storeReachable) {
+            status.lastFlushError.clear();
+            setReachable(true, QString());
+        }
         return true;
+    }
     storeFailed(agent->errorString());
     return false;
 }
