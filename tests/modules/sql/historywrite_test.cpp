@@ -535,9 +535,8 @@ TEST_P(HistoryWriteTest, RetentionOfManyRowsAtOneTime)
         (QStringList{QStringLiteral("M,5001,1766534465000"), QStringLiteral("N,1,1766534465000")}));
 }
 
-// The statements a history keeps prepared are let go before the agent's connection closes
-// (they would point into its driver, which goes with it; the sanitizer build sees that), and
-// writes go on after the agent connects again.
+// A history keeps its statements prepared for one opening of the agent's connection: after
+// the agent disconnects and connects again, writes prepare them afresh and go on.
 TEST_P(HistoryWriteTest, WritesGoOnAcrossAReconnect)
 {
     ASSERT_TRUE(history.append(QStringLiteral("C"), {point(start, 1)}))
