@@ -623,3 +623,13 @@ void MTrendWidget::leaveEvent(QEvent *event)
     scheduleFrame();
     QWidget::leaveEvent(event);
 }
+
+void MTrendWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+}
+
+void MTrendWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+}
