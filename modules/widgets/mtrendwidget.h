@@ -17,7 +17,8 @@ class QIODevice;
 
 namespace kelvora::widgets {
 class TrendWidgetPrivate;
-}
+struct TrendReadResult;
+} // namespace kelvora::widgets
 
 /// A live trend: draws a curve group as MTrendRender does and keeps drawing as points arrive.
 ///
@@ -42,7 +43,7 @@ class TrendWidgetPrivate;
 /// read. The cursor tells for each curve whether its value is that of a stored point in the
 /// cursor's pixel column or interpolated between the points around it.
 ///
-/// Time labels are calendar ticks in the host's time zone (MTrendRender::setCalendarTicks()).
+/// Time labels are calendar ticks in the host's time zone (setCalendarTicks()).
 ///
 /// The widget owns its group; after changing the group's curves or time axis, call
 /// updateFromGroup(). The group's time axis MinTime and MaxTime give the shown range as of the
@@ -141,6 +142,12 @@ public:
     /// Wraps the legend, or not (MTrendRender::setLegendWrapped()).
     void setLegendWrapped(bool wrapped);
 
+    /// Whether the time axis shows calendar ticks in the host's time zone (on at first) rather
+    /// than the time axis's GapNum gaps (MTrendRender::setCalendarTicks()).
+    bool hasCalendarTicks() const;
+    /// Shows calendar ticks in the host's time zone, or the GapNum gaps of the time axis.
+    void setCalendarTicks(bool on);
+
     /// The color the trend is drawn on; white at first.
     QColor background() const;
     /// Draws the trend on `color` (MTrendRender::setBackground()), such as the gray of a
@@ -202,11 +209,12 @@ signals:
     void timeRangeChanged(double startMs, double endMs);
     /// Real-time mode was turned on or off.
     void realTimeChanged(bool on);
-    /// A read of the shown range's history started on the reader thread.
+    /// A read of the history was asked for while none was under way (the reads asked for
+    /// until the next readFinished() belong to it).
     void readStarted();
-    /// A read of the shown range's history ended: `ok` false with the source's `error` (the
-    /// curves then keep the points they showed). A read whose range is no longer shown ends
-    /// without this signal.
+    /// The read of the newest request ended (results of older requests are dropped): `ok`
+    /// false with an `error` naming the tag and the source's reason; the curves then keep the
+    /// points they showed.
     void readFinished(bool ok, const QString &error);
     /// An export asked for with exportCsv() ended: `ok` false with an `error` naming the tag
     /// and the reason, such as the source's error or a failed write.
@@ -241,6 +249,9 @@ private:
     QRectF plotRect() const;
     double timeAtColumn(const QRectF &plot, double x) const;
     void paintCursor(QPainter &p, const MTrendRender &render) const;
+    void readShownRange();
+    void takeRead(const kelvora::widgets::TrendReadResult &result);
+    void takeExport(bool ok, const QString &error);
 
     std::unique_ptr<kelvora::widgets::TrendWidgetPrivate> d;
 };
