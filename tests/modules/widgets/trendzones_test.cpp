@@ -1,6 +1,6 @@
 // Calendar time ticks in the host's time zone across the days its clocks change, and on an
-// ordinary day. The program runs once per zone, with TZ and KELVORA_TEST_ZONE naming it (see
-// CMakeLists.txt); a zone the system does not have fails the run.
+// ordinary day. The program runs once per zone, with TZ naming it (see CMakeLists.txt); a zone
+// the system does not have, or a run without TZ, fails.
 #include "widgets/mtrendgroup.h"
 #include "widgets/mtrendrender.h"
 
@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -73,9 +74,8 @@ protected:
     // The case of the zone this run is for; fails when the system lacks that zone.
     static const ZoneDay *zoneDay(Day day)
     {
-        const QByteArray zone = qgetenv("KELVORA_TEST_ZONE");
-        EXPECT_FALSE(zone.isEmpty()) << "KELVORA_TEST_ZONE names the zone of the run";
-        EXPECT_EQ(qgetenv("TZ"), zone);
+        const QByteArray zone = qgetenv("TZ");
+        EXPECT_FALSE(zone.isEmpty()) << "TZ names the zone of the run";
         EXPECT_TRUE(QTimeZone(zone).isValid()) << zone.constData() << " is not installed (tzdata)";
         EXPECT_EQ(QTimeZone::systemTimeZoneId(), zone) << "the host's zone is not the one set";
         for (const ZoneDay &z : zoneDays()) {
@@ -179,6 +179,17 @@ TEST_P(CalendarTicks, DayTicksFallAtLocalMidnight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, CalendarTicks,
-                         ::testing::Values(Day::ClocksForward, Day::ClocksBack, Day::Ordinary));
+                         ::testing::Values(Day::ClocksForward, Day::ClocksBack, Day::Ordinary),
+                         [](const ::testing::TestParamInfo<Day> &info) {
+                             switch (info.param) {
+                             case Day::ClocksForward:
+                                 return std::string("ClocksForward");
+                             case Day::ClocksBack:
+                                 return std::string("ClocksBack");
+                             case Day::Ordinary:
+                                 break;
+                             }
+                             return std::string("Ordinary");
+                         });
 
 } // namespace
