@@ -1,11 +1,11 @@
 #include "msqlhistory.h"
 
+#include "history_p.h"
 #include "msqldataagent.h"
 #include "msqldataagent_p.h"
 #include "sqlcolumns_p.h"
 #include "sqlvalues_p.h"
 
-#include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,22 +18,8 @@
 #include <limits>
 #include <map>
 #include <utility>
-#include <vector>
 
 namespace kelvora::sql {
-namespace {
-
-// Up to this many samples per pixel column a read gives every sample.
-constexpr qint64 samplesPerColumn = 4;
-// The span of a row of the per-minute table.
-constexpr qint64 minuteMs = 60000;
-// Rows of one multi-row INSERT of samples, and of minutes: below SQLite's oldest limit of
-// 999 bound values per statement.
-constexpr int samplesPerInsert = 300;
-constexpr int minutesPerInsert = 120;
-// Ranges whose extremes one statement finds (see readRangeExtremes).
-constexpr int rangesPerRead = 400;
-constexpr int rangesPerSqliteRead = 16;
 
 QString quotedName(const QSqlDatabase &db, const QString &name)
 {
@@ -45,291 +31,6 @@ bool isPostgres(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QPSQL");
 }
 
-// The minute of the per-minute table that holds `t`; as SQL divides, towards zero.
-qint64 minuteOf(qint64 t)
-{
-    return t / minuteMs;
-}
-
-// The first and last time of minute `b`. Minute 0 holds the times from -59999 to 59999.
-std::pair<qint64, qint64> minuteSpan(qint64 b)
-{
-    const qint64 start = b * minuteMs;
-    return {b > 0 ? start : start - (minuteMs - 1), b < 0 ? start : start + (minuteMs - 1)};
-}
-
-// A whole number from the database: integer types only, so that text, a fraction or a NULL
-// is not taken for a time.
-bool integerValue(const QVariant &value, qint64 &out)
-{
-    switch (value.isNull() ? QMetaType::UnknownType : value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        out = value.toLongLong();
-        return true;
-    case QMetaType::ULongLong:
-        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-            return false;
-        out = value.toLongLong();
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A number from the database that a trend can draw: not NULL, not text, not NaN.
-bool realValue(const QVariant &value, double &out)
-{
-    qint64 whole = 0;
-    if (integerValue(value, whole)) {
-        out = double(whole);
-        return true;
-    }
-    const int type = value.isNull() ? QMetaType::UnknownType : value.userType();
-    if (type != QMetaType::Double && type != QMetaType::Float)
-        return false;
-    out = value.toDouble();
-    return !std::isnan(out);
-}
-
-// One sample of a range read, from the columns (t, value) of `query`; false for a row that is
-// no sample of [from, to].
-bool sampleOf(const QSqlQuery &query, qint64 from, qint64 to, qint64 &t, double &value)
-{
-    return integerValue(query.value(0), t) && t >= from && t <= to &&
-           realValue(query.value(1), value);
-}
-
-// The pixel columns of a read: [from, to] split into `count` spans whose lengths differ by at
-// most a millisecond; column c starts at from + ceil(c * span / count). Offsets from `from`
-// are unsigned, so the whole 64-bit range of times works.
-class Columns
-{
-public:
-    Columns(qint64 from, qint64 to, int count) : first(from), last(to)
-    {
-        const quint64 width = quint64(to) - quint64(from); // span - 1
-        const quint64 n = quint64(count);
-        // span / n and span % n, with span = width + 1 possibly 2^64.
-        const quint64 carry = width % n + 1;
-        quotient = width / n + carry / n;
-        remainder = carry % n;
-        starts.reserve(size_t(count));
-        for (quint64 c = 0; c < n; ++c)
-            starts.push_back(c * quotient + (c * remainder + n - 1) / n);
-    }
-
-    int count() const { return int(starts.size()); }
-    // The last time of column `c`.
-    qint64 lastOf(int c) const
-    {
-        return c + 1 < count() ? qint64(quint64(first) + starts[size_t(c) + 1] - 1) : last;
-    }
-    // The length of the shortest column, in milliseconds.
-    quint64 shortest() const { return quotient; }
-    bool contains(qint64 t) const { return t >= first && t <= last; }
-    // The column of `t`, which lies in the range.
-    int columnOf(qint64 t) const
-    {
-        const quint64 offset = quint64(t) - quint64(first);
-        return int(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-    }
-
-private:
-    qint64 first;
-    qint64 last;
-    quint64 quotient = 0;
-    quint64 remainder = 0;
-    std::vector<quint64> starts;
-};
-
-// A value and the time it occurs at; the lower of two values is the earlier at a tie.
-struct Extreme
-{
-    qint64 t = 0;
-    double value = 0;
-};
-
-bool lower(const Extreme &a, const Extreme &b)
-{
-    return a.value < b.value || (a.value == b.value && a.t < b.t);
-}
-
-bool higher(const Extreme &a, const Extreme &b)
-{
-    return a.value > b.value || (a.value == b.value && a.t < b.t);
-}
-
-// The lowest and highest sample that fell into one pixel column.
-struct Bucket
-{
-    bool hasLow = false;
-    bool hasHigh = false;
-    Extreme low;
-    Extreme high;
-
-    void addLow(const Extreme &lowest)
-    {
-        if (!hasLow || lower(lowest, low))
-            low = lowest;
-        hasLow = true;
-    }
-    void addHigh(const Extreme &highest)
-    {
-        if (!hasHigh || higher(highest, high))
-            high = highest;
-        hasHigh = true;
-    }
-
-    // The bucket's points in time order: one when the lowest sample is the highest.
-    void appendTo(QVector<QPointF> &points) const
-    {
-        if (!hasLow || !hasHigh) {
-            if (hasLow || hasHigh) {
-                const Extreme &only = hasLow ? low : high;
-                points.append(QPointF(double(only.t), only.value));
-            }
-            return;
-        }
-        const bool lowFirst = low.t <= high.t;
-        const Extreme &a = lowFirst ? low : high;
-        const Extreme &b = lowFirst ? high : low;
-        points.append(QPointF(double(a.t), a.value));
-        if (b.t != a.t || b.value != a.value)
-            points.append(QPointF(double(b.t), b.value));
-    }
-};
-
-// The extremes of the read's pixel columns, gathered from samples and from minutes that lie
-// within one column.
-class Buckets
-{
-public:
-    explicit Buckets(const Columns &columns) : columns(columns), buckets(size_t(columns.count())) {}
-
-    void addSample(qint64 t, double value)
-    {
-        const Extreme sample{t, value};
-        Bucket &bucket = buckets[size_t(columns.columnOf(t))];
-        bucket.addLow(sample);
-        bucket.addHigh(sample);
-    }
-    // A lowest or highest sample of part of a column, placed by its own time.
-    void addLow(const Extreme &low) { buckets[size_t(columns.columnOf(low.t))].addLow(low); }
-    void addHigh(const Extreme &high) { buckets[size_t(columns.columnOf(high.t))].addHigh(high); }
-    const Bucket &at(int column) const { return buckets[size_t(column)]; }
-    const Columns &pixelColumns() const { return columns; }
-    void clear() { std::fill(buckets.begin(), buckets.end(), Bucket()); }
-
-    QVector<QPointF> points() const
-    {
-        QVector<QPointF> points;
-        points.reserve(2 * columns.count());
-        for (const Bucket &bucket : buckets)
-            bucket.appendTo(points);
-        return points;
-    }
-
-private:
-    const Columns &columns;
-    std::vector<Bucket> buckets;
-};
-
-// A row of the per-minute table as read: (b, tmin, tmax, tlow, thigh, vmin, vmax).
-struct MinuteRow
-{
-    qint64 b = 0;
-    qint64 first = 0;
-    qint64 last = 0;
-    Extreme low;
-    Extreme high;
-    bool minuteValid = false;
-    bool timesValid = false; // first <= last, both inside minute b
-    bool extremesValid = false;
-
-    // The row of `query`; a minute outside [firstMinute, lastMinute] is not valid.
-    MinuteRow(const QSqlQuery &query, qint64 firstMinute, qint64 lastMinute)
-    {
-        minuteValid = integerValue(query.value(0), b) && b >= firstMinute && b <= lastMinute;
-        if (!minuteValid)
-            return;
-        const auto [start, end] = minuteSpan(b);
-        timesValid = integerValue(query.value(1), first) && integerValue(query.value(2), last) &&
-                     start <= first && first <= last && last <= end;
-        extremesValid = timesValid && integerValue(query.value(3), low.t) &&
-                        integerValue(query.value(4), high.t) &&
-                        realValue(query.value(5), low.value) &&
-                        realValue(query.value(6), high.value) && low.value <= high.value &&
-                        first <= low.t && low.t <= last && first <= high.t && high.t <= last;
-    }
-};
-
-// A minute of the range that the per-minute table does not give whole: it lies across a
-// column start or an end of the range, or its row does not hold together. Its extremes, when
-// valid, say where they are and bound what the rest of the minute can hold.
-struct Straddle
-{
-    qint64 first = 0;
-    qint64 last = 0;
-    bool extremesValid = false;
-    Extreme low;
-    Extreme high;
-};
-
-// The part of a straddling minute inside one column, and which of its extremes must be read.
-struct Part
-{
-    qint64 first = 0;
-    qint64 last = 0;
-    int column = 0;
-    const Straddle *minute = nullptr;
-
-    bool holds(const Extreme &e) const { return e.t >= first && e.t <= last; }
-    bool knowsLow() const { return minute->extremesValid && holds(minute->low); }
-    bool knowsHigh() const { return minute->extremesValid && holds(minute->high); }
-};
-
-// Splits each of `straddles` (clipped to the range) at the column starts.
-std::vector<Part> partsOf(const std::vector<Straddle> &straddles, const Columns &columns)
-{
-    std::vector<Part> parts;
-    for (const Straddle &minute : straddles) {
-        int c = columns.columnOf(minute.first);
-        for (qint64 first = minute.first;; ++c) {
-            const qint64 last = std::min(minute.last, columns.lastOf(c));
-            parts.push_back({first, last, c, &minute});
-            if (last == minute.last)
-                break;
-            first = last + 1;
-        }
-    }
-    return parts;
-}
-
-// The extremes of one minute of appended samples.
-struct MinuteSummary
-{
-    qint64 first = std::numeric_limits<qint64>::max();
-    qint64 last = std::numeric_limits<qint64>::min();
-    Extreme low;
-    Extreme high;
-    bool filled = false;
-
-    void add(qint64 t, double value)
-    {
-        const Extreme sample{t, value};
-        first = std::min(first, t);
-        last = std::max(last, t);
-        if (!filled || lower(sample, low))
-            low = sample;
-        if (!filled || higher(sample, high))
-            high = sample;
-        filled = true;
-    }
-};
-
-// `count` groups of `group` placeholders, "(?, ?), (?, ?)".
 QString placeholders(int count, const QString &group)
 {
     QStringList groups;
@@ -339,31 +40,7 @@ QString placeholders(int count, const QString &group)
     return groups.join(QStringLiteral(", "));
 }
 
-// The time of `sample` in whole milliseconds; false when it is not finite or out of range.
-bool sampleTime(const QPointF &sample, qint64 &t)
-{
-    const double x = std::round(sample.x());
-    if (!inInt64Range(x))
-        return false;
-    t = qint64(x);
-    return true;
-}
-
-// The minutes of checked `samples`, each with its extremes.
-std::map<qint64, MinuteSummary> summariesOf(const QVector<QPointF> &samples)
-{
-    std::map<qint64, MinuteSummary> summaries;
-    for (const QPointF &sample : samples) {
-        qint64 t = 0;
-        sampleTime(sample, t);
-        summaries[minuteOf(t)].add(t, sample.y());
-    }
-    return summaries;
-}
-
-// The clause of an INSERT into the per-minute table `minutes` (quoted) that merges a minute
-// already there with the new one. Every right-hand side sees the row as it was before.
-QString minuteMergeClause(const QSqlDatabase &db, const QString &minutes)
+QString levelMergeClause(const QSqlDatabase &db, const QString &levelName)
 {
     const QString least = isPostgres(db) ? QStringLiteral("LEAST") : QStringLiteral("MIN");
     const QString greatest = isPostgres(db) ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
@@ -375,301 +52,70 @@ QString minuteMergeClause(const QSqlDatabase &db, const QString &minutes)
                "excluded.tlow < %1.tlow) THEN excluded.tlow ELSE %1.tlow END, "
                "thigh = CASE WHEN excluded.vmax > %1.vmax OR (excluded.vmax = %1.vmax AND "
                "excluded.thigh < %1.thigh) THEN excluded.thigh ELSE %1.thigh END")
-        .arg(minutes, least, greatest);
+        .arg(levelName, least, greatest);
 }
 
-// Binds the row of minute `b` of `tag` to the eight placeholders from `first` on.
-void bindMinute(QSqlQuery &query, int first, const QString &tag, qint64 b,
-                const MinuteSummary &summary)
+namespace {
+
+// The rows of the level whose rows span `unit` from the rows of `samples` (quoted) that
+// `where` selects: per tag and unit, the rows ranked from the lowest and from the highest
+// value, the earlier first at a tie, so that rank 1 gives the time of each extreme.
+QString levelSelect(const QString &samples, qint64 unit, const QString &where)
 {
-    const QVariantList values = {tag,
-                                 b,
-                                 summary.first,
-                                 summary.last,
-                                 summary.low.value,
-                                 summary.high.value,
-                                 summary.low.t,
-                                 summary.high.t};
-    for (int v = 0; v < values.size(); ++v)
-        query.bindValue(first + v, values.at(v));
+    return QStringLiteral(
+               "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
+               "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
+               "(SELECT tag, t / %2 AS b, t, value, "
+               "ROW_NUMBER() OVER (PARTITION BY tag, t / %2 ORDER BY value, t) AS low, "
+               "ROW_NUMBER() OVER (PARTITION BY tag, t / %2 ORDER BY value DESC, t) AS high "
+               "FROM %1%3) s WHERE true GROUP BY tag, b")
+        .arg(samples)
+        .arg(unit)
+        .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
-// Feeds the rows (t, value) of `query` that are samples of [from, to] into `buckets`.
-void takeSamples(QSqlQuery &query, qint64 from, qint64 to, Buckets &buckets)
+// The statements that build the level table `levelName` (quoted) again from the rows of
+// `samples` (quoted). Where retention removed rows before `rawFrom` (`retained`), the rows of
+// the units before it stay as they are, and the unit across it takes the rows still there
+// on top of what it holds.
+QStringList levelRebuild(const QSqlDatabase &db, const QString &samples, const QString &levelName,
+                         qint64 unit, bool retained, qint64 rawFrom)
 {
-    qint64 t = 0;
-    double value = 0;
-    while (query.next()) {
-        if (sampleOf(query, from, to, t, value))
-            buckets.addSample(t, value);
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) ")
+            .arg(levelName);
+    if (!retained) {
+        return {QStringLiteral("DELETE FROM %1").arg(levelName),
+                insert + levelSelect(samples, unit, QString())};
     }
-}
-
-// Reads every sample of `tag` from [from, to] into `buckets`.
-bool readAllSamples(QSqlQuery &query, const QString &table, const QString &tag, qint64 from,
-                    qint64 to, Buckets &buckets)
-{
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND t <= ?")
-                          .arg(table),
-                      {tag, from, to}))
-        return false;
-    takeSamples(query, from, to, buckets);
-    return true;
-}
-
-// The statement that gives the lowest (or with `highest` the highest) sample of each of
-// `count` ranges, the earliest one where the value repeats, from the index alone; a value that
-// is no number does not count. PostgreSQL: the ranges' bounds, then the tag once, for a
-// lateral join. SQLite: the tag and the bounds of each range in turn, for one aggregate a
-// range; SQLite takes a bare column of a query with a single min() or max() from the row that
-// holds it, the first such row of the index's time order. A value stored as text sorts above
-// every number there, and a NaN cannot be stored as a number.
-QString rangeExtremesStatement(bool postgres, const QString &table, int count, bool highest)
-{
-    if (postgres) {
-        const QString ranges =
-            placeholders(count, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT))"));
-        return QStringLiteral("WITH r(lo, hi) AS (VALUES %1) SELECT s.t, s.value FROM r CROSS "
-                              "JOIN LATERAL (SELECT t, value FROM %2 WHERE tag = ? AND t >= r.lo "
-                              "AND t <= r.hi AND value <> 'NaN' ORDER BY value%3, t LIMIT 1) s")
-            .arg(ranges, table, highest ? QStringLiteral(" DESC") : QString());
-    }
-    const QString one = QStringLiteral("SELECT t, %2(value) FROM %1 WHERE tag = ? AND t >= ? AND "
-                                       "t <= ? AND value <= 9e999")
-                            .arg(table, highest ? QStringLiteral("MAX") : QStringLiteral("MIN"));
-    QStringList ranges;
-    ranges.reserve(count);
-    for (int i = 0; i < count; ++i)
-        ranges.append(one);
-    return ranges.join(QStringLiteral(" UNION ALL "));
-}
-
-// Reads the lowest (or with `highest` the highest) sample of `tag` in each of `ranges` into
-// `buckets`, many ranges per statement. Qt's SQLite driver spends time on every bound value
-// that grows with their number, so SQLite gets fewer ranges per statement.
-bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
-                       qint64 from, qint64 to, const std::vector<std::pair<qint64, qint64>> &ranges,
-                       bool highest, Buckets &buckets)
-{
-    const size_t perStatement = size_t(postgres ? rangesPerRead : rangesPerSqliteRead);
-    size_t prepared = 0;
-    for (size_t done = 0; done < ranges.size();) {
-        const size_t count = std::min(ranges.size() - done, perStatement);
-        if (count != prepared &&
-            !query.prepare(rangeExtremesStatement(postgres, table, int(count), highest)))
-            return false;
-        prepared = count;
-        int place = 0;
-        for (size_t i = done; i < done + count; ++i) {
-            if (!postgres)
-                query.bindValue(place++, tag);
-            query.bindValue(place++, ranges.at(i).first);
-            query.bindValue(place++, ranges.at(i).second);
-        }
-        if (postgres)
-            query.bindValue(place, tag);
-        if (!query.exec())
-            return false;
-        takeSamples(query, from, to, buckets);
-        done += count;
-    }
-    return true;
-}
-
-// The extremes of the parts of straddling minutes: what a minute's row says of a part first,
-// then from the samples the extremes that the row leaves open and that can still change
-// their column: a part whose lowest value is bounded by the minute's above its column's
-// lowest so far cannot give the column's lowest.
-bool readParts(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
-               qint64 from, qint64 to, const std::vector<Part> &parts, Buckets &buckets)
-{
-    for (const Part &part : parts) {
-        if (part.knowsLow())
-            buckets.addLow(part.minute->low);
-        if (part.knowsHigh())
-            buckets.addHigh(part.minute->high);
-    }
-    std::vector<std::pair<qint64, qint64>> lows;
-    std::vector<std::pair<qint64, qint64>> highs;
-    for (const Part &part : parts) {
-        const Bucket &bucket = buckets.at(part.column);
-        const bool bounded = part.minute->extremesValid;
-        if (!part.knowsLow() &&
-            !(bounded && bucket.hasLow && part.minute->low.value > bucket.low.value))
-            lows.emplace_back(part.first, part.last);
-        if (!part.knowsHigh() &&
-            !(bounded && bucket.hasHigh && part.minute->high.value < bucket.high.value))
-            highs.emplace_back(part.first, part.last);
-    }
-    return readRangeExtremes(query, postgres, table, tag, from, to, lows, false, buckets) &&
-           readRangeExtremes(query, postgres, table, tag, from, to, highs, true, buckets);
-}
-
-// The minutes of [from, to] from the per-minute table: a minute whose samples lie in one
-// column inside the range gives its extremes, the others go to `straddles`, up to `limit` of
-// them (`tooMany` when there are more). False when the statement fails.
-bool readMinuteRows(QSqlQuery &query, const QString &minutes, const QString &tag,
-                    const Columns &columns, qint64 from, qint64 to, Buckets &buckets,
-                    std::vector<Straddle> &straddles, size_t limit, bool &tooMany)
-{
-    const qint64 firstMinute = minuteOf(from);
-    const qint64 lastMinute = minuteOf(to);
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT b, tmin, tmax, tlow, thigh, vmin, vmax FROM %1 "
-                                     "WHERE tag = ? AND b >= ? AND b <= ?")
-                          .arg(minutes),
-                      {tag, firstMinute, lastMinute}))
-        return false;
-    while (query.next()) {
-        const MinuteRow row(query, firstMinute, lastMinute);
-        if (!row.minuteValid)
-            continue;
-        const bool inside = row.timesValid && columns.contains(row.first) &&
-                            columns.contains(row.last) &&
-                            columns.columnOf(row.first) == columns.columnOf(row.last);
-        if (inside && row.extremesValid) {
-            buckets.addLow(row.low);
-            buckets.addHigh(row.high);
-            continue;
-        }
-        auto [first, last] =
-            row.timesValid ? std::make_pair(row.first, row.last) : minuteSpan(row.b);
-        first = std::max(first, from);
-        last = std::min(last, to);
-        if (first > last)
-            continue;
-        if (straddles.size() == limit) {
-            tooMany = true;
-            return true;
-        }
-        straddles.push_back({first, last, row.extremesValid, row.low, row.high});
-    }
-    return true;
-}
-
-// The extremes of each pixel column of [from, to]: from the per-minute table where `byMinute`
-// and its minutes serve, from every sample otherwise. False when a statement fails.
-bool readColumns(QSqlQuery &query, bool postgres, const QString &samples, const QString &minutes,
-                 bool byMinute, const QString &tag, qint64 from, qint64 to, Buckets &buckets)
-{
-    const Columns &columns = buckets.pixelColumns();
-    std::vector<Straddle> straddles;
-    bool tooMany = false;
-    if (byMinute && !readMinuteRows(query, minutes, tag, columns, from, to, buckets, straddles,
-                                    size_t(2 * columns.count() + 16), tooMany))
-        return false;
-    if (byMinute && !tooMany) {
-        return readParts(query, postgres, samples, tag, from, to, partsOf(straddles, columns),
-                         buckets);
-    }
-    buckets.clear();
-    return readAllSamples(query, samples, tag, from, to, buckets);
-}
-
-// The statements that build the per-minute table `minutes` again from the samples in `samples`.
-QStringList rebuildStatements(const QSqlDatabase &db, const QString &samples,
-                              const QString &minutes)
-{
-    const QString minuteName = quotedName(db, minutes);
-    // Per tag and minute, the samples ranked from the lowest and from the highest value, the
-    // earlier first at a tie: rank 1 gives the time of each extreme.
+    const qint64 b = rawFrom / unit;
+    const auto [first, last] = unitSpan(b, unit);
     return {
-        QStringLiteral("DELETE FROM %1").arg(minuteName),
-        QStringLiteral(
-            "INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
-            "SELECT tag, b, MIN(t), MAX(t), MIN(value), MAX(value), "
-            "MIN(CASE WHEN low = 1 THEN t END), MIN(CASE WHEN high = 1 THEN t END) FROM "
-            "(SELECT tag, t / %3 AS b, t, value, "
-            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value, t) AS low, "
-            "ROW_NUMBER() OVER (PARTITION BY tag, t / %3 ORDER BY value DESC, t) AS high "
-            "FROM %2) s GROUP BY tag, b")
-            .arg(minuteName, quotedName(db, samples))
-            .arg(minuteMs),
+        QStringLiteral("DELETE FROM %1 WHERE b > %2").arg(levelName).arg(b),
+        insert + levelSelect(samples, unit, QStringLiteral("t > %1").arg(last)),
+        insert +
+            levelSelect(samples, unit, QStringLiteral("t >= %1 AND t <= %2").arg(first).arg(last)) +
+            levelMergeClause(db, levelName),
     };
 }
 
-// Runs `statements` in one transaction: true when all of them ran and it committed, otherwise
-// false with `failure`, and the database as it was.
-bool runAtomically(QSqlDatabase &db, const QStringList &statements, QString &failure)
+// Runs `statements` on `db` in turn; false with `failure` at the first that fails.
+bool runAll(QSqlDatabase &db, const QStringList &statements, QString &failure)
 {
-    if (!db.transaction()) {
-        failure = db.lastError().text();
-        return false;
-    }
-    {
-        QSqlQuery query(db);
-        for (int i = 0; failure.isEmpty() && i < statements.size(); ++i) {
-            if (!query.exec(statements.at(i)))
-                failure = query.lastError().text();
+    QSqlQuery query(db);
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            failure = query.lastError().text();
+            return false;
         }
     }
-    if (failure.isEmpty() && db.commit())
-        return true;
-    if (failure.isEmpty())
-        failure = db.lastError().text();
-    abandonTransaction(db);
-    return false;
-}
-
-// True when the per-minute table `minutes` has the times of its extremes.
-bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
-{
-    SqlTable table;
-    QString error;
-    return readTable(db, minutes, table, error) && table.indexOf(QStringLiteral("tlow")) >= 0 &&
-           table.indexOf(QStringLiteral("thigh")) >= 0;
+    return true;
 }
 
 } // namespace
-
-// The private part of MSqlHistory.
-struct HistoryPrivate
-{
-    HistoryPrivate(MSqlDataAgent &agent, const QString &table) : agent(agent), tableName(table) {}
-
-    // Records `message` as the agent's error; returns false.
-    bool fail(const QString &message) const { return DataAgentPrivate::get(agent).fail(message); }
-    bool ensureConnected() const { return DataAgentPrivate::get(agent).ensureConnected(); }
-    bool readFailed(const QString &tag, const QSqlQuery &query) const;
-
-    bool create();
-    bool append(const QString &tag, const QVector<QPointF> &samples);
-    bool summarize();
-    QVector<QPointF> read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                          bool *ok) const;
-    QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
-                                   bool *ok) const;
-
-    bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
-    bool minutesServe() const;
-    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
-                   QVector<QPointF> &points) const;
-    bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                   QVector<QPointF> &points, bool &more) const;
-    bool readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool minutesHelp,
-                      QVector<QPointF> &points) const;
-    bool checkTable() const;
-    bool upgradeMinuteTable();
-    bool checkSamples(const QVector<QPointF> &samples) const;
-    bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
-    bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
-    QString minuteTable() const;
-
-    MSqlDataAgent &agent;
-    QString tableName;
-};
-
 } // namespace kelvora::sql
 
 using namespace kelvora::sql;
-
-// The error of a history read of `tag` whose `query` failed: false, the reason in the agent.
-bool HistoryPrivate::readFailed(const QString &tag, const QSqlQuery &query) const
-{
-    return fail(QStringLiteral("reading the history of '%1' failed: %2")
-                    .arg(tag, query.lastError().text()));
-}
 
 MSqlHistory::MSqlHistory(MSqlDataAgent &agent, const QString &table)
     : d(new HistoryPrivate(agent, table))
@@ -693,41 +139,41 @@ bool MSqlHistory::create()
     return d->create();
 }
 
-bool MSqlHistory::append(const QString &tag, const QVector<QPointF> &samples)
-{
-    return d->append(tag, samples);
-}
-
 bool MSqlHistory::summarize()
 {
     return d->summarize();
 }
 
-QVector<QPointF> MSqlHistory::read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                   bool *ok) const
-{
-    return d->read(tag, fromMs, toMs, columns, ok);
-}
-
-QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 fromMs, qint64 toMs,
-                                            int columns, bool *ok) const
-{
-    return d->read(tags, fromMs, toMs, columns, ok);
-}
-
 QString HistoryPrivate::minuteTable() const
 {
-    return tableName + QStringLiteral("_minute");
+    return levelTable(historyLevels[0]);
+}
+
+QString HistoryPrivate::levelTable(const HistoryLevel &level) const
+{
+    return tableName + QLatin1String(level.suffix);
+}
+
+QString HistoryPrivate::tagsTable() const
+{
+    return tableName + QStringLiteral("_tags");
+}
+
+QString HistoryPrivate::sourcesTable() const
+{
+    return tableName + QStringLiteral("_sources");
+}
+
+QString HistoryPrivate::metaTable() const
+{
+    return tableName + QStringLiteral("_meta");
 }
 
 bool HistoryPrivate::checkTable() const
 {
     if (!ensureConnected())
         return false;
-    QSqlDatabase db = agent.database();
-    SqlTable columns;
-    QString error;
-    if (!readTable(db, tableName, columns, error)) {
+    if (!tableExists(tableName)) {
         return fail(
             QStringLiteral("the database has no history table '%1' (see MSqlHistory::create)")
                 .arg(tableName));
@@ -735,143 +181,18 @@ bool HistoryPrivate::checkTable() const
     return true;
 }
 
-bool HistoryPrivate::create()
-{
-    if (!ensureConnected())
-        return false;
-    QSqlDatabase db = agent.database();
-    const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tag VARCHAR(200) NOT NULL, "
-                       "t BIGINT NOT NULL, value DOUBLE PRECISION NOT NULL)")
-            .arg(quotedName(db, tableName)),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (tag, t, value)")
-            .arg(quotedName(db, tableName + QStringLiteral("_range")), quotedName(db, tableName)),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tag VARCHAR(200) NOT NULL, "
-                       "b BIGINT NOT NULL, tmin BIGINT NOT NULL, tmax BIGINT NOT NULL, "
-                       "vmin DOUBLE PRECISION NOT NULL, vmax DOUBLE PRECISION NOT NULL, "
-                       "tlow BIGINT, thigh BIGINT, PRIMARY KEY (tag, b))")
-            .arg(quotedName(db, minuteTable())),
-    };
-    QSqlQuery query(db);
-    for (const QString &statement : statements) {
-        if (!query.exec(statement)) {
-            return fail(QStringLiteral("cannot create the history table '%1': %2")
-                            .arg(tableName, query.lastError().text()));
-        }
-    }
-    return upgradeMinuteTable();
-}
-
-// Adds the times of the extremes that a per-minute table of an earlier version lacks and
-// builds it again, all in one transaction, so that a failure leaves the table as it was; the
-// columns take NULL, so that rows written by an earlier version stay valid and count as unknown.
-bool HistoryPrivate::upgradeMinuteTable()
+// Whether the database has the table `name`; a catalogue that cannot be read says no.
+bool HistoryPrivate::tableExists(const QString &name) const
 {
     QSqlDatabase db = agent.database();
     SqlTable columns;
-    QString failure;
-    if (!readTable(db, minuteTable(), columns, failure)) {
-        return fail(
-            QStringLiteral("cannot read the columns of '%1': %2").arg(minuteTable(), failure));
-    }
-    QStringList statements;
-    for (const QString &column : {QStringLiteral("tlow"), QStringLiteral("thigh")}) {
-        if (columns.indexOf(column) < 0) {
-            statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT")
-                                  .arg(quotedName(db, minuteTable()), column));
-        }
-    }
-    if (statements.isEmpty())
-        return true;
-    if (runAtomically(db, statements + rebuildStatements(db, tableName, minuteTable()), failure))
-        return true;
-    return fail(QStringLiteral("cannot add the times of the extremes to '%1': %2")
-                    .arg(minuteTable(), failure));
+    QString error;
+    return readTable(db, name, columns, error);
 }
 
-// Inserts `samples` in statements of many rows each.
-bool HistoryPrivate::addSamples(const QString &tag, const QVector<QPointF> &samples) const
+bool HistoryPrivate::create()
 {
-    QSqlDatabase db = agent.database();
-    QSqlQuery query(db);
-    int prepared = 0;
-    for (qsizetype done = 0; done < samples.size();) {
-        const int count = int(std::min<qsizetype>(samples.size() - done, samplesPerInsert));
-        if (count != prepared &&
-            !query.prepare(QStringLiteral("INSERT INTO %1 (tag, t, value) VALUES %2")
-                               .arg(quotedName(db, tableName),
-                                    placeholders(count, QStringLiteral("(?, ?, ?)")))))
-            return fail(query.lastError().text());
-        prepared = count;
-        const QPointF *chunk = samples.constData() + done;
-        for (int i = 0; i < count; ++i) {
-            qint64 t = 0;
-            sampleTime(chunk[i], t);
-            query.bindValue(3 * i, tag);
-            query.bindValue(3 * i + 1, t);
-            query.bindValue(3 * i + 2, chunk[i].y());
-        }
-        if (!query.exec())
-            return fail(query.lastError().text());
-        done += count;
-    }
-    return true;
-}
-
-// Merges the minutes of `samples` into the per-minute table.
-bool HistoryPrivate::addMinutes(const QString &tag, const QVector<QPointF> &samples) const
-{
-    const std::map<qint64, MinuteSummary> summaries = summariesOf(samples);
-    QSqlDatabase db = agent.database();
-    const QString merge = minuteMergeClause(db, quotedName(db, minuteTable()));
-    QSqlQuery query(db);
-    int prepared = 0;
-    for (auto it = summaries.cbegin(); it != summaries.cend();) {
-        const int count =
-            int(std::min<size_t>(size_t(std::distance(it, summaries.cend())), minutesPerInsert));
-        if (count != prepared &&
-            !query.prepare(
-                QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, thigh) "
-                               "VALUES %2")
-                    .arg(quotedName(db, minuteTable()),
-                         placeholders(count, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"))) +
-                merge))
-            return fail(query.lastError().text());
-        prepared = count;
-        for (int i = 0; i < count; ++i, ++it)
-            bindMinute(query, 8 * i, tag, it->first, it->second);
-        if (!query.exec())
-            return fail(query.lastError().text());
-    }
-    return true;
-}
-
-// Whether every one of `samples` has a time and a value; otherwise the agent's error names
-// the first that has not.
-bool HistoryPrivate::checkSamples(const QVector<QPointF> &samples) const
-{
-    for (int i = 0; i < samples.size(); ++i) {
-        qint64 t = 0;
-        if (!sampleTime(samples.at(i), t)) {
-            return fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
-                                       "has no time in milliseconds (%3)")
-                            .arg(tableName)
-                            .arg(i)
-                            .arg(samples.at(i).x()));
-        }
-        if (std::isnan(samples.at(i).y())) {
-            return fail(QStringLiteral("appending to the history '%1' failed: sample %2 "
-                                       "has no value (NaN)")
-                            .arg(tableName)
-                            .arg(i));
-        }
-    }
-    return true;
-}
-
-bool HistoryPrivate::append(const QString &tag, const QVector<QPointF> &samples)
-{
-    if (!checkTable() || !checkSamples(samples) || !upgradeMinuteTable())
+    if (!ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
     if (!db.transaction()) {
@@ -879,14 +200,197 @@ bool HistoryPrivate::append(const QString &tag, const QVector<QPointF> &samples)
                         .arg(tableName, db.lastError().text()));
     }
     QString failure;
-    if (!addSamples(tag, samples) || !addMinutes(tag, samples))
-        failure = agent.errorString();
-    if (failure.isEmpty() && db.commit())
+    if (prepareTables(db, true, failure) && db.commit())
         return true;
     if (failure.isEmpty())
         failure = db.lastError().text();
     abandonTransaction(db);
-    return fail(QStringLiteral("appending to the history '%1' failed: %2").arg(tableName, failure));
+    return fail(
+        QStringLiteral("cannot create the history tables '%1': %2").arg(tableName, failure));
+}
+
+// Whether the table exists (`exists`), and whether it and every table beside it have what
+// this version writes (`current`), from one look at the catalogue; on PostgreSQL also
+// whether the table is partitioned, and when its oid changed (the table was made again),
+// the partitions known are forgotten. False with `failure` when the catalogue cannot be read.
+bool HistoryPrivate::probeTables(QSqlDatabase &db, bool &exists, bool &current, QString &failure)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QVariantList names;
+    const bool postgres = isPostgres(db);
+    const auto name = [&](const QString &table) {
+        return postgres ? QVariant(quotedName(db, table)) : QVariant(table);
+    };
+    names << name(minuteTable()) << name(levelTable(historyLevels[1]))
+          << name(levelTable(historyLevels[2])) << name(tagsTable()) << name(sourcesTable())
+          << name(metaTable()) << name(tableName);
+    const QString statement =
+        postgres ? QStringLiteral(
+                       "SELECT c.oid::bigint, c.relkind = 'p', "
+                       "(SELECT COUNT(*) FROM pg_attribute a WHERE a.attrelid = c.oid AND "
+                       "a.attname = 'quality' AND NOT a.attisdropped) + "
+                       "(SELECT COUNT(*) FROM pg_attribute a WHERE a.attrelid = to_regclass(?) "
+                       "AND a.attname IN ('tlow', 'thigh') AND NOT a.attisdropped) + "
+                       "(SELECT COUNT(*) FROM unnest(ARRAY[to_regclass(?), to_regclass(?), "
+                       "to_regclass(?), to_regclass(?), to_regclass(?)]) r WHERE r IS NOT NULL) "
+                       "FROM pg_class c WHERE c.oid = to_regclass(?)")
+                 : QStringLiteral(
+                       "SELECT 0, 0, (SELECT COUNT(*) FROM pragma_table_info(m.name) WHERE name = "
+                       "'quality') + (SELECT COUNT(*) FROM pragma_table_info(?) WHERE name IN "
+                       "('tlow', 'thigh')) + (SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                       "'table' AND name COLLATE NOCASE IN (?, ?, ?, ?, ?)) FROM sqlite_master m "
+                       "WHERE m.type = 'table' AND m.name = ? COLLATE NOCASE");
+    if (!execPrepared(query, statement, names)) {
+        failure = query.lastError().text();
+        return false;
+    }
+    exists = query.next();
+    current = false;
+    if (!exists)
+        return true;
+    qint64 oid = 0;
+    qint64 count = 0;
+    current = integerValue(query.value(2), count) && count == 8;
+    if (postgres && integerValue(query.value(0), oid) && oid != tableOid) {
+        tableOid = oid;
+        partitioned = query.value(1).toBool();
+        monthsRead = false;
+        months.clear();
+    }
+    return true;
+}
+
+// Readies the tables for a write in the open transaction of `db`: when the catalogue shows
+// anything of this version missing, makes or upgrades it. False with `failure` when the table
+// does not exist or a step fails.
+bool HistoryPrivate::writeTablesReady(QSqlDatabase &db, QString &failure)
+{
+    bool exists = false;
+    bool current = false;
+    if (!probeTables(db, exists, current, failure))
+        return false;
+    if (!exists) {
+        failure = QStringLiteral("the database has no history table '%1' (see "
+                                 "MSqlHistory::create)")
+                      .arg(tableName);
+        return false;
+    }
+    return current || prepareTables(db, false, failure);
+}
+
+// Makes the tables that are missing and upgrades those of earlier versions, in the open
+// transaction of `db`: the table itself only with `makeTable` (else its absence is an error),
+// on PostgreSQL partitioned by month with a DEFAULT partition; a table without `quality`
+// gets it; a per-minute table without the times of its extremes gets them; a level made
+// beside rows already stored, or upgraded, is built from them; a tags table made beside them
+// counts them as samples and points. False with `failure` when a step fails.
+bool HistoryPrivate::prepareTables(QSqlDatabase &db, bool makeTable, QString &failure)
+{
+    SqlTable table;
+    const bool hadTable = readTable(db, tableName, table, failure);
+    if (!hadTable && !makeTable) {
+        failure = QStringLiteral("the database has no history table '%1' (see "
+                                 "MSqlHistory::create)")
+                      .arg(tableName);
+        return false;
+    }
+    failure.clear();
+    const bool postgres = isPostgres(db);
+    const QString samples = quotedName(db, tableName);
+    QStringList statements;
+    if (!hadTable) {
+        statements << QStringLiteral("CREATE TABLE %1 (tag TEXT NOT NULL, t BIGINT NOT NULL, "
+                                     "value DOUBLE PRECISION NOT NULL, quality SMALLINT NOT "
+                                     "NULL DEFAULT 0)%2")
+                          .arg(samples,
+                               postgres ? QStringLiteral(" PARTITION BY RANGE (t)") : QString());
+        if (postgres) {
+            statements << QStringLiteral("CREATE TABLE %1 PARTITION OF %2 DEFAULT")
+                              .arg(quotedName(db, tableName + QStringLiteral("_pother")), samples);
+        }
+    } else if (table.indexOf(QStringLiteral("quality")) < 0) {
+        statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN quality SMALLINT NOT NULL "
+                                     "DEFAULT 0")
+                          .arg(samples);
+    }
+    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (tag, t, value)")
+                      .arg(quotedName(db, tableName + QStringLiteral("_range")), samples);
+    bool retained = false;
+    qint64 rawFrom = 0;
+    if (tableExists(metaTable()) && !readRawFrom(db, retained, rawFrom, failure))
+        return false;
+    for (const HistoryLevel &level : historyLevels) {
+        const QString levelName = quotedName(db, levelTable(level));
+        SqlTable columns;
+        QString missing;
+        const bool hadLevel = readTable(db, levelTable(level), columns, missing);
+        QStringList upgrade;
+        if (!hadLevel) {
+            statements << QStringLiteral(
+                              "CREATE TABLE %1 (tag TEXT NOT NULL, b BIGINT NOT NULL, tmin "
+                              "BIGINT NOT NULL, tmax BIGINT NOT NULL, vmin DOUBLE PRECISION NOT "
+                              "NULL, vmax DOUBLE PRECISION NOT NULL, tlow BIGINT, thigh BIGINT, "
+                              "PRIMARY KEY (tag, b))")
+                              .arg(levelName);
+        }
+        for (const QString &column : {QStringLiteral("tlow"), QStringLiteral("thigh")}) {
+            if (hadLevel && columns.indexOf(column) < 0) {
+                upgrade
+                    << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BIGINT").arg(levelName, column);
+            }
+        }
+        statements << upgrade;
+        if (hadTable && (!hadLevel || !upgrade.isEmpty()))
+            statements << levelRebuild(db, samples, levelName, level.unit, retained, rawFrom);
+    }
+    if (!tableExists(tagsTable())) {
+        const QString tags = quotedName(db, tagsTable());
+        statements << QStringLiteral("CREATE TABLE %1 (tag TEXT PRIMARY KEY, samples BIGINT NOT "
+                                     "NULL DEFAULT 0, points BIGINT NOT NULL DEFAULT 0, tail_t "
+                                     "BIGINT, tail_value DOUBLE PRECISION, tail_quality SMALLINT)")
+                          .arg(tags);
+        if (hadTable) {
+            statements << QStringLiteral("INSERT INTO %1 (tag, samples, points) SELECT tag, "
+                                         "COUNT(*), COUNT(*) FROM %2 GROUP BY tag")
+                              .arg(tags, samples);
+        }
+    }
+    statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (source TEXT PRIMARY KEY, "
+                                 "sequence BIGINT NOT NULL)")
+                      .arg(quotedName(db, sourcesTable()))
+               << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, value "
+                                 "TEXT NOT NULL)")
+                      .arg(quotedName(db, metaTable()));
+    return runAll(db, statements, failure);
+}
+
+// The time before which retention removed rows, from the open `db`: `found` false when it
+// never did. False with `failure` when the read fails or the row does not hold a time.
+bool HistoryPrivate::readRawFrom(QSqlDatabase &db, bool &found, qint64 &rawFrom,
+                                 QString &failure) const
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT value FROM %1 WHERE name = 'raw_from'")
+                          .arg(quotedName(db, metaTable())),
+                      {})) {
+        failure = query.lastError().text();
+        return false;
+    }
+    found = query.next();
+    if (!found)
+        return true;
+    bool number = false;
+    const QVariant value = query.value(0);
+    rawFrom = value.toString().toLongLong(&number);
+    if (!number) {
+        failure = QStringLiteral("the row 'raw_from' of '%1' holds no time in milliseconds")
+                      .arg(metaTable());
+        return false;
+    }
+    return true;
 }
 
 bool HistoryPrivate::summarize()
@@ -894,139 +398,25 @@ bool HistoryPrivate::summarize()
     if (!checkTable())
         return false;
     QSqlDatabase db = agent.database();
+    if (!db.transaction()) {
+        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
+                        .arg(tableName, db.lastError().text()));
+    }
     QString failure;
-    if (runAtomically(db, rebuildStatements(db, tableName, minuteTable()), failure))
+    bool retained = false;
+    qint64 rawFrom = 0;
+    bool done = prepareTables(db, false, failure) && readRawFrom(db, retained, rawFrom, failure);
+    for (const HistoryLevel &level : historyLevels) {
+        done = done &&
+               runAll(db,
+                      levelRebuild(db, quotedName(db, tableName), quotedName(db, levelTable(level)),
+                                   level.unit, retained, rawFrom),
+                      failure);
+    }
+    if (done && db.commit())
         return true;
+    if (failure.isEmpty())
+        failure = db.lastError().text();
+    abandonTransaction(db);
     return fail(QStringLiteral("summarizing the history '%1' failed: %2").arg(tableName, failure));
-}
-
-QVector<QPointF> HistoryPrivate::read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                      bool *ok) const
-{
-    QVector<QPointF> points;
-    const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
-                      readCurve(tag, fromMs, toMs, columns, minutesServe(), points);
-    if (!done)
-        points.clear();
-    if (ok)
-        *ok = done;
-    return points;
-}
-
-QVector<QVector<QPointF>> HistoryPrivate::read(const QStringList &tags, qint64 fromMs, qint64 toMs,
-                                               int columns, bool *ok) const
-{
-    QVector<QVector<QPointF>> curves;
-    bool done = checkRead(fromMs, toMs, columns) && checkTable();
-    if (done) {
-        QSqlDatabase db = agent.database();
-        // Only reads ran, so ending the transaction either way keeps everything as it was.
-        const bool shared = db.transaction();
-        const bool byMinute = minutesServe();
-        curves.reserve(tags.size());
-        for (const QString &tag : tags) {
-            QVector<QPointF> points;
-            done = readCurve(tag, fromMs, toMs, columns, byMinute, points);
-            if (!done)
-                break;
-            curves.append(points);
-        }
-        if (shared)
-            abandonTransaction(db);
-    }
-    if (!done)
-        curves.clear();
-    if (ok)
-        *ok = done;
-    return curves;
-}
-
-// Whether `columns` and the range make a read; otherwise the agent's error says why.
-bool HistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
-{
-    if (columns < 1 || columns > MSqlHistory::maxColumns) {
-        return fail(QStringLiteral("a history read takes 1 to %1 pixel columns, not %2")
-                        .arg(MSqlHistory::maxColumns)
-                        .arg(columns));
-    }
-    if (toMs < fromMs) {
-        return fail(QStringLiteral("a history read needs a range that does not end before "
-                                   "it starts (%1 to %2)")
-                        .arg(fromMs)
-                        .arg(toMs));
-    }
-    return true;
-}
-
-// Whether the per-minute table can serve reads: it has the times of its extremes.
-bool HistoryPrivate::minutesServe() const
-{
-    QSqlDatabase db = agent.database();
-    return minutesHaveExtremeTimes(db, minuteTable());
-}
-
-// The points of `tag` over a checked range: every sample, or each column's extremes, with
-// the help of the per-minute table where `byMinute`.
-bool HistoryPrivate::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                               bool byMinute, QVector<QPointF> &points) const
-{
-    const int limit = int(columns * samplesPerColumn);
-    bool more = false;
-    if (!readEvery(tag, fromMs, toMs, limit, points, more))
-        return false;
-    return !more || readExtremes(tag, fromMs, toMs, columns, byMinute, points);
-}
-
-// The lowest and highest sample of each of `columns` pixel columns of the range; the
-// per-minute table helps where `minutesHelp` and each column spans two minutes or more.
-bool HistoryPrivate::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                  bool minutesHelp, QVector<QPointF> &points) const
-{
-    QSqlDatabase db = agent.database();
-    const Columns pixels(fromMs, toMs, columns);
-    Buckets buckets(pixels);
-    const bool byMinute = minutesHelp && pixels.shortest() >= quint64(2 * minuteMs);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!readColumns(query, isPostgres(db), quotedName(db, tableName),
-                     quotedName(db, minuteTable()), byMinute, tag, fromMs, toMs, buckets))
-        return readFailed(tag, query);
-    points = buckets.points();
-    return true;
-}
-
-// Reads every sample of the range when it holds up to `limit`; `more` says when it holds more,
-// which the database finds out by skipping `limit` of them.
-bool HistoryPrivate::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                               QVector<QPointF> &points, bool &more) const
-{
-    QSqlDatabase db = agent.database();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT t FROM %1 WHERE tag = ? AND t >= ? AND t <= ? "
-                                     "ORDER BY t LIMIT 1 OFFSET %2")
-                          .arg(quotedName(db, tableName))
-                          .arg(limit),
-                      {tag, fromMs, toMs})) {
-        return readFailed(tag, query);
-    }
-    more = query.next();
-    if (more)
-        return true;
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND "
-                                     "t <= ? ORDER BY t, value LIMIT %2")
-                          .arg(quotedName(db, tableName))
-                          .arg(limit),
-                      {tag, fromMs, toMs})) {
-        return readFailed(tag, query);
-    }
-    qint64 t = 0;
-    double value = 0;
-    while (points.size() < limit && query.next()) {
-        if (sampleOf(query, fromMs, toMs, t, value))
-            points.append(QPointF(double(t), value));
-    }
-    return true;
 }

@@ -2,15 +2,20 @@
 #define KELVORA_SQL_MSQLHISTORY_H
 
 #include "kelvora_sql_export.h"
+#include "mhistorybatch.h"
+#include "mhistorysample.h"
 
 #include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class MSqlDataAgent;
+struct MHistorySample;
 namespace kelvora::sql {
 struct HistoryPrivate;
 }
@@ -47,19 +52,26 @@ public:
     /// Leaves the agent and the tables as they are.
     ~MSqlHistory();
 
-    /// Creates the tables and the index where they do not exist yet. A per-minute table
-    /// without the column `tlow` or `thigh` (made by an earlier version) gets what it lacks,
-    /// and is built again from the samples, all in one transaction: on error it stays as it
-    /// was. append() does the same.
+    /// Creates the tables and the index where they do not exist yet (on PostgreSQL a new
+    /// table is partitioned by month), and upgrades those of earlier versions: a table
+    /// without `quality` gets it (every row Good), a per-minute table without `tlow` or
+    /// `thigh` gets what it lacks, and a level or the tags table made beside rows already
+    /// stored is built from them; all in one transaction: on error everything stays as it
+    /// was. write() and append() upgrade the same way.
     bool create();
-    /// Appends `samples` (x the time in milliseconds, y the value) to the tag `tag` in one
-    /// transaction: all of them, or on error none (the samples are checked before anything
-    /// is written, the upgrade of an earlier per-minute table included). A time that is not
-    /// a whole number of milliseconds is rounded to the nearest; a time that is not finite or
-    /// lies outside the 64-bit range of milliseconds, or a NaN value, is an error naming the
-    /// sample. The rows go in a few hundred per statement.
+    /// Appends `samples` (x the time in milliseconds, y the value, quality Good) to the tag
+    /// `tag` as write() does, each sample a point and a raw sample: all of them, or on error
+    /// none (the samples are checked before anything is written). The samples may come in any
+    /// order. A time that is not a whole number of milliseconds is rounded to the nearest; a
+    /// time that is not finite or lies outside the 64-bit range of milliseconds, or a value
+    /// that is not finite, is an error naming the sample.
     bool append(const QString &tag, const QVector<QPointF> &samples);
-    /// Builds the per-minute table again from the samples, in one transaction.
+    /// As append() with a vector of points; lets a braced list of (time, value) pairs name
+    /// the points without naming the type.
+    bool append(const QString &tag, std::initializer_list<QPointF> samples);
+    /// Builds the three levels again from the rows of the table, in one transaction. Where
+    /// retention removed rows (rawFrom()), the levels' rows of the units before it stay as
+    /// they are, and the unit across it takes the rows still there on top of what it holds.
     bool summarize();
     /// The samples of `tag` from `fromMs` to `toMs` (both included), ordered by time, for a
     /// trend `columns` pixel columns wide (1 to maxColumns). A range that holds up to four
@@ -86,8 +98,64 @@ public:
     /// of them; errorString() names the tag.
     QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
                                    bool *ok = nullptr) const;
+    /// The extremes of the stored points of `tag` from `fromMs` to `toMs` (both included) in
+    /// `columns` pixel columns (1 to maxColumns), in time order: per column its lowest and its
+    /// highest point, each at its own time and with its own quality (the earliest one when a
+    /// value repeats), one point when they are the same, nothing for an empty column, however
+    /// few points the range holds. The column of a time t is
+    /// floor((t - fromMs) * columns / (toMs - fromMs + 1)). The tail of the tag counts as one of
+    /// its points. Empty, with `*ok` false, when `columns` is out of its bounds, `toMs` before
+    /// `fromMs`, or the read fails.
+    QVector<MHistorySample> readExtremes(const QString &tag, qint64 fromMs, qint64 toMs,
+                                         int columns, bool *ok = nullptr) const;
+    /// Takes one point of a readPoints(); false stops the read.
+    using PointHandler = std::function<bool(const MHistorySample &)>;
+    /// Hands every stored point of `tag` from `fromMs` to `toMs` (both included), and its tail
+    /// when it lies there, to `onPoint` in time order, as the database gives them: memory does
+    /// not grow with the range. True when the read ended or `onPoint` stopped it; false when
+    /// `toMs` is before `fromMs` or the read failed.
+    bool readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
+                    const PointHandler &onPoint) const;
     /// The name of the table.
     QString table() const;
+
+    /// Writes `batch` in one transaction: its points as rows of the table (each tag's points
+    /// in time order), the three levels, the tags' counters and tails, and for a batch with a
+    /// source its sequence; on any error none of it. A batch with a source whose sequence is
+    /// not above the one stored for that source was written before: nothing is written, the
+    /// result is true and wasStored() says so. The points are checked before anything is
+    /// written: a value that is not finite, a quality outside Good..Bad, a time out of the
+    /// 64-bit range of milliseconds or a point earlier than the one before it of its tag is
+    /// an error naming the tag and the point; so is a source with a sequence below 1.
+    /// Makes and upgrades the tables as create() does (in the same transaction).
+    bool write(const MHistoryBatch &batch);
+    /// Whether the last write() found its batch stored already (and wrote nothing).
+    bool wasStored() const;
+    /// Writes `points` of `tag` as a batch without source whose raw samples are the points.
+    bool append(const QString &tag, const QVector<MHistorySample> &points);
+    /// The last sequence stored from `source`; 0 when none. On a failed read 0 and `*ok`
+    /// false.
+    qint64 storedSequence(const QString &source, bool *ok = nullptr) const;
+    /// Retention: removes the rows of the table with a time before `cutoffMs` (on a
+    /// partitioned PostgreSQL table by dropping the months that end before it, the rest by
+    /// deleting rows), in one transaction; the levels, counters and tails stay. rawFrom()
+    /// becomes the later of what it was and `cutoffMs`.
+    bool removeBefore(qint64 cutoffMs);
+    /// The time before which retention removed the rows of the table; the lowest qint64 when
+    /// it never did. On a failed read that, with `*ok` false.
+    qint64 rawFrom(bool *ok = nullptr) const;
+    /// The tags that were ever written through write() or append(), sorted. Empty with
+    /// `*ok` false on a failed read.
+    QStringList tags(bool *ok = nullptr) const;
+    /// The raw samples received and the points stored of `tag` (either pointer may be
+    /// null). False for a tag never written (errorString() says so) or a failed read.
+    bool tagCounts(const QString &tag, qint64 *samples, qint64 *points) const;
+    /// The stored tail of `tag` (the newest raw sample that is not a point): `*found` says
+    /// whether there is one. False on a failed read.
+    bool tail(const QString &tag, MHistorySample *sample, bool *found) const;
+    /// The newest row of the table for `tag` (of several at one time, any of them): `*found`
+    /// says whether there is one. False on a failed read.
+    bool lastPoint(const QString &tag, MHistorySample *sample, bool *found) const;
 
     /// The most pixel columns a read takes.
     static constexpr int maxColumns = 65536;
