@@ -944,7 +944,7 @@ bool HistoryPrivate::prepareRead(ReadSetup &setup) const
                                      QStringLiteral("tail_value"), QStringLiteral("tail_quality")});
     QString error;
     if (has(MetaTable, {QStringLiteral("name"), QStringLiteral("value")}) &&
-        !readRawFrom(query, setup, error)) {
+        !kelvora::sql::readRawFrom(query, setup, error)) {
         return fail(QStringLiteral("reading the history '%1' failed: %2").arg(tableName, error));
     }
     return true;
