@@ -132,8 +132,8 @@ void dropTables(const Backend &backend)
     MSqlDataAgent agent;
     if (!agent.Connect(backend.connection))
         fail(agent.errorString());
-    for (const char *suffix : {"", "_minute", "_hour", "_day", "_tags", "_sources", "_meta",
-                               "_compression"})
+    for (const char *suffix :
+         {"", "_minute", "_hour", "_day", "_tags", "_sources", "_meta", "_compression"})
         run(agent, QStringLiteral("DROP TABLE IF EXISTS %1%2%3")
                        .arg(QLatin1String(historyTable), QLatin1String(suffix),
                             backend.postgres ? QStringLiteral(" CASCADE") : QString()));
@@ -244,8 +244,7 @@ void registerBackend(const char *name, Backend (*backend)())
     const std::string suffix = std::string("/") + name;
     benchmark::RegisterBenchmark(("HistoryAppend" + suffix).c_str(), HistoryAppend, backend)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BareBatchedInsert" + suffix).c_str(), BareBatchedInsert,
-                                 backend)
+    benchmark::RegisterBenchmark(("BareBatchedInsert" + suffix).c_str(), BareBatchedInsert, backend)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -72,6 +72,7 @@ struct HistoryPrivate
     // Opening and closing.
     bool openSpool();
     void connectStore();
+    bool reconnect(QString *error);
     bool takeStoredSequence(QString *error);
     void startFlusher();
     void stopFlusher();
@@ -84,6 +85,7 @@ struct HistoryPrivate
     bool compress(const QString &tag, const QVector<MHistorySample> &samples, TagState &state,
                   TagPart &part);
     bool store(Batch &batch);
+    bool ensureStore();
     bool nextSequence(qint64 *sequence);
     bool writeToStore(const Batch &batch);
     bool writeToSpool(const Batch &batch);
@@ -164,22 +166,39 @@ bool HistoryPrivate::openSpool()
 
 void HistoryPrivate::connectStore()
 {
-    agent = std::make_unique<MSqlDataAgent>();
-    agent->setConnectTimeout(writeTimeout);
-    agent->setStatementTimeout(writeTimeout);
     QString error;
-    bool ok = agent->Connect(connection);
+    bool ok = reconnect(&error);
     if (ok) {
-        history = std::make_unique<MSqlHistory>(*agent, table);
         QSqlDatabase db = agent->database();
         const CompressionTable settings(table);
         ok = history->create() && settings.create(db, &error) &&
-             settings.load(db, &compressions, &error) && takeStoredSequence(&error);
+             settings.load(db, &compressions, &error);
     }
     if (!ok && error.isEmpty())
         error = agent->errorString();
+    if (!ok)
+        history.reset();
     status.storeReachable = ok;
     status.lastFlushError = error;
+}
+
+// Connects the host's own store connection: at open(), and when the flusher found the store
+// answering again after an open that could not connect.
+bool HistoryPrivate::reconnect(QString *error)
+{
+    history.reset();
+    agent = std::make_unique<MSqlDataAgent>();
+    agent->setConnectTimeout(writeTimeout);
+    agent->setStatementTimeout(writeTimeout);
+    if (!agent->Connect(connection)) {
+        *error = agent->errorString();
+        return false;
+    }
+    history = std::make_unique<MSqlHistory>(*agent, table);
+    if (takeStoredSequence(error))
+        return true;
+    history.reset();
+    return false;
 }
 
 // A spool put back from a copy may be behind the store: its next numbers start above what the
@@ -284,7 +303,7 @@ TagState &HistoryPrivate::tagState(const QString &tag)
 void HistoryPrivate::resume(const QString &tag, TagState &state, TagPart &part)
 {
     state.resumed = true;
-    if (!direct) {
+    if (!direct || !ensureStore()) {
         part.promotesStoredTail = true;
         return;
     }
@@ -359,9 +378,18 @@ bool HistoryPrivate::store(Batch &batch)
 {
     if (!nextSequence(&batch.sequence))
         return false;
-    if (direct && writeToStore(batch))
+    if (direct && ensureStore() && writeToStore(batch))
         return true;
     return writeToSpool(batch);
+}
+
+bool HistoryPrivate::ensureStore()
+{
+    QString error;
+    if (history || reconnect(&error))
+        return true;
+    storeFailed(error);
+    return false;
 }
 
 bool HistoryPrivate::writeToStore(const Batch &batch)
