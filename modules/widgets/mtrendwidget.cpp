@@ -555,7 +555,8 @@ void MTrendWidget::readShownRange()
         }
     }
     if (read.curves.isEmpty()) {
-        d->reading = false;
+        if (std::exchange(d->reading, false))
+            emit readFinished(true, QString());
         return;
     }
     if (!d->reading) {

@@ -458,6 +458,8 @@ TEST_F(TrendHistoryTest, DestroyingTheWidgetWaitsABoundedTime)
     while (!second->destroyed && clock.elapsed() < 3000)
         QTest::qWait(10);
     EXPECT_TRUE(second->destroyed);
+    // The thread, let go, deletes itself on this thread's event loop once it has ended.
+    QTest::qWait(100);
 }
 
 } // namespace
