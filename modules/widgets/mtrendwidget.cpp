@@ -109,6 +109,8 @@ public:
     void takeNewest(double timeMs);
     void findNewest();
     ShownPoints shownPoints(int curve) const;
+    double valueAt(const QRectF &plot, int curve, double timeMs,
+                   MTrendWidget::ValueKind *kind) const;
     void takeHistory(int curve, const QVector<QPointF> &points);
 
     MTrendGroup group;
@@ -270,6 +272,46 @@ void TrendWidgetPrivate::takeHistory(int curve, const QVector<QPointF> &points)
     }
 }
 
+// The value the cursor shows of `curve` at `timeMs` on `plot`: that of the point nearest the
+// time in its pixel column, else interpolated between the points around it.
+double TrendWidgetPrivate::valueAt(const QRectF &plot, int curve, double timeMs,
+                                   MTrendWidget::ValueKind *kind) const
+{
+    MTrendWidget::ValueKind found = MTrendWidget::NoValue;
+    double value = notANumber;
+    const ShownPoints shown = shownPoints(curve);
+    if (shown.size() > 0 && plot.width() > 0 && std::isfinite(timeMs)) {
+        // The times of the pixel column the time is drawn in: [columnStart, columnEnd).
+        const double column = std::floor(plot.left() + (timeMs - start) / span * plot.width());
+        const double columnStart = start + (column - plot.left()) / plot.width() * span;
+        const double columnEnd = start + (column + 1 - plot.left()) / plot.width() * span;
+        std::size_t nearest = shown.size();
+        for (std::size_t i = shown.firstFrom(columnStart);
+             i < shown.size() && shown.at(i).x() < columnEnd; ++i) {
+            if (std::isfinite(shown.at(i).y()) &&
+                (nearest == shown.size() ||
+                 std::abs(shown.at(i).x() - timeMs) < std::abs(shown.at(nearest).x() - timeMs)))
+                nearest = i;
+        }
+        const std::size_t after = shown.firstFrom(timeMs);
+        if (nearest < shown.size()) {
+            found = MTrendWidget::StoredValue;
+            value = shown.at(nearest).y();
+        } else if (after > 0 && after < shown.size()) {
+            const QPointF &a = shown.at(after - 1);
+            const QPointF &b = shown.at(after);
+            value = a.x() == b.x() ? a.y()
+                                   : a.y() + (b.y() - a.y()) * (timeMs - a.x()) / (b.x() - a.x());
+            found = std::isfinite(value) ? MTrendWidget::InterpolatedValue : MTrendWidget::NoValue;
+        }
+    }
+    if (found == MTrendWidget::NoValue)
+        value = notANumber;
+    if (kind)
+        *kind = found;
+    return value;
+}
+
 } // namespace kelvora::widgets
 
 using kelvora::widgets::ShownPoints;
@@ -412,41 +454,7 @@ QVector<double> MTrendWidget::valuesAt(double timeMs) const
 
 double MTrendWidget::cursorValue(int curve, double timeMs, ValueKind *kind) const
 {
-    ValueKind found = NoValue;
-    double value = notANumber;
-    const ShownPoints shown = d->shownPoints(curve);
-    const QRectF plot = plotRect();
-    if (shown.size() > 0 && plot.width() > 0 && std::isfinite(timeMs)) {
-        // The times of the pixel column the time is drawn in: [columnStart, columnEnd).
-        const double column =
-            std::floor(plot.left() + (timeMs - d->start) / d->span * plot.width());
-        const double columnStart = timeAtColumn(plot, column);
-        const double columnEnd = timeAtColumn(plot, column + 1);
-        std::size_t nearest = shown.size();
-        for (std::size_t i = shown.firstFrom(columnStart);
-             i < shown.size() && shown.at(i).x() < columnEnd; ++i) {
-            if (std::isfinite(shown.at(i).y()) &&
-                (nearest == shown.size() ||
-                 std::abs(shown.at(i).x() - timeMs) < std::abs(shown.at(nearest).x() - timeMs)))
-                nearest = i;
-        }
-        const std::size_t after = shown.firstFrom(timeMs);
-        if (nearest < shown.size()) {
-            found = StoredValue;
-            value = shown.at(nearest).y();
-        } else if (after > 0 && after < shown.size()) {
-            const QPointF &a = shown.at(after - 1);
-            const QPointF &b = shown.at(after);
-            value = a.x() == b.x() ? a.y()
-                                   : a.y() + (b.y() - a.y()) * (timeMs - a.x()) / (b.x() - a.x());
-            found = std::isfinite(value) ? InterpolatedValue : NoValue;
-        }
-    }
-    if (found == NoValue)
-        value = notANumber;
-    if (kind)
-        *kind = found;
-    return value;
+    return d->valueAt(plotRect(), curve, timeMs, kind);
 }
 
 void MTrendWidget::setSource(std::unique_ptr<MTrendSource> source)
@@ -848,11 +856,11 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
 
     const double time = timeAtColumn(plot, d->cursorX);
     QStringList lines{QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(time)),
-                                            QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))};
+                                            QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz t"))};
     for (int i = 0; i < d->group.CurveNum(); ++i) {
         const MTrendCurve *c = d->group.trendCurveAt(i);
         ValueKind kind = NoValue;
-        const double value = cursorValue(i, time, &kind);
+        const double value = d->valueAt(plot, i, time, &kind);
         lines << QStringLiteral("%1: %2").arg(c ? c->name : QString(),
                                               cursorValueText(value, kind));
     }

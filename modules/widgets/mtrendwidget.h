@@ -31,7 +31,7 @@ struct TrendReadResult;
 /// The mouse wheel zooms the time axis around the pointed time (in real-time mode the range
 /// keeps ending at the newest point); dragging with the left button pans it and leaves
 /// real-time mode; a double click returns to it. Where the mouse points into the plot, a
-/// cursor line shows the time and each curve's value there.
+/// cursor line shows the local time with the zone's abbreviation and each curve's value there.
 ///
 /// History: with a source (setSource()) a curve given a tag (setCurveTag()) shows the stored
 /// points of that tag over the shown range, read on a reader thread the widget owns, and the

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -338,6 +339,10 @@ TEST_F(TrendHistoryTest, TheCursorSaysWhetherAValueIsStoredOrInterpolated)
         const QString expected =
             text.contains(QLatin1String("%1")) ? text.arg(QString::number(shown, 'g', 6)) : text;
         EXPECT_TRUE(texts.contains(expected)) << qPrintable(texts.join('|'));
+        const QDateTime shownTime = QDateTime::fromMSecsSinceEpoch(qint64(widget->cursorTime()));
+        EXPECT_TRUE(texts.contains(
+            QLocale::c().toString(shownTime, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz t"))))
+            << qPrintable(texts.join('|'));
     }
     EXPECT_TRUE(std::isnan(widget->cursorValue(1, double(t0)))) << "an index of no curve";
 }
