@@ -678,8 +678,15 @@ QSize MTrendWidget::sizeHint() const
 void MTrendWidget::followNewest()
 {
     const double newest = d->newest;
-    if (d->realTime && !std::isnan(newest))
-        d->start = newest - d->span;
+    if (!d->realTime || std::isnan(newest))
+        return;
+    const double start = newest - d->span;
+    // A range that leaps by more than its length (to the first points, or on after a long
+    // pause) shows nothing of the history read for it: that is read again.
+    const bool leap = std::abs(start - d->start) > d->span;
+    d->start = start;
+    if (leap)
+        readShownRange();
 }
 
 void MTrendWidget::showRange(double startMs, double spanMs)

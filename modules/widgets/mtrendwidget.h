@@ -39,7 +39,8 @@ struct TrendReadResult;
 /// a resize, or a change of source or tag, the shown range is read again in the background at
 /// one column per pixel of the plot; of requests made while a read runs only the newest is
 /// read, and results of a range no longer shown are dropped. In real-time mode the history is
-/// read once for the range and the live points take over. The GUI thread never waits for a
+/// read once for the range and the live points take over (it is read again when the range
+/// leaps by more than its length, as it does to the first live point). The GUI thread never waits for a
 /// read. The cursor tells for each curve whether its value is that of a stored point in the
 /// cursor's pixel column or interpolated between the points around it.
 ///
