@@ -13,6 +13,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QThread>
@@ -51,6 +54,14 @@ QString connectionProblem(const QString &connection)
 }
 
 } // namespace
+
+// The flusher's way to the host: it posts news only while the history still takes them, so
+// that a flusher left to end on its own never reaches a history that is gone.
+struct HostLink
+{
+    QMutex mutex;
+    MHistory *host = nullptr;
+};
 
 // One tag's compression state on the host's thread.
 struct TagState
@@ -116,6 +127,8 @@ struct HistoryPrivate
     quint64 session = 0;
     std::unique_ptr<MSqlDataAgent> agent;
     std::unique_ptr<MSqlHistory> history;
+    // Keeps a second history, in this process or another, off the spool while it is open.
+    std::unique_ptr<QLockFile> spoolLock;
     Spool spool;
     qint64 lastSequence = 0;
     // True while appends go to the store; false while the spool holds anything or the store
@@ -125,6 +138,7 @@ struct HistoryPrivate
     qint64 totalsVersion = -1;
     QThread *thread = nullptr;
     Flusher *flusher = nullptr;
+    std::shared_ptr<HostLink> link;
     // Compression settings handed to the flusher, and how many of them it saved.
     qint64 handedSettings = 0;
     qint64 savedSettings = 0;
@@ -151,13 +165,28 @@ void HistoryPrivate::changed()
 
 bool HistoryPrivate::openSpool()
 {
+    spoolLock = std::make_unique<QLockFile>(spoolPath + QStringLiteral(".lock"));
+    spoolLock->setStaleLockTime(0);
+    if (!spoolLock->tryLock(0)) {
+        qint64 pid = 0;
+        QString hostName;
+        QString application;
+        spoolLock->getLockInfo(&pid, &hostName, &application);
+        spoolLock.reset();
+        return fail(QStringLiteral("the spool %1 is in use by another history (process %2)")
+                        .arg(spoolPath)
+                        .arg(pid));
+    }
     QString error;
-    if (!spool.open(spoolPath, writeTimeout, &error))
+    if (!spool.open(spoolPath, writeTimeout, &error)) {
+        spoolLock.reset();
         return fail(error);
+    }
     lastSequence = spool.reservedSequence();
     SpoolTotals totals;
     if (!spool.reserve(lastSequence + sequenceReserve, &error) || !spool.totals(&totals, &error)) {
         spool.close();
+        spoolLock.reset();
         return fail(error);
     }
     takeTotals(totals);
@@ -227,10 +256,16 @@ void HistoryPrivate::startFlusher()
     settings.flushInterval = flushInterval;
     settings.loadCompressions = !status.storeReachable;
     const quint64 mine = session;
-    MHistory *host = q;
+    link = std::make_shared<HostLink>();
+    link->host = q;
+    const std::shared_ptr<HostLink> way = link;
     flusher = new Flusher(
         settings,
-        [host, mine](const FlushReport &report) {
+        [way, mine](const FlushReport &report) {
+            const QMutexLocker locker(&way->mutex);
+            MHistory *host = way->host;
+            if (!host)
+                return;
             QMetaObject::invokeMethod(
                 host,
                 [host, mine, report] {
@@ -239,7 +274,11 @@ void HistoryPrivate::startFlusher()
                 },
                 Qt::QueuedConnection);
         },
-        [host, mine](const QHash<QString, MHistoryCompression> &compressions) {
+        [way, mine](const QHash<QString, MHistoryCompression> &compressions) {
+            const QMutexLocker locker(&way->mutex);
+            MHistory *host = way->host;
+            if (!host)
+                return;
             QMetaObject::invokeMethod(
                 host,
                 [host, mine, compressions] {
@@ -270,11 +309,21 @@ void HistoryPrivate::stopFlusher()
 {
     if (!thread)
         return;
+    {
+        const QMutexLocker locker(&link->mutex);
+        link->host = nullptr;
+    }
+    link.reset();
     flusher->requestStop();
     Flusher *worker = flusher;
+    // The thread ends once the flusher closed its connections there, after the step it is in.
     QMetaObject::invokeMethod(
-        worker, [worker] { worker->finish(); }, Qt::QueuedConnection);
-    thread->quit();
+        worker,
+        [worker] {
+            worker->finish();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
     // Each step of the flusher is bounded by the write bound; a connection that hangs beyond
     // that is left to end on its own, and the thread deletes what it has then.
     if (thread->wait(QDeadlineTimer(4 * qint64(writeTimeout) + 2000))) {
@@ -635,6 +684,7 @@ void MHistory::close()
     d->history.reset();
     d->agent.reset();
     d->spool.close();
+    d->spoolLock.reset();
     d->tags.clear();
 }
 

@@ -24,18 +24,19 @@ struct HistoryPrivate;
 /// when it answers again, oldest first.
 ///
 /// append() compresses the samples with the tag's MHistoryCompressor (its settings are
-/// compression(); they live in the store's table `T_compression`) and writes what is to be
-/// stored (the points, the newest sample not stored yet as the tag's tail, and the count of
-/// samples) as one batch: to the store when it is reachable and the spool is empty, within
-/// writeTimeout(); otherwise, or when that write fails, to the spool. While the spool holds
-/// anything, every append goes to the spool, so that the store receives the batches in the
-/// order they were appended. A flusher thread of the history, with a connection of its own,
-/// tries the store every flushInterval() while it does not answer, and writes the spooled
-/// batches, oldest first, several at a time, deleting them from the spool once stored. The
-/// host's thread never connects to, or waits for, a store it knows does not answer.
+/// compression(), saved in the table `<table>_compression` beside the history tables) and
+/// writes what is to be stored (the points, the newest sample not stored yet as the tag's
+/// tail, and the count of samples) as one batch: to the store when it is reachable and the
+/// spool is empty, within writeTimeout(); otherwise, or when that write fails, to the spool.
+/// While the spool holds anything, every append goes to the spool, so that the store receives
+/// the batches in the order they were appended. A flusher thread of the history, with a
+/// connection of its own, tries the store every flushInterval() while it does not answer,
+/// and writes the spooled batches, oldest first, several at a time, deleting them from the
+/// spool once stored. The host's thread never connects to, or waits for, a store it knows
+/// does not answer.
 ///
 /// Every batch carries the spool's id and a sequence number, and the store keeps the last
-/// sequence number it stored of each spool (`T_sources`), in the same transaction as the
+/// sequence number it stored of each spool (`<table>_sources`), in the same transaction as the
 /// batch: a batch written again (after a crash between the store's commit and the spool's
 /// delete, or a write whose answer was lost) stores nothing. Each sample arrives once.
 ///
@@ -47,7 +48,8 @@ struct HistoryPrivate;
 /// points. The spool file holds the tables `spool_meta` (name, value: `source`, the spool's
 /// id, a UUID made with the file; `format`, 1), `spool_batches` (sequence, oldest, points,
 /// samples, bytes, data) and `spool_totals` (one row: batches, points, samples, bytes,
-/// dropped, version).
+/// dropped, version). One history at a time has a spool: open() takes the lock file
+/// `<spool>.lock` beside it (a lock left by a host that was killed is taken over).
 ///
 /// Status (status()) and the signals reach the host's thread through its event loop: the
 /// host's thread must run one for the flusher's news to arrive. Errors are errorString();
@@ -105,8 +107,9 @@ public:
     /// Opens the spool (made when missing) and the store `connection` (a text as
     /// MSqlDataAgent::Connect takes it), closing what was open, and loads the compression
     /// settings of the tags. A store that does not answer is no error: the status says so and
-    /// appends go to the spool. False with errorString() for a spool that cannot be opened or
-    /// is not a spool, and a connection text that names no database.
+    /// appends go to the spool. False with errorString() for a spool that cannot be opened, is
+    /// not a spool or is open in another history, and a connection text that names no
+    /// database (or one in memory, which a second connection would not see).
     bool open(const QString &connection);
     /// Writes what setCompression() left to be stored, stops the flusher (waiting for it at
     /// most a few write bounds) and closes the spool and the store. What the spool holds stays

@@ -139,30 +139,32 @@ void addUnits(const QVector<MHistorySample> &points, int tag, qint64 unit,
 }
 
 // Runs `head` VALUES (...), (...)`tail` for `rows` rows of `width` values, up to `perStatement`
-// rows a statement; `bind(query, first)` binds the next row from placeholder `first` on.
+// rows a statement, prepared once per row count through `history`; `bind(query, first)` binds
+// the next row from placeholder `first` on.
 template <typename Bind>
-bool insertRows(QSqlQuery &query, const QString &head, const QString &tail, int width, size_t rows,
-                int perStatement, Bind bind, QString &failure)
+bool insertRows(HistoryPrivate &history, QSqlDatabase &db, const QString &head,
+                const QString &tail, int width, size_t rows, int perStatement, Bind bind,
+                QString &failure)
 {
     QStringList marks;
     for (int i = 0; i < width; ++i)
         marks.append(QStringLiteral("?"));
     const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    size_t prepared = 0;
     for (size_t done = 0; done < rows;) {
         const size_t count = std::min(rows - done, size_t(perStatement));
-        if (count != prepared && !query.prepare(head + QStringLiteral(" VALUES ") +
-                                                placeholders(int(count), group) + tail)) {
-            failure = query.lastError().text();
+        QSqlQuery *query = history.preparedQuery(
+            db, head + QStringLiteral(" VALUES ") + placeholders(int(count), group) + tail,
+            failure);
+        if (!query)
             return false;
-        }
-        prepared = count;
         for (size_t i = 0; i < count; ++i)
-            bind(query, int(i) * width);
-        if (!query.exec()) {
-            failure = query.lastError().text();
+            bind(*query, int(i) * width);
+        const bool ran = query->exec();
+        if (!ran)
+            failure = query->lastError().text();
+        query->finish();
+        if (!ran)
             return false;
-        }
         done += count;
     }
     return true;
@@ -238,46 +240,110 @@ QString HistoryPrivate::writeFailed(const QString &failure) const
 bool HistoryPrivate::write(const MHistoryBatch &batch)
 {
     stored = false;
+    const DataAgentPrivate &connection = DataAgentPrivate::get(agent);
+    if (connection.suspect)
+        dropPrepared();
     if (!ensureConnected() || !checkBatch(batch))
         return false;
-    QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                        .arg(tableName, db.lastError().text()));
+    if (connection.openings != preparedOpening) {
+        dropPrepared();
+        preparedOpening = connection.openings;
     }
+    QSqlDatabase db = agent.database();
     QString failure;
+    // A write that trusted what the history knew of the tables and failed before its commit
+    // runs once more from the catalogue: the tables may have been changed by other means.
+    const bool trusted = tablesReady;
+    bool committing = false;
+    bool done = tryWrite(db, batch, committing, failure);
+    if (!done && trusted && !committing) {
+        failure.clear();
+        done = tryWrite(db, batch, committing, failure);
+    }
+    if (done)
+        return true;
+    stored = false;
+    return fail(writeFailed(failure));
+}
+
+// One attempt of write() in a transaction of its own; `committing` says when it failed at the
+// commit. On failure nothing is kept prepared and the tables are looked at again next time.
+bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing,
+                              QString &failure)
+{
+    stored = false;
+    committing = false;
+    if (!db.transaction()) {
+        failure = QStringLiteral("cannot start a transaction: %1").arg(db.lastError().text());
+        dropPrepared();
+        return false;
+    }
     std::vector<qint64> made;
-    const bool done = writeTablesReady(db, failure) &&
+    const bool done = (tablesReady || writeTablesReady(db, failure)) &&
                       (!partitioned || makePartitions(db, batch, made, failure)) &&
                       writeBatch(db, batch, failure);
+    committing = done;
     if (done && db.commit()) {
         months.insert(made.begin(), made.end());
+        tablesReady = true;
         return true;
     }
     if (failure.isEmpty())
         failure = db.lastError().text();
     abandonTransaction(db);
-    stored = false;
-    return fail(writeFailed(failure));
+    dropPrepared();
+    return false;
+}
+
+QSqlQuery *HistoryPrivate::preparedQuery(QSqlDatabase &db, const QString &statement,
+                                         QString &failure)
+{
+    // Bounded: a few hundred texts at most (one per row count and table), so the whole set
+    // goes at a size no write reaches in a steady state.
+    constexpr size_t mostPrepared = 1024;
+    const auto found = prepared.find(statement);
+    if (found != prepared.end())
+        return found->second.get();
+    if (prepared.size() >= mostPrepared)
+        prepared.clear();
+    auto query = std::make_unique<QSqlQuery>(db);
+    if (!query->prepare(statement)) {
+        failure = query->lastError().text();
+        return nullptr;
+    }
+    return prepared.emplace(statement, std::move(query)).first->second.get();
+}
+
+void HistoryPrivate::dropPrepared()
+{
+    prepared.clear();
+    tablesReady = false;
 }
 
 // The rows of `batch` in the open transaction: the source's sequence first (a batch stored
 // already ends it there), then the points, the levels and the tags.
 bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QString &failure)
 {
-    QSqlQuery query(db);
     if (!batch.source().isEmpty()) {
-        const QString sources = quotedName(db, sourcesTable());
-        if (!execPrepared(query,
-                          QStringLiteral("INSERT INTO %1 (source, sequence) VALUES (?, ?) ON "
-                                         "CONFLICT (source) DO UPDATE SET sequence = "
-                                         "excluded.sequence WHERE %1.sequence < excluded.sequence")
-                              .arg(sources),
-                          {batch.source(), batch.sequence()})) {
-            failure = query.lastError().text();
+        QSqlQuery *query = preparedQuery(
+            db,
+            QStringLiteral("INSERT INTO %1 (source, sequence) VALUES (?, ?) ON CONFLICT (source) "
+                           "DO UPDATE SET sequence = excluded.sequence WHERE %1.sequence < "
+                           "excluded.sequence")
+                .arg(quotedName(db, sourcesTable())),
+            failure);
+        if (!query)
             return false;
-        }
-        if (query.numRowsAffected() == 0) {
+        query->bindValue(0, batch.source());
+        query->bindValue(1, batch.sequence());
+        const bool ran = query->exec();
+        const int rows = ran ? query->numRowsAffected() : 0;
+        if (!ran)
+            failure = query->lastError().text();
+        query->finish();
+        if (!ran)
+            return false;
+        if (rows == 0) {
             stored = true;
             return true;
         }
@@ -303,7 +369,7 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
         q.bindValue(first + 2, point.value);
         q.bindValue(first + 3, int(point.quality));
     };
-    if (!insertRows(query,
+    if (!insertRows(*this, db,
                     QStringLiteral("INSERT INTO %1 (tag, t, value, quality)")
                         .arg(quotedName(db, tableName)),
                     QString(), 4, pointCount, pointsPerInsert, bindPoint, failure))
@@ -326,7 +392,7 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
             q.bindValue(first + 6, unit.low.t);
             q.bindValue(first + 7, unit.high.t);
         };
-        if (!insertRows(query,
+        if (!insertRows(*this, db,
                         QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, "
                                        "thigh)")
                             .arg(levelName),
@@ -359,7 +425,7 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
                                                           "tail_value = excluded.tail_value, "
                                                           "tail_quality = excluded.tail_quality")
                                          : QString();
-        if (!insertRows(query,
+        if (!insertRows(*this, db,
                         QStringLiteral("INSERT INTO %1 (tag, samples, points, tail_t, "
                                        "tail_value, tail_quality)")
                             .arg(tagsName),
