@@ -50,7 +50,7 @@ QString cursorValueText(double v, MTrendWidget::ValueKind kind)
     return QStringLiteral("–");
 }
 
-// The first of `count` points at `points` whose time is not before `timeMs`.
+// The first point from `points` to `end` whose time is not before `timeMs`.
 const QPointF *firstFrom(const QPointF *points, const QPointF *end, double timeMs)
 {
     return std::lower_bound(points, end, timeMs,
