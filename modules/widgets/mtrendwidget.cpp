@@ -256,7 +256,8 @@ ShownPoints TrendWidgetPrivate::shownPoints(int curve) const
     return shown;
 }
 
-// The points of a read in time order; those a buffer would refuse are left out.
+// The points of a read in time order; those a buffer would refuse are left out, and of more
+// than the capacity the newest are kept, as a buffer keeps them.
 void TrendWidgetPrivate::takeHistory(int curve, const QVector<QPointF> &points)
 {
     if (curve < 0 || curve >= group.CurveNum())
@@ -265,8 +266,10 @@ void TrendWidgetPrivate::takeHistory(int curve, const QVector<QPointF> &points)
         history.resize(curve + 1);
     QVector<QPointF> &h = history[curve];
     h.clear();
-    h.reserve(points.size());
-    for (const QPointF &p : points) {
+    const auto first = points.size() > capacity ? points.cend() - capacity : points.cbegin();
+    h.reserve(int(points.cend() - first));
+    for (auto at = first; at != points.cend(); ++at) {
+        const QPointF &p = *at;
         if (std::abs(p.x()) <= farthestTime && (h.isEmpty() || p.x() >= h.constLast().x()))
             h.append(p);
     }

@@ -40,8 +40,8 @@ struct TrendReadResult;
 /// one column per pixel of the plot; of requests made while a read runs only the newest is
 /// read, and results of a range no longer shown are dropped. In real-time mode the history is
 /// read once for the range and the live points take over (it is read again when the range
-/// leaps by more than its length, as it does to the first live point). The GUI thread never waits for a
-/// read. The cursor tells for each curve whether its value is that of a stored point in the
+/// leaps by more than its length, as it does to the first live point). The GUI thread never waits
+/// for a read. The cursor tells for each curve whether its value is that of a stored point in the
 /// cursor's pixel column or interpolated between the points around it.
 ///
 /// Time labels are calendar ticks in the host's time zone (setCalendarTicks()).
@@ -183,7 +183,8 @@ public:
     void setCurveTag(int curve, const QString &tag);
     /// The tag curve `curve` reads; empty for none or an index of no curve.
     QString curveTag(int curve) const;
-    /// The number of history points curve `curve` shows from the last read.
+    /// The number of history points curve `curve` shows from the last read: of a read that
+    /// gives more than capacity() points, the newest capacity() are kept.
     int historyPointCount(int curve) const;
     /// Whether a read or an export is asked for or running.
     bool isReading() const;

@@ -169,6 +169,19 @@ TEST_F(TrendHistoryTest, ReadsTheShownRangeAtOneColumnPerPixelAndDrawsIt)
     EXPECT_FALSE(widget->isReading());
 }
 
+// A read that gives more points than the capacity keeps the newest, as a buffer does.
+TEST_F(TrendHistoryTest, AReadKeepsAtMostTheCapacity)
+{
+    widget->setCapacity(10);
+    store(0, minute, 1000, 30); // 61 points, one a column
+    state->points[levelTag].last().setY(70);
+    connectSource();
+    ASSERT_EQ(widget->historyPointCount(0), 10);
+    EXPECT_TRUE(std::isnan(widget->valuesAt(double(t0 + 50000)).at(0)));
+    EXPECT_EQ(widget->valuesAt(double(t0 + 51000)).at(0), 30.0);
+    EXPECT_EQ(widget->valuesAt(double(t0 + minute)).at(0), 70.0);
+}
+
 // Zoom and pan while live points keep arriving and each read takes half a second: the event
 // loop never pauses for long, the reads are coalesced (far fewer than the requests), and the
 // history shown at the end is that of the range shown.
