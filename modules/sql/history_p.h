@@ -165,8 +165,8 @@ struct HistoryPrivate
     bool dropPartitionsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
     bool deleteRowsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
     QString writeFailed(const QString &failure) const;
-    bool tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing,
-                  QString &failure);
+    bool tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing, QString &failure);
+    bool isSingleStatement(const QSqlDatabase &db, const MHistoryBatch &batch) const;
     QSqlQuery *preparedQuery(QSqlDatabase &db, const QString &statement, QString &failure);
     void dropPrepared();
 
