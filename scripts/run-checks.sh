@@ -35,5 +35,5 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++17 --language=c++ --
     --enable=warning,style,performance,portability -j "$(nproc)" \
     --suppress=useStlAlgorithm --suppress=constParameterCallback \
     -D KELVORA_EXPORT= -D KELVORA_SQL_EXPORT= -D KELVORA_MODBUS_EXPORT= \
-    -D KELVORA_MODEL_EXPORT= -D KELVORA_WIDGETS_EXPORT= -D KELVORA_ALARMS_EXPORT= $includes $dirs
+    -D KELVORA_MODEL_EXPORT= -D KELVORA_WIDGETS_EXPORT= -D KELVORA_ALARMS_EXPORT= -D KELVORA_HISTORY_EXPORT= $includes $dirs
 echo "run-checks: cppcheck finds nothing in$dirs"

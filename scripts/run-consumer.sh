@@ -96,7 +96,7 @@ check_tree() {
             $flags $extra -x c++ - || fail "$h does not compile on its own"
     done
     # The item model and widgets modules: each library, and its headers beside the core's.
-    for module in model widgets alarms; do
+    for module in model widgets alarms history; do
         [ -n "$(find "$prefix/lib" -name "libkelvora-$module$(kelvora_suffix "$qt").so.*.*.*" -type f)" ] ||
             fail "no versioned libkelvora-$module$(kelvora_suffix "$qt") under $prefix/lib"
         [ -f "$prefix/include/$name/$module/kelvora_${module}_export.h" ] ||
