@@ -23,26 +23,35 @@ QString readOnlyUri(const QString &path)
              hasWal ? QStringLiteral("mode=ro") : QStringLiteral("immutable=1"));
 }
 
-// One whole number of a query that gives one row; false when it gives none or a NULL.
-bool readNumber(QSqlQuery &query, const QString &statement, qint64 &number)
+// A count of column `column` of the current row: a whole number, 0 or more (NULL: 0).
+bool readCount(const QSqlQuery &query, int column, qint64 &count)
 {
-    if (!query.exec(statement) || !query.next())
-        return false;
-    const QVariant value = query.value(0);
-    bool ok = false;
-    number = value.isNull() ? 0 : value.toLongLong(&ok);
-    return value.isNull() || ok;
+    const QVariant value = query.value(column);
+    bool ok = value.isNull();
+    count = ok ? 0 : value.toLongLong(&ok);
+    return ok && count >= 0;
 }
 
-bool readFigures(QSqlDatabase &db, SpoolFigures &figures, QString &why)
+// The totals over the batches the spool holds, in one statement, so that they agree with
+// each other while a host adds and flushes batches.
+bool readFigures(const QSqlDatabase &db, SpoolFigures &figures, QString &why)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (readNumber(query, QStringLiteral(SPOOL_POINTS_QUERY), figures.queuedPoints) &&
-        readNumber(query, QStringLiteral(SPOOL_SAMPLES_QUERY), figures.queuedSamples) &&
-        readNumber(query, QStringLiteral(SPOOL_OLDEST_QUERY), figures.oldestTime))
-        return true;
-    why = query.lastError().text();
+    if (!query.exec(QStringLiteral("SELECT COALESCE(SUM(points), 0), COALESCE(SUM(samples), 0), "
+                                   "MIN(oldest) FROM spool_batches")) ||
+        !query.next()) {
+        why = query.lastError().text();
+        return false;
+    }
+    if (readCount(query, 0, figures.queuedPoints) && readCount(query, 1, figures.queuedSamples)) {
+        const QVariant oldest = query.value(2);
+        bool ok = oldest.isNull();
+        figures.oldestTime = ok ? 0 : oldest.toLongLong(&ok);
+        if (ok)
+            return true;
+    }
+    why = QStringLiteral("its batches hold counts that are not whole numbers of 0 or more");
     return false;
 }
 
