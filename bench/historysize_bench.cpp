@@ -81,10 +81,14 @@ bool exec(const MSqlDataAgent &agent, const QString &statement, qint64 *number =
 // Drops what an earlier round left, partitions first.
 bool dropTables(const MSqlDataAgent &agent, bool postgres)
 {
-    const QStringList suffixes{QString(),          QStringLiteral("_minute"),
-                               QStringLiteral("_hour"), QStringLiteral("_day"),
-                               QStringLiteral("_tags"), QStringLiteral("_sources"),
-                               QStringLiteral("_meta"), QStringLiteral("_compression")};
+    const QStringList suffixes{QString(),
+                               QStringLiteral("_minute"),
+                               QStringLiteral("_hour"),
+                               QStringLiteral("_day"),
+                               QStringLiteral("_tags"),
+                               QStringLiteral("_sources"),
+                               QStringLiteral("_meta"),
+                               QStringLiteral("_compression")};
     for (const QString &suffix : suffixes) {
         const QString drop = QStringLiteral("DROP TABLE IF EXISTS %1%2%3")
                                  .arg(table, suffix, postgres ? QStringLiteral(" CASCADE") : "");

@@ -307,8 +307,8 @@ int runImport(const QStringList &args)
         return line.fail(file.error());
     if (!import.finish(error))
         return line.fail(error);
-    std::printf("read %lld samples, stored %lld points\n",
-                static_cast<long long>(import.samples()), static_cast<long long>(import.stored()));
+    std::printf("read %lld samples, stored %lld points\n", static_cast<long long>(import.samples()),
+                static_cast<long long>(import.stored()));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -354,9 +354,9 @@ QString readExportOptions(const CommandLine &line, ExportOptions &o)
     bool ok = false;
     o.columns = line.value(name).toInt(&ok);
     if (!ok || o.columns < 1 || o.columns > MSqlHistory::maxColumns) {
-        return badValue(name, line.value(name),
-                        QStringLiteral("a number of columns from 1 to %1")
-                            .arg(MSqlHistory::maxColumns));
+        return badValue(
+            name, line.value(name),
+            QStringLiteral("a number of columns from 1 to %1").arg(MSqlHistory::maxColumns));
     }
     return {};
 }
@@ -483,6 +483,6 @@ int runHistory(const QStringList &args)
         return line.exitCode();
     if (command.isEmpty())
         return line.usageError();
-    return line.usageError(
-        QStringLiteral("unknown command %1 (import, export or stats)").arg(csvTextForMessage(command)));
+    return line.usageError(QStringLiteral("unknown command %1 (import, export or stats)")
+                               .arg(csvTextForMessage(command)));
 }

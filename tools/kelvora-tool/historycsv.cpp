@@ -43,9 +43,8 @@ bool SampleFile::readHeader()
     for (const QString &cell : header.cells)
         names.append(cell.trimmed());
     if (names != QStringList{timeName, valueName}) {
-        return fail(header.line,
-                    QStringLiteral("the header is %1, not time,value")
-                        .arg(csvTextForMessage(header.cells.join(QLatin1Char(',')))));
+        return fail(header.line, QStringLiteral("the header is %1, not time,value")
+                                     .arg(csvTextForMessage(header.cells.join(QLatin1Char(',')))));
     }
     return true;
 }
@@ -61,8 +60,8 @@ bool SampleFile::next(MHistorySample &sample)
     if (!record.problem.isEmpty())
         return fail(record.line, record.problem);
     if (record.cells.size() != 2)
-        return fail(record.line, QStringLiteral("%1 cells where the header has 2")
-                                     .arg(record.cells.size()));
+        return fail(record.line,
+                    QStringLiteral("%1 cells where the header has 2").arg(record.cells.size()));
     for (int c = 0; c < 2; ++c) {
         if (record.cells.at(c).size() > sampleCellLimit)
             return fail(record.line, QStringLiteral("%1 is longer than %2 characters")
@@ -122,8 +121,8 @@ QByteArray sampleLine(const MHistorySample &sample)
     char text[64];
     const std::to_chars_result time = std::to_chars(text, text + sizeof text, sample.time);
     *time.ptr = ',';
-    const std::to_chars_result value = std::to_chars(time.ptr + 1, text + sizeof text - 1,
-                                                     sample.value);
+    const std::to_chars_result value =
+        std::to_chars(time.ptr + 1, text + sizeof text - 1, sample.value);
     *value.ptr = '\n';
     return QByteArray(text, int(value.ptr + 1 - text));
 }

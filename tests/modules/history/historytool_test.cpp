@@ -179,11 +179,9 @@ TEST_P(HistoryToolTest, ExportByColumnsGivesEachColumnsExtremes)
               QStringLiteral("time,value\n20,1\n30,9\n600,3\n750,2\n"), QString());
     const QStringList two{QStringLiteral("--columns"), QStringLiteral("2")};
     expectRun(exportRange(0, 7199999, two), 0,
-              QStringLiteral("time,value\n30,9\n1000,-100\n3600000,7\n7199999,0\n"),
-              QString());
+              QStringLiteral("time,value\n30,9\n1000,-100\n3600000,7\n7199999,0\n"), QString());
     expectRun(exportRange(1001, 7199999, two), 0,
-              QStringLiteral("time,value\n61000,7\n3599999,1\n3700000,7\n7199999,0\n"),
-              QString());
+              QStringLiteral("time,value\n61000,7\n3599999,1\n3700000,7\n7199999,0\n"), QString());
     const QStringList one{QStringLiteral("--columns"), QStringLiteral("1")};
     expectRun(exportRange(2000, 3000, one), 0, QStringLiteral("time,value\n"), QString());
 }
@@ -207,10 +205,10 @@ TEST_P(HistoryToolTest, ImportCompressesAndStatsCounts)
                                QStringLiteral("--deviation"), QStringLiteral("0.5"),
                                QStringLiteral("--max-interval"), QStringLiteral("4000")});
     expectRun(other, 0, QStringLiteral("read 11 samples, stored 4 points\n"), QString());
-    expectRun(run({QStringLiteral("export"), connection, QStringLiteral("pump"),
-                   QStringLiteral("--from"), QStringLiteral("0"), QStringLiteral("--to"),
-                   QStringLiteral("1970-01-01T00:00:10Z")}),
-              0, QStringLiteral("time,value\n0,0\n4000,4\n8000,8\n10000,10\n"), QString());
+    expectRun(
+        run({QStringLiteral("export"), connection, QStringLiteral("pump"), QStringLiteral("--from"),
+             QStringLiteral("0"), QStringLiteral("--to"), QStringLiteral("1970-01-01T00:00:10Z")}),
+        0, QStringLiteral("time,value\n0,0\n4000,4\n8000,8\n10000,10\n"), QString());
     expectRun(run({QStringLiteral("stats"), connection}), 0,
               QStringLiteral("tag \"pump\": samples 11, points 4, ratio 2.75\n"
                              "tag \"tank\": samples 11, points 2, ratio 5.50\n"),
@@ -231,22 +229,28 @@ TEST_P(HistoryToolTest, RefusedFilesNameTheLineAndStoreNothing)
     const QByteArray longCell = "time,value\n0,1." + QByteArray(70, '5') + "\n";
     const QByteArray longLine = "time,value\n0,1\n1," + QByteArray(1100, '5') + "\n";
     const FileCase cases[] = {
-        {"header", "time;value\n1;2\n", QStringLiteral("1: the header is \"time;value\", not time,value")},
-        {"columns", "value,time\n1,2\n", QStringLiteral("1: the header is \"value,time\", not time,value")},
+        {"header", "time;value\n1;2\n",
+         QStringLiteral("1: the header is \"time;value\", not time,value")},
+        {"columns", "value,time\n1,2\n",
+         QStringLiteral("1: the header is \"value,time\", not time,value")},
         {"back", "time,value\n5,1\n6,1\n4,2\n",
          QStringLiteral("4: time 4 is not later than the previous row's 6")},
-        {"same", "time,value\n5,1\n5,2\n", QStringLiteral("3: time 5 is not later than the previous row's 5")},
+        {"same", "time,value\n5,1\n5,2\n",
+         QStringLiteral("3: time 5 is not later than the previous row's 5")},
         {"text", "time,value\n5,1\n6,high\n",
          QStringLiteral("3: column 2 (value): \"high\" is not a decimal number")},
-        {"nan", "time,value\n5,nan\n", QStringLiteral("2: column 2 (value): \"nan\" is not a decimal number")},
+        {"nan", "time,value\n5,nan\n",
+         QStringLiteral("2: column 2 (value): \"nan\" is not a decimal number")},
         {"huge", "time,value\n5,1e999\n",
          QStringLiteral("2: column 2 (value): \"1e999\" is beyond the range of a double")},
         {"fraction", "time,value\n5.5,1\n",
          QStringLiteral("2: column 1 (time): \"5.5\" is not a whole number of ms since 1970")},
         {"iso", "time,value\n2027-01-01T00:00:00Z,1\n",
-         QStringLiteral("2: column 1 (time): \"2027-01-01T00:00:00Z\" is not a whole number of ms since 1970")},
+         QStringLiteral("2: column 1 (time): \"2027-01-01T00:00:00Z\" is not a whole number of ms "
+                        "since 1970")},
         {"beyond", "time,value\n9223372036854775808,1\n",
-         QStringLiteral("2: column 1 (time): \"9223372036854775808\" is not a whole number of ms since 1970")},
+         QStringLiteral(
+             "2: column 1 (time): \"9223372036854775808\" is not a whole number of ms since 1970")},
         {"cells", "time,value\n5,1,2\n", QStringLiteral("2: 3 cells where the header has 2")},
         {"cell", longCell, QStringLiteral("2: column 2 (value) is longer than 64 characters")},
         {"line", longLine, QStringLiteral("3: the record is longer than 1024 characters")},
@@ -263,7 +267,8 @@ TEST_P(HistoryToolTest, RefusedFilesNameTheLineAndStoreNothing)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, QString());
     EXPECT_TRUE(missing.err.startsWith(prefix + absent + QStringLiteral(":0: cannot open '") +
-                                       absent + QLatin1Char('\''))) << qPrintable(missing.err);
+                                       absent + QLatin1Char('\'')))
+        << qPrintable(missing.err);
     const ToolRun stats = run({QStringLiteral("stats"), connection, QStringLiteral("tank")});
     EXPECT_EQ(stats.exitCode, 1);
     EXPECT_EQ(stats.out, QString());
@@ -305,22 +310,33 @@ TEST_P(HistoryToolTest, WrongCommandLinesAreRefused)
     const QString to = QStringLiteral("--to");
     const QString columns = QStringLiteral("--columns");
     const UsageCase cases[] = {
-        {"columns.zero", {e, c, t, from, "0", to, "10", columns, "0"},
+        {"columns.zero",
+         {e, c, t, from, "0", to, "10", columns, "0"},
          QStringLiteral("bad --columns \"0\": give a number of columns from 1 to 65536")},
-        {"columns.many", {e, c, t, from, "0", to, "10", columns, "65537"},
+        {"columns.many",
+         {e, c, t, from, "0", to, "10", columns, "65537"},
          QStringLiteral("bad --columns \"65537\": give a number of columns from 1 to 65536")},
-        {"to.before.from", {e, c, t, from, "10", to, "9"}, QStringLiteral("--to 9 is before --from 10")},
+        {"to.before.from",
+         {e, c, t, from, "10", to, "9"},
+         QStringLiteral("--to 9 is before --from 10")},
         {"no.to", {e, c, t, from, "0"}, QStringLiteral("export needs --from and --to")},
-        {"bad.time", {e, c, t, from, "noon", to, "9"},
+        {"bad.time",
+         {e, c, t, from, "noon", to, "9"},
          QStringLiteral("bad --from \"noon\": give ms since 1970 UTC or an ISO date and time")},
         {"no.tag", {e, c, from, "0", to, "9"}, QStringLiteral("export needs CONNECTION and TAG")},
-        {"deviation", {"import", c, t, csv, "--deviation", "-1"},
+        {"deviation",
+         {"import", c, t, csv, "--deviation", "-1"},
          QStringLiteral("bad --deviation \"-1\": give a number, 0 or more")},
-        {"interval", {"import", c, t, csv, "--max-interval", "1000"},
+        {"interval",
+         {"import", c, t, csv, "--max-interval", "1000"},
          QStringLiteral("--max-interval and --min-interval need a --deviation above 0")},
         {"no.file", {"import", c, t}, QStringLiteral("import needs CONNECTION, TAG and FILE.csv")},
-        {"stats.tags", {"stats", c, t, t}, QStringLiteral("stats needs CONNECTION and at most one TAG")},
-        {"command", {"show", c}, QStringLiteral("unknown command \"show\" (import, export or stats)")},
+        {"stats.tags",
+         {"stats", c, t, t},
+         QStringLiteral("stats needs CONNECTION and at most one TAG")},
+        {"command",
+         {"show", c},
+         QStringLiteral("unknown command \"show\" (import, export or stats)")},
         {"option", {"stats", c, "--fast"}, QStringLiteral("unknown option '--fast'")},
     };
     for (const UsageCase &u : cases) {
@@ -332,8 +348,8 @@ TEST_P(HistoryToolTest, WrongCommandLinesAreRefused)
                                      QStringLiteral("\nusage: kelvora-tool history import ")))
             << qPrintable(r.err);
     }
-    const ToolRun unknown = run({e, c, QStringLiteral("pump"), from, QStringLiteral("0"), to,
-                                 QStringLiteral("9")});
+    const ToolRun unknown =
+        run({e, c, QStringLiteral("pump"), from, QStringLiteral("0"), to, QStringLiteral("9")});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_EQ(unknown.out, QString());
     EXPECT_TRUE(unknown.err.startsWith(prefix)) << qPrintable(unknown.err);
@@ -369,8 +385,9 @@ TEST(HistoryToolReadOnly, MissingOrEmptyFilesStayAsTheyAre)
         ASSERT_TRUE(tool.waitForFinished(5000));
         EXPECT_EQ(tool.exitCode(), 1);
         EXPECT_EQ(tool.readAllStandardOutput(), QByteArray());
-        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()),
-                  QStringLiteral("kelvora-tool history: no SQLite database file '%1'\n").arg(missing));
+        EXPECT_EQ(
+            QString::fromUtf8(tool.readAllStandardError()),
+            QStringLiteral("kelvora-tool history: no SQLite database file '%1'\n").arg(missing));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList());
     }
