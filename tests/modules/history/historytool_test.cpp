@@ -3,8 +3,15 @@
 // codes and every byte of the output against CSV and lines written by hand.
 #include "support/sqlbackends.h"
 
+#include <history/mhistory.h>
+#include <history/mhistorystatus.h>
+#include <sql/msqldataagent.h>
+#include <sql/msqlhistory.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -391,6 +398,97 @@ TEST(HistoryToolReadOnly, MissingOrEmptyFilesStayAsTheyAre)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList());
     }
+}
+
+// The bytes of every file in `folder`, by name.
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files.insert(it.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    return files;
+}
+
+ToolRun runStats(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(KELVORA_TOOL), QStringList(QStringLiteral("history")) + args);
+    ToolRun result;
+    if (!tool.waitForFinished(5000))
+        return result;
+    result.exitCode = tool.exitCode();
+    result.out = QString::fromUtf8(tool.readAllStandardOutput());
+    result.err = QString::fromUtf8(tool.readAllStandardError());
+    return result;
+}
+
+// stats --spool reads what a host's spool holds while the host runs (its store unreachable,
+// the spool in WAL mode) and after it closed, and leaves every byte of the spool's folder as
+// it was: no file written, none made. A file that is no spool is an error naming it.
+TEST(HistoryToolSpool, StatsReadsTheSpoolWithoutWritingIt)
+{
+    QTemporaryDir dir;
+    QTemporaryDir spoolDir;
+    ASSERT_TRUE(dir.isValid() && spoolDir.isValid());
+    const QString store = dir.filePath(QStringLiteral("history.db"));
+    {
+        MSqlDataAgent agent;
+        ASSERT_TRUE(agent.Connect(store)) << qPrintable(agent.errorString());
+        MSqlHistory history(agent);
+        ASSERT_TRUE(history.append(QStringLiteral("tank"), QVector<QPointF>{{0, 1}, {1000, 2}}))
+            << qPrintable(agent.errorString());
+    }
+    const QString spool = spoolDir.filePath(QStringLiteral("host.spool"));
+    const QStringList stats{QStringLiteral("stats"), store, QStringLiteral("--spool"), spool};
+    const QString tankLine = QStringLiteral("tag \"tank\": samples 2, points 2, ratio 1.00\n");
+
+    auto host = std::make_unique<MHistory>();
+    host->setSpoolFile(spool);
+    host->setFlushInterval(60000);
+    // A PostgreSQL store whose socket folder holds no server: appends go to the spool.
+    ASSERT_TRUE(host->open(QStringLiteral("postgresql://kelvora@/kelvora?host=%1&port=1")
+                               .arg(dir.filePath(QStringLiteral("no-server")))))
+        << qPrintable(host->errorString());
+    const QVector<MHistorySample> samples{{5000, 1.5, MHistorySample::Good},
+                                          {6000, 2.5, MHistorySample::Stale},
+                                          {7000, 3.5, MHistorySample::Good}};
+    ASSERT_TRUE(host->append(QStringLiteral("tank"), samples)) << qPrintable(host->errorString());
+    const MHistoryStatus status = host->status();
+    EXPECT_FALSE(status.isStoreReachable());
+    EXPECT_EQ(status.queuedPoints(), 3);
+    EXPECT_EQ(status.oldestQueuedTime(), 5000);
+
+    QMap<QString, QByteArray> before = folderBytes(spoolDir.path());
+    EXPECT_TRUE(before.contains(QStringLiteral("host.spool-wal")));
+    ToolRun run = runStats(stats);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out,
+              tankLine + QStringLiteral("spool: queued points 3, queued samples 3, oldest 5000\n"));
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(folderBytes(spoolDir.path()), before);
+
+    host.reset();
+    before = folderBytes(spoolDir.path());
+    run = runStats(stats);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out,
+              tankLine + QStringLiteral("spool: queued points 3, queued samples 3, oldest 5000\n"));
+    EXPECT_EQ(folderBytes(spoolDir.path()), before);
+
+    const QString missing = spoolDir.filePath(QStringLiteral("missing.spool"));
+    run = runStats({QStringLiteral("stats"), store, QStringLiteral("--spool"), missing});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QStringLiteral("kelvora-tool history: no spool file '%1'\n").arg(missing));
+    run = runStats({QStringLiteral("stats"), store, QStringLiteral("--spool"), store});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith(
+        QStringLiteral("kelvora-tool history: '%1' cannot be read as a spool: ").arg(store)))
+        << qPrintable(run.err);
+    EXPECT_EQ(folderBytes(spoolDir.path()), before);
 }
 
 } // namespace
