@@ -1,6 +1,7 @@
 #ifndef KELVORA_SQL_HISTORY_P_H
 #define KELVORA_SQL_HISTORY_P_H
 
+#include "mhistorysample.h"
 #include "msqldataagent_p.h"
 
 #include <QPointF>
@@ -9,8 +10,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <set>
 #include <utility>
+#include <vector>
 
+class MHistoryBatch;
 class MSqlDataAgent;
 class QSqlDatabase;
 class QVariant;
@@ -64,6 +68,32 @@ inline bool higher(const Extreme &a, const Extreme &b)
     return a.value > b.value || (a.value == b.value && a.t < b.t);
 }
 
+// A summary level of the history: the end of its table's name and the span of its rows
+// (b = t / unit, as SQL divides, towards zero).
+struct HistoryLevel
+{
+    const char *suffix;
+    qint64 unit;
+};
+
+constexpr HistoryLevel historyLevels[] = {
+    {"_minute", minuteMs},
+    {"_hour", 3600000},
+    {"_day", 86400000},
+};
+
+// The first and last time of the row `b` of a level whose rows span `unit`; row 0 holds the
+// times from -(unit - 1) to unit - 1.
+inline std::pair<qint64, qint64> unitSpan(qint64 b, qint64 unit)
+{
+    const qint64 start = b * unit;
+    return {b > 0 ? start : start - (unit - 1), b < 0 ? start : start + (unit - 1)};
+}
+
+// The clause of an INSERT into the level table `levelName` (quoted) that merges a row already
+// there with the new one; every right-hand side sees the row as it was before.
+QString levelMergeClause(const QSqlDatabase &db, const QString &levelName);
+
 // True when the per-minute table `minutes` has the times of its extremes.
 bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes);
 
@@ -94,14 +124,42 @@ struct HistoryPrivate
     bool readColumnExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                             bool minutesHelp, QVector<QPointF> &points) const;
     bool checkTable() const;
-    bool upgradeMinuteTable();
-    bool checkSamples(const QVector<QPointF> &samples) const;
-    bool addSamples(const QString &tag, const QVector<QPointF> &samples) const;
-    bool addMinutes(const QString &tag, const QVector<QPointF> &samples) const;
     QString minuteTable() const;
+
+    // The tables (msqlhistory.cpp).
+    QString levelTable(const HistoryLevel &level) const;
+    QString tagsTable() const;
+    QString sourcesTable() const;
+    QString metaTable() const;
+    bool tableExists(const QString &name) const;
+    bool prepareTables(QSqlDatabase &db, bool makeTable, QString &failure);
+    bool probeTables(QSqlDatabase &db, bool &exists, bool &current, QString &failure);
+    bool writeTablesReady(QSqlDatabase &db, QString &failure);
+    bool readRawFrom(QSqlDatabase &db, bool &found, qint64 &rawFrom, QString &failure) const;
+
+    // The write side (historywrite.cpp).
+    bool write(const MHistoryBatch &batch);
+    bool append(const QString &tag, const QVector<MHistorySample> &points);
+    bool checkBatch(const MHistoryBatch &batch) const;
+    bool writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QString &failure);
+    bool makePartitions(QSqlDatabase &db, const MHistoryBatch &batch, std::vector<qint64> &made,
+                        QString &failure);
+    bool readPartitions(QSqlDatabase &db, QString &failure);
+    bool removeBefore(qint64 cutoffMs);
+    bool dropPartitionsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
+    bool deleteRowsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
+    QString writeFailed(const QString &failure) const;
 
     MSqlDataAgent &agent;
     QString tableName;
+    // Whether the last write() found its batch stored already.
+    bool stored = false;
+    // On PostgreSQL: whether the table is partitioned by month, the table's oid when that
+    // was read, and the months (year * 12 + month - 1) whose partitions exist.
+    bool partitioned = false;
+    qint64 tableOid = 0;
+    bool monthsRead = false;
+    std::set<qint64> months;
 };
 
 } // namespace kelvora::sql

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class MSqlDataAgent;
@@ -51,19 +52,26 @@ public:
     /// Leaves the agent and the tables as they are.
     ~MSqlHistory();
 
-    /// Creates the tables and the index where they do not exist yet. A per-minute table
-    /// without the column `tlow` or `thigh` (made by an earlier version) gets what it lacks,
-    /// and is built again from the samples, all in one transaction: on error it stays as it
-    /// was. append() does the same.
+    /// Creates the tables and the index where they do not exist yet (on PostgreSQL a new
+    /// table is partitioned by month), and upgrades those of earlier versions: a table
+    /// without `quality` gets it (every row Good), a per-minute table without `tlow` or
+    /// `thigh` gets what it lacks, and a level or the tags table made beside rows already
+    /// stored is built from them; all in one transaction: on error everything stays as it
+    /// was. write() and append() upgrade the same way.
     bool create();
-    /// Appends `samples` (x the time in milliseconds, y the value) to the tag `tag` in one
-    /// transaction: all of them, or on error none (the samples are checked before anything
-    /// is written, the upgrade of an earlier per-minute table included). A time that is not
-    /// a whole number of milliseconds is rounded to the nearest; a time that is not finite or
-    /// lies outside the 64-bit range of milliseconds, or a NaN value, is an error naming the
-    /// sample. The rows go in a few hundred per statement.
+    /// Appends `samples` (x the time in milliseconds, y the value, quality Good) to the tag
+    /// `tag` as write() does, each sample a point and a raw sample: all of them, or on error
+    /// none (the samples are checked before anything is written). The samples may come in any
+    /// order. A time that is not a whole number of milliseconds is rounded to the nearest; a
+    /// time that is not finite or lies outside the 64-bit range of milliseconds, or a value
+    /// that is not finite, is an error naming the sample.
     bool append(const QString &tag, const QVector<QPointF> &samples);
-    /// Builds the per-minute table again from the samples, in one transaction.
+    /// As append() with a vector of points; lets a braced list of (time, value) pairs name
+    /// the points without naming the type.
+    bool append(const QString &tag, std::initializer_list<QPointF> samples);
+    /// Builds the three levels again from the rows of the table, in one transaction. Where
+    /// retention removed rows (rawFrom()), the levels' rows of the units before it stay as
+    /// they are, and the unit across it takes the rows still there on top of what it holds.
     bool summarize();
     /// The samples of `tag` from `fromMs` to `toMs` (both included), ordered by time, for a
     /// trend `columns` pixel columns wide (1 to maxColumns). A range that holds up to four

@@ -790,15 +790,16 @@ TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
                        "SELECT tag, t / 60000, MIN(t), MAX(t), MIN(value), MAX(value) FROM "
                        "kelvora_history GROUP BY tag, t / 60000")};
     if (c.nullSample) {
-        statements += {QStringLiteral("CREATE TABLE loose AS SELECT * FROM kelvora_history"),
-                       QStringLiteral("DROP TABLE kelvora_history"),
-                       QStringLiteral("CREATE TABLE kelvora_history (tag VARCHAR(200) NOT NULL, "
-                                      "t BIGINT NOT NULL, value DOUBLE PRECISION)"),
-                       QStringLiteral("CREATE INDEX kelvora_history_range ON kelvora_history "
-                                      "(tag, t, value)"),
-                       QStringLiteral("INSERT INTO kelvora_history SELECT * FROM loose"),
-                       QStringLiteral("DROP TABLE loose"),
-                       QStringLiteral("INSERT INTO kelvora_history VALUES ('GAP', 0, NULL)")};
+        statements +=
+            {QStringLiteral("CREATE TABLE loose AS SELECT * FROM kelvora_history"),
+             QStringLiteral("DROP TABLE kelvora_history"),
+             QStringLiteral("CREATE TABLE kelvora_history (tag VARCHAR(200) NOT NULL, "
+                            "t BIGINT NOT NULL, value DOUBLE PRECISION)"),
+             QStringLiteral("CREATE INDEX kelvora_history_range ON kelvora_history "
+                            "(tag, t, value)"),
+             QStringLiteral("INSERT INTO kelvora_history SELECT tag, t, value FROM loose"),
+             QStringLiteral("DROP TABLE loose"),
+             QStringLiteral("INSERT INTO kelvora_history VALUES ('GAP', 0, NULL)")};
     }
     ASSERT_TRUE(runSql(agent, statements));
     const QStringList before = snapshot();
