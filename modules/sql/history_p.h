@@ -3,6 +3,7 @@
 
 #include "mhistorysample.h"
 #include "msqldataagent_p.h"
+#include "msqlhistory.h"
 
 #include <QPointF>
 #include <QSqlQuery>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -44,11 +46,23 @@ inline qint64 minuteOf(qint64 t)
     return t / minuteMs;
 }
 
-// The first and last time of minute `b`. Minute 0 holds the times from -59999 to 59999.
+// The first and last time of unit `b` of `unit` milliseconds, as SQL divides, towards zero:
+// unit 0 holds the times from -(unit - 1) to unit - 1. The units at the ends of time end there.
+inline std::pair<qint64, qint64> unitSpan(qint64 b, qint64 unit)
+{
+    constexpr qint64 earliest = std::numeric_limits<qint64>::min();
+    constexpr qint64 latest = std::numeric_limits<qint64>::max();
+    const qint64 start = b * unit;
+    const qint64 first =
+        b > 0 ? start : (start < earliest + (unit - 1) ? earliest : start - (unit - 1));
+    const qint64 last = b < 0 ? start : (start > latest - (unit - 1) ? latest : start + (unit - 1));
+    return {first, last};
+}
+
+// The first and last time of minute `b`.
 inline std::pair<qint64, qint64> minuteSpan(qint64 b)
 {
-    const qint64 start = b * minuteMs;
-    return {b > 0 ? start : start - (minuteMs - 1), b < 0 ? start : start + (minuteMs - 1)};
+    return unitSpan(b, minuteMs);
 }
 
 // A value and the time it occurs at; the lower of two values is the earlier at a tie.
@@ -97,6 +111,9 @@ QString levelMergeClause(const QSqlDatabase &db, const QString &levelName);
 // True when the per-minute table `minutes` has the times of its extremes.
 bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes);
 
+// What a read of the history found out about the tables before it reads (historyread.cpp).
+struct ReadSetup;
+
 // The private part of MSqlHistory.
 struct HistoryPrivate
 {
@@ -115,14 +132,18 @@ struct HistoryPrivate
     QVector<QVector<QPointF>> read(const QStringList &tags, qint64 fromMs, qint64 toMs, int columns,
                                    bool *ok) const;
 
+    QVector<MHistorySample> readExtremes(const QString &tag, qint64 fromMs, qint64 toMs,
+                                         int columns, bool *ok) const;
+    bool readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
+                    const MSqlHistory::PointHandler &onPoint) const;
     bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
-    bool minutesServe() const;
-    bool readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns, bool byMinute,
+    bool prepareRead(ReadSetup &setup) const;
+    bool readCurve(ReadSetup &setup, const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                    QVector<QPointF> &points) const;
-    bool readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                   QVector<QPointF> &points, bool &more) const;
-    bool readColumnExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                            bool minutesHelp, QVector<QPointF> &points) const;
+    bool readColumnSamples(ReadSetup &setup, const QString &tag, qint64 fromMs, qint64 toMs,
+                           int columns, QVector<MHistorySample> &points) const;
+    bool streamPoints(ReadSetup &setup, const QString &tag, qint64 fromMs, qint64 toMs,
+                      const MSqlHistory::PointHandler &onPoint) const;
     bool checkTable() const;
     QString minuteTable() const;
 

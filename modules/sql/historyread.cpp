@@ -2,7 +2,9 @@
 
 #include "history_p.h"
 #include "msqldataagent.h"
+#include "msqldataagent_p.h"
 #include "sqlcolumns_p.h"
+#include "sqlrows_p.h"
 #include "sqlvalues_p.h"
 
 #include <QMetaType>
@@ -64,9 +66,34 @@ namespace {
 
 // Up to this many samples per pixel column a read gives every sample.
 constexpr qint64 samplesPerColumn = 4;
-// Ranges whose extremes one statement finds (see readRangeExtremes).
+// Ranges whose extremes one statement finds (see readRangeExtremes), and windows whose level
+// rows one statement reads (see readLevel).
 constexpr int rangesPerRead = 400;
 constexpr int rangesPerSqliteRead = 16;
+// Points whose quality one statement looks up.
+constexpr int qualitiesPerRead = 300;
+
+// The summary levels, finest first: the suffix of each one's table and its unit.
+struct Level
+{
+    const char *suffix;
+    qint64 unit;
+};
+constexpr int levelCount = 3;
+constexpr Level levels[levelCount] = {
+    {"_minute", minuteMs}, {"_hour", 60 * minuteMs}, {"_day", 24 * 60 * minuteMs}};
+
+// The tables beside the history's own, in the order the catalogue statement names them.
+enum TableRole
+{
+    SamplesTable,
+    MinuteTable,
+    HourTable,
+    DayTable,
+    TagsTable,
+    MetaTable,
+    roleCount
+};
 
 // One sample of a range read, from the columns (t, value) of `query`; false for a row that is
 // no sample of [from, to].
@@ -74,6 +101,17 @@ bool sampleOf(const QSqlQuery &query, qint64 from, qint64 to, qint64 &t, double 
 {
     return integerValue(query.value(0), t) && t >= from && t <= to &&
            realValue(query.value(1), value);
+}
+
+// A stored quality: a whole number from Good to Bad.
+bool qualityValue(const QVariant &value, MHistorySample::Quality &quality)
+{
+    qint64 number = 0;
+    if (!integerValue(value, number) || number < MHistorySample::Good ||
+        number > MHistorySample::Bad)
+        return false;
+    quality = MHistorySample::Quality(number);
+    return true;
 }
 
 // The pixel columns of a read: [from, to] split into `count` spans whose lengths differ by at
@@ -141,26 +179,24 @@ struct Bucket
     }
 
     // The bucket's points in time order: one when the lowest sample is the highest.
-    void appendTo(QVector<QPointF> &points) const
+    void appendTo(std::vector<Extreme> &points) const
     {
         if (!hasLow || !hasHigh) {
-            if (hasLow || hasHigh) {
-                const Extreme &only = hasLow ? low : high;
-                points.append(QPointF(double(only.t), only.value));
-            }
+            if (hasLow || hasHigh)
+                points.push_back(hasLow ? low : high);
             return;
         }
         const bool lowFirst = low.t <= high.t;
         const Extreme &a = lowFirst ? low : high;
         const Extreme &b = lowFirst ? high : low;
-        points.append(QPointF(double(a.t), a.value));
+        points.push_back(a);
         if (b.t != a.t || b.value != a.value)
-            points.append(QPointF(double(b.t), b.value));
+            points.push_back(b);
     }
 };
 
-// The extremes of the read's pixel columns, gathered from samples and from minutes that lie
-// within one column.
+// The extremes of the read's pixel columns, gathered from samples and from level rows whose
+// points lie within one column.
 class Buckets
 {
 public:
@@ -173,17 +209,18 @@ public:
         bucket.addLow(sample);
         bucket.addHigh(sample);
     }
-    // A lowest or highest sample of part of a column, placed by its own time.
+    // A lowest or highest point of part of a column, placed by its own time.
     void addLow(const Extreme &low) { buckets[size_t(columns.columnOf(low.t))].addLow(low); }
     void addHigh(const Extreme &high) { buckets[size_t(columns.columnOf(high.t))].addHigh(high); }
     const Bucket &at(int column) const { return buckets[size_t(column)]; }
     const Columns &pixelColumns() const { return columns; }
     void clear() { std::fill(buckets.begin(), buckets.end(), Bucket()); }
 
-    QVector<QPointF> points() const
+    // Every column's points, in time order.
+    std::vector<Extreme> extremes() const
     {
-        QVector<QPointF> points;
-        points.reserve(2 * columns.count());
+        std::vector<Extreme> points;
+        points.reserve(2 * size_t(columns.count()));
         for (const Bucket &bucket : buckets)
             bucket.appendTo(points);
         return points;
@@ -194,75 +231,142 @@ private:
     std::vector<Bucket> buckets;
 };
 
-// A row of the per-minute table as read: (b, tmin, tmax, tlow, thigh, vmin, vmax).
-struct MinuteRow
+// A row of a level as read: (b, tmin, tmax, tlow, thigh, vmin, vmax) from column `offset` on.
+struct LevelRow
 {
     qint64 b = 0;
     qint64 first = 0;
     qint64 last = 0;
     Extreme low;
     Extreme high;
-    bool minuteValid = false;
-    bool timesValid = false; // first <= last, both inside minute b
+    bool unitValid = false;
+    bool timesValid = false; // first <= last, both inside unit b
     bool extremesValid = false;
 
-    // The row of `query`; a minute outside [firstMinute, lastMinute] is not valid.
-    MinuteRow(const QSqlQuery &query, qint64 firstMinute, qint64 lastMinute)
+    // A unit outside [firstUnit, lastUnit] is not valid.
+    LevelRow(const QSqlQuery &query, int offset, qint64 unit, qint64 firstUnit, qint64 lastUnit)
     {
-        minuteValid = integerValue(query.value(0), b) && b >= firstMinute && b <= lastMinute;
-        if (!minuteValid)
+        unitValid = integerValue(query.value(offset), b) && b >= firstUnit && b <= lastUnit;
+        if (!unitValid)
             return;
-        const auto [start, end] = minuteSpan(b);
-        timesValid = integerValue(query.value(1), first) && integerValue(query.value(2), last) &&
-                     start <= first && first <= last && last <= end;
-        extremesValid = timesValid && integerValue(query.value(3), low.t) &&
-                        integerValue(query.value(4), high.t) &&
-                        realValue(query.value(5), low.value) &&
-                        realValue(query.value(6), high.value) && low.value <= high.value &&
-                        first <= low.t && low.t <= last && first <= high.t && high.t <= last;
+        const auto [start, end] = unitSpan(b, unit);
+        timesValid = integerValue(query.value(offset + 1), first) &&
+                     integerValue(query.value(offset + 2), last) && start <= first &&
+                     first <= last && last <= end;
+        extremesValid = timesValid && integerValue(query.value(offset + 3), low.t) &&
+                        integerValue(query.value(offset + 4), high.t) &&
+                        realValue(query.value(offset + 5), low.value) &&
+                        realValue(query.value(offset + 6), high.value) &&
+                        std::isfinite(low.value) && std::isfinite(high.value) &&
+                        low.value <= high.value && first <= low.t && low.t <= last &&
+                        first <= high.t && high.t <= last;
     }
 };
 
-// A minute of the range that the per-minute table does not give whole: it lies across a
-// column start or an end of the range, or its row does not hold together. Its extremes, when
-// valid, say where they are and bound what the rest of the minute can hold.
-struct Straddle
+// A stretch of the range that a level reads, or at last the points: the whole range at
+// first, then the parts of units that a coarser level does not give whole (they lie across a
+// column start or an end of the range, or their row does not hold together), each within one
+// column. What the unit's row says of its extremes, when it holds together, places them and
+// bounds what the rest of the unit can hold; `needsLow` and `needsHigh` say which extremes of
+// the stretch can still change its column.
+struct Window
 {
     qint64 first = 0;
     qint64 last = 0;
     bool extremesValid = false;
     Extreme low;
     Extreme high;
-};
-
-// The part of a straddling minute inside one column, and which of its extremes must be read.
-struct Part
-{
-    qint64 first = 0;
-    qint64 last = 0;
-    int column = 0;
-    const Straddle *minute = nullptr;
+    bool needsLow = true;
+    bool needsHigh = true;
 
     bool holds(const Extreme &e) const { return e.t >= first && e.t <= last; }
-    bool knowsLow() const { return minute->extremesValid && holds(minute->low); }
-    bool knowsHigh() const { return minute->extremesValid && holds(minute->high); }
+    bool knowsLow() const { return extremesValid && holds(low); }
+    bool knowsHigh() const { return extremesValid && holds(high); }
 };
 
-// Splits each of `straddles` (clipped to the range) at the column starts.
-std::vector<Part> partsOf(const std::vector<Straddle> &straddles, const Columns &columns)
+// The unit of `t` in a level of `unit` milliseconds; as SQL divides, towards zero.
+qint64 unitOf(qint64 t, qint64 unit)
 {
-    std::vector<Part> parts;
-    for (const Straddle &minute : straddles) {
-        int c = columns.columnOf(minute.first);
-        for (qint64 first = minute.first;; ++c) {
-            const qint64 last = std::min(minute.last, columns.lastOf(c));
-            parts.push_back({first, last, c, &minute});
-            if (last == minute.last)
-                break;
-            first = last + 1;
-        }
+    return t / unit;
+}
+
+// Takes `row` of a level for `window`: its extremes when its points lie within the window in
+// one column, else its stretch within the window, split at the column starts, to `finer`;
+// false when `finer` would grow past `limit`.
+bool takeRow(const LevelRow &row, const Window &window, qint64 unit, Buckets &buckets,
+             std::vector<Window> &finer, size_t limit)
+{
+    const Columns &columns = buckets.pixelColumns();
+    auto [first, last] =
+        row.timesValid ? std::make_pair(row.first, row.last) : unitSpan(row.b, unit);
+    first = std::max(first, window.first);
+    last = std::min(last, window.last);
+    if (first > last)
+        return true;
+    if (row.extremesValid && first == row.first && last == row.last &&
+        columns.columnOf(first) == columns.columnOf(last)) {
+        buckets.addLow(row.low);
+        buckets.addHigh(row.high);
+        return true;
     }
-    return parts;
+    for (int c = columns.columnOf(first);; ++c) {
+        if (finer.size() >= limit)
+            return false;
+        const qint64 end = std::min(last, columns.lastOf(c));
+        finer.push_back(
+            {first, end, row.extremesValid, row.low, row.high, window.needsLow, window.needsHigh});
+        if (end == last)
+            return true;
+        first = end + 1;
+    }
+}
+
+// The extremes the rows of `parts` know go to their columns first; of the parts, those stay
+// whose other extremes can still change their column: a part whose lowest value its unit
+// bounds above the column's lowest so far cannot give the column's lowest.
+std::vector<Window> openParts(const std::vector<Window> &parts, Buckets &buckets)
+{
+    for (const Window &part : parts) {
+        if (part.knowsLow())
+            buckets.addLow(part.low);
+        if (part.knowsHigh())
+            buckets.addHigh(part.high);
+    }
+    std::vector<Window> open;
+    for (Window part : parts) {
+        const Bucket &bucket = buckets.at(buckets.pixelColumns().columnOf(part.first));
+        const bool bounded = part.extremesValid;
+        part.needsLow = part.needsLow && !part.knowsLow() &&
+                        !(bounded && bucket.hasLow && part.low.value > bucket.low.value);
+        part.needsHigh = part.needsHigh && !part.knowsHigh() &&
+                         !(bounded && bucket.hasHigh && part.high.value < bucket.high.value);
+        if (part.needsLow || part.needsHigh)
+            open.push_back(part);
+    }
+    return open;
+}
+
+// The statement that gives the rows of a level table (quoted) for `count` windows, each row
+// led by its window's number. PostgreSQL: the windows (number, first and last unit), then the
+// tag once. SQLite: for each window its number, the tag and its units.
+QString levelRowsStatement(bool postgres, const QString &table, int count)
+{
+    const QString columns = QStringLiteral("b, tmin, tmax, tlow, thigh, vmin, vmax");
+    if (postgres) {
+        const QString windows = placeholders(
+            count, QStringLiteral("(CAST(? AS INTEGER), CAST(? AS BIGINT), CAST(? AS BIGINT))"));
+        return QStringLiteral("WITH w(i, lo, hi) AS (VALUES %1) SELECT w.i, m.b, m.tmin, m.tmax, "
+                              "m.tlow, m.thigh, m.vmin, m.vmax FROM w JOIN %2 m ON m.tag = ? AND "
+                              "m.b >= w.lo AND m.b <= w.hi")
+            .arg(windows, table);
+    }
+    const QString one = QStringLiteral("SELECT ?, %1 FROM %2 WHERE tag = ? AND b >= ? AND b <= ?")
+                            .arg(columns, table);
+    QStringList windows;
+    windows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        windows.append(one);
+    return windows.join(QStringLiteral(" UNION ALL "));
 }
 
 // Feeds the rows (t, value) of `query` that are samples of [from, to] into `buckets`.
@@ -348,95 +452,327 @@ bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, co
     return true;
 }
 
-// The extremes of the parts of straddling minutes: what a minute's row says of a part first,
-// then from the samples the extremes that the row leaves open and that can still change
-// their column: a part whose lowest value is bounded by the minute's above its column's
-// lowest so far cannot give the column's lowest.
-bool readParts(QSqlQuery &query, bool postgres, const QString &table, const QString &tag,
-               qint64 from, qint64 to, const std::vector<Part> &parts, Buckets &buckets)
-{
-    for (const Part &part : parts) {
-        if (part.knowsLow())
-            buckets.addLow(part.minute->low);
-        if (part.knowsHigh())
-            buckets.addHigh(part.minute->high);
-    }
-    std::vector<std::pair<qint64, qint64>> lows;
-    std::vector<std::pair<qint64, qint64>> highs;
-    for (const Part &part : parts) {
-        const Bucket &bucket = buckets.at(part.column);
-        const bool bounded = part.minute->extremesValid;
-        if (!part.knowsLow() &&
-            !(bounded && bucket.hasLow && part.minute->low.value > bucket.low.value))
-            lows.emplace_back(part.first, part.last);
-        if (!part.knowsHigh() &&
-            !(bounded && bucket.hasHigh && part.minute->high.value < bucket.high.value))
-            highs.emplace_back(part.first, part.last);
-    }
-    return readRangeExtremes(query, postgres, table, tag, from, to, lows, false, buckets) &&
-           readRangeExtremes(query, postgres, table, tag, from, to, highs, true, buckets);
-}
+} // namespace
 
-// The minutes of [from, to] from the per-minute table: a minute whose samples lie in one
-// column inside the range gives its extremes, the others go to `straddles`, up to `limit` of
-// them (`tooMany` when there are more). False when the statement fails.
-bool readMinuteRows(QSqlQuery &query, const QString &minutes, const QString &tag,
-                    const Columns &columns, qint64 from, qint64 to, Buckets &buckets,
-                    std::vector<Straddle> &straddles, size_t limit, bool &tooMany)
+// What a read of the history found out about the tables before it reads: their quoted names,
+// which of them there are (a level serves when it has the times of its extremes), where the
+// raw rows begin, and a statement for the tails that the reads of many tags share.
+struct ReadSetup
 {
-    const qint64 firstMinute = minuteOf(from);
-    const qint64 lastMinute = minuteOf(to);
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT b, tmin, tmax, tlow, thigh, vmin, vmax FROM %1 "
-                                     "WHERE tag = ? AND b >= ? AND b <= ?")
-                          .arg(minutes),
-                      {tag, firstMinute, lastMinute}))
-        return false;
-    while (query.next()) {
-        const MinuteRow row(query, firstMinute, lastMinute);
-        if (!row.minuteValid)
-            continue;
-        const bool inside = row.timesValid && columns.contains(row.first) &&
-                            columns.contains(row.last) &&
-                            columns.columnOf(row.first) == columns.columnOf(row.last);
-        if (inside && row.extremesValid) {
-            buckets.addLow(row.low);
-            buckets.addHigh(row.high);
-            continue;
+    explicit ReadSetup(const QSqlDatabase &db) : tailQuery(db) { tailQuery.setForwardOnly(true); }
+
+    bool postgres = false;
+    QString names[roleCount];
+    bool present[roleCount] = {};
+    bool hasQuality = false;
+    bool hasTails = false;
+    qint64 rawFrom = std::numeric_limits<qint64>::min();
+    QSqlQuery tailQuery;
+    bool tailPrepared = false;
+
+    const QString &samples() const { return names[SamplesTable]; }
+    bool levelServes(int level) const { return present[MinuteTable + level]; }
+    const QString &levelTable(int level) const { return names[MinuteTable + level]; }
+};
+
+namespace {
+
+// Reads the rows of `level` for `windows` into `buckets` and the parts it does not give whole
+// into `finer`; `tooMany` when these would pass `limit`. False when a statement fails.
+bool readLevel(QSqlQuery &query, const ReadSetup &setup, int level, const QString &tag,
+               const std::vector<Window> &windows, Buckets &buckets, std::vector<Window> &finer,
+               size_t limit, bool &tooMany)
+{
+    const qint64 unit = levels[level].unit;
+    const size_t perStatement = size_t(setup.postgres ? rangesPerRead : rangesPerSqliteRead);
+    size_t prepared = 0;
+    for (size_t done = 0; done < windows.size();) {
+        const size_t count = std::min(windows.size() - done, perStatement);
+        if (count != prepared &&
+            !query.prepare(levelRowsStatement(setup.postgres, setup.levelTable(level), int(count))))
+            return false;
+        prepared = count;
+        int place = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const Window &window = windows.at(done + i);
+            query.bindValue(place++, int(i));
+            if (!setup.postgres)
+                query.bindValue(place++, tag);
+            query.bindValue(place++, unitOf(window.first, unit));
+            query.bindValue(place++, unitOf(window.last, unit));
         }
-        auto [first, last] =
-            row.timesValid ? std::make_pair(row.first, row.last) : minuteSpan(row.b);
-        first = std::max(first, from);
-        last = std::min(last, to);
-        if (first > last)
-            continue;
-        if (straddles.size() == limit) {
-            tooMany = true;
-            return true;
+        if (setup.postgres)
+            query.bindValue(place, tag);
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            qint64 i = 0;
+            if (!integerValue(query.value(0), i) || i < 0 || i >= qint64(count))
+                continue;
+            const Window &window = windows.at(done + size_t(i));
+            const LevelRow row(query, 1, unit, unitOf(window.first, unit),
+                               unitOf(window.last, unit));
+            if (row.unitValid && !takeRow(row, window, unit, buckets, finer, limit)) {
+                tooMany = true;
+                return true;
+            }
         }
-        straddles.push_back({first, last, row.extremesValid, row.low, row.high});
+        done += count;
     }
     return true;
 }
 
-// The extremes of each pixel column of [from, to]: from the per-minute table where `byMinute`
-// and its minutes serve, from every sample otherwise. False when a statement fails.
-bool readColumns(QSqlQuery &query, bool postgres, const QString &samples, const QString &minutes,
-                 bool byMinute, const QString &tag, qint64 from, qint64 to, Buckets &buckets)
+// The level a read into `columns` starts from: the coarsest of those the database has whose
+// unit is at most half the shortest column; -1 for the points. A range that begins before
+// the raw rows do starts from a level in any case: only the levels know that time.
+int startLevel(const ReadSetup &setup, const Columns &columns, qint64 from)
+{
+    for (int level = levelCount - 1; level >= 0; --level) {
+        if (setup.levelServes(level) && columns.shortest() >= quint64(2 * levels[level].unit))
+            return level;
+    }
+    for (int level = 0; from < setup.rawFrom && level < levelCount; ++level) {
+        if (setup.levelServes(level))
+            return level;
+    }
+    return -1;
+}
+
+// The extremes of the parts that the finest level leaves open, from the points; there are
+// none before the raw rows begin.
+bool readPointParts(QSqlQuery &query, const ReadSetup &setup, const QString &tag, qint64 from,
+                    qint64 to, const std::vector<Window> &parts, Buckets &buckets)
+{
+    std::vector<std::pair<qint64, qint64>> lows;
+    std::vector<std::pair<qint64, qint64>> highs;
+    for (const Window &part : parts) {
+        const qint64 first = std::max(part.first, setup.rawFrom);
+        if (first > part.last)
+            continue;
+        if (part.needsLow)
+            lows.emplace_back(first, part.last);
+        if (part.needsHigh)
+            highs.emplace_back(first, part.last);
+    }
+    return readRangeExtremes(query, setup.postgres, setup.samples(), tag, from, to, lows, false,
+                             buckets) &&
+           readRangeExtremes(query, setup.postgres, setup.samples(), tag, from, to, highs, true,
+                             buckets);
+}
+
+// The extremes of each pixel column of [from, to]: from the coarsest level that serves down
+// through the finer ones to the points, or from every point when no level serves. Where a
+// level gives more parts than a read of its columns can hold (a table of broken rows), the
+// read starts again from the next finer level. False when a statement fails.
+bool readColumns(QSqlQuery &query, const ReadSetup &setup, const QString &tag, qint64 from,
+                 qint64 to, Buckets &buckets)
 {
     const Columns &columns = buckets.pixelColumns();
-    std::vector<Straddle> straddles;
-    bool tooMany = false;
-    if (byMinute && !readMinuteRows(query, minutes, tag, columns, from, to, buckets, straddles,
-                                    size_t(2 * columns.count() + 16), tooMany))
-        return false;
-    if (byMinute && !tooMany) {
-        return readParts(query, postgres, samples, tag, from, to, partsOf(straddles, columns),
-                         buckets);
+    const size_t limit = 4 * size_t(columns.count()) + 64;
+    for (int start = startLevel(setup, columns, from); start >= 0;) {
+        Window whole;
+        whole.first = from;
+        whole.last = to;
+        std::vector<Window> windows = {whole};
+        int failedLevel = -1;
+        for (int level = start; level >= 0 && failedLevel < 0; --level) {
+            if (!setup.levelServes(level))
+                continue;
+            std::vector<Window> finer;
+            bool tooMany = false;
+            if (!readLevel(query, setup, level, tag, windows, buckets, finer, limit, tooMany))
+                return false;
+            if (tooMany)
+                failedLevel = level;
+            windows = openParts(finer, buckets);
+        }
+        if (failedLevel < 0)
+            return readPointParts(query, setup, tag, from, to, windows, buckets);
+        buckets.clear();
+        start = failedLevel - 1;
     }
-    buckets.clear();
-    return readAllSamples(query, samples, tag, from, to, buckets);
+    return readAllSamples(query, setup.samples(), tag, std::max(from, setup.rawFrom), to, buckets);
 }
+
+// The catalogue statement that names the columns of each of the history's tables: rows
+// (role, column name).
+QString tableColumnsStatement(bool postgres)
+{
+    QStringList tables;
+    for (int role = 0; role < roleCount; ++role) {
+        tables.append(postgres
+                          ? QStringLiteral("(%1, CAST(to_regclass(?) AS oid))").arg(role)
+                          : QStringLiteral("SELECT %1, name FROM pragma_table_info(?)").arg(role));
+    }
+    if (!postgres)
+        return tables.join(QStringLiteral(" UNION ALL "));
+    return QStringLiteral("SELECT r.role, a.attname FROM (VALUES %1) r(role, id) JOIN "
+                          "pg_attribute a ON a.attrelid = r.id WHERE a.attnum > 0 AND NOT "
+                          "a.attisdropped")
+        .arg(tables.join(QStringLiteral(", ")));
+}
+
+// The qualities of `points` (time order) from the rows of the table: of several rows of one
+// point, the worst; a point the table does not hold (its raw rows are gone) stays Good.
+bool lookUpQualities(QSqlQuery &query, const ReadSetup &setup, const QString &tag,
+                     QVector<MHistorySample> &points, std::vector<bool> &found)
+{
+    int prepared = 0;
+    for (int done = 0; done < int(points.size());) {
+        const int count = std::min(int(points.size()) - done, qualitiesPerRead);
+        if (count != prepared &&
+            !query.prepare(QStringLiteral("SELECT t, value, quality FROM %1 WHERE tag = ? AND t "
+                                          "IN (%2)")
+                               .arg(setup.samples(), placeholders(count, QStringLiteral("?")))))
+            return false;
+        prepared = count;
+        query.bindValue(0, tag);
+        for (int i = 0; i < count; ++i)
+            query.bindValue(i + 1, points.at(done + i).time);
+        if (!query.exec())
+            return false;
+        const auto first = points.begin() + done;
+        const auto last = first + count;
+        while (query.next()) {
+            qint64 t = 0;
+            double value = 0;
+            MHistorySample::Quality quality = MHistorySample::Good;
+            if (!integerValue(query.value(0), t) || !realValue(query.value(1), value) ||
+                !qualityValue(query.value(2), quality))
+                continue;
+            const auto [from, to] = std::equal_range(
+                first, last, MHistorySample{t, 0, MHistorySample::Good},
+                [](const MHistorySample &a, const MHistorySample &b) { return a.time < b.time; });
+            for (auto point = from; point != to; ++point) {
+                const size_t index = size_t(point - points.begin());
+                if (point->value != value || (found[index] && point->quality >= quality))
+                    continue;
+                point->quality = quality;
+                found[index] = true;
+            }
+        }
+        done += count;
+    }
+    return true;
+}
+
+// The tail of `tag` (setup.tailQuery, prepared once for the reads of many tags): `found` when
+// there is one in [from, to] whose row holds together. False when the statement fails.
+bool readTail(ReadSetup &setup, const QString &tag, qint64 from, qint64 to, MHistorySample &tail,
+              bool &found)
+{
+    found = false;
+    if (!setup.hasTails)
+        return true;
+    QSqlQuery &query = setup.tailQuery;
+    if (!setup.tailPrepared &&
+        !query.prepare(
+            QStringLiteral("SELECT tail_t, tail_value, tail_quality FROM %1 WHERE tag = ?")
+                .arg(setup.names[TagsTable])))
+        return false;
+    setup.tailPrepared = true;
+    query.bindValue(0, tag);
+    if (!query.exec())
+        return false;
+    if (query.next()) {
+        found = integerValue(query.value(0), tail.time) && tail.time >= from && tail.time <= to &&
+                realValue(query.value(1), tail.value) && std::isfinite(tail.value) &&
+                qualityValue(query.value(2), tail.quality);
+    }
+    query.finish();
+    return true;
+}
+
+// The time before which retention removed the raw rows, from the row raw_from of the meta
+// table; `error` says what is wrong when the statement fails or the row holds no time.
+bool readRawFrom(QSqlQuery &query, ReadSetup &setup, QString &error)
+{
+    if (!execPrepared(
+            query,
+            QStringLiteral("SELECT value FROM %1 WHERE name = ?").arg(setup.names[MetaTable]),
+            {QStringLiteral("raw_from")})) {
+        error = query.lastError().text();
+        return false;
+    }
+    if (!query.next())
+        return true;
+    const QVariant value = query.value(0);
+    qint64 t = 0;
+    bool ok = integerValue(value, t);
+    if (!ok && value.userType() == QMetaType::QString)
+        t = value.toString().toLongLong(&ok);
+    if (!ok) {
+        error = QStringLiteral("its row raw_from holds no time in milliseconds ('%1')")
+                    .arg(value.toString().left(40));
+        return false;
+    }
+    setup.rawFrom = t;
+    return true;
+}
+
+// Reads every point of the range and the tail (when not null and in the range) into `points`
+// when they are up to `limit`; `more` says when there are more, which the database finds out
+// by skipping that many rows.
+bool readEvery(QSqlQuery &query, const ReadSetup &setup, const QString &tag, qint64 from, qint64 to,
+               int limit, const MHistorySample *tail, QVector<QPointF> &points, bool &more)
+{
+    const int rows = tail ? limit - 1 : limit;
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT t FROM %1 WHERE tag = ? AND t >= ? AND t <= ? "
+                                     "ORDER BY t LIMIT 1 OFFSET %2")
+                          .arg(setup.samples())
+                          .arg(rows),
+                      {tag, from, to}))
+        return false;
+    more = query.next();
+    if (more)
+        return true;
+    if (!execPrepared(query,
+                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND "
+                                     "t <= ? ORDER BY t, value LIMIT %2")
+                          .arg(setup.samples())
+                          .arg(rows),
+                      {tag, from, to}))
+        return false;
+    qint64 t = 0;
+    double value = 0;
+    while (points.size() < rows && query.next()) {
+        if (sampleOf(query, from, to, t, value))
+            points.append(QPointF(double(t), value));
+    }
+    if (tail) {
+        const QPointF point(double(tail->time), tail->value);
+        const auto at =
+            std::upper_bound(points.begin(), points.end(), point,
+                             [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+        points.insert(at, point);
+    }
+    return true;
+}
+
+// `text` as a string literal of the database's SQL (PostgreSQL: whatever its setting of
+// standard strings), for a statement that cannot take bound values.
+QString stringLiteral(bool postgres, QString text)
+{
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (!postgres)
+        return QStringLiteral("'%1'").arg(text);
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return QStringLiteral("E'%1'").arg(text);
+}
+
+// While it lives, the agent refuses other reads, as inside a row handler of readRows.
+class ReadingRows
+{
+public:
+    explicit ReadingRows(DataAgentPrivate &agent) : agent(agent) { agent.readingRows = true; }
+    ~ReadingRows() { agent.readingRows = false; }
+    ReadingRows(const ReadingRows &) = delete;
+    ReadingRows &operator=(const ReadingRows &) = delete;
+
+private:
+    DataAgentPrivate &agent;
+};
 
 } // namespace
 } // namespace kelvora::sql
@@ -462,12 +798,25 @@ QVector<QVector<QPointF>> MSqlHistory::read(const QStringList &tags, qint64 from
     return d->read(tags, fromMs, toMs, columns, ok);
 }
 
+QVector<MHistorySample> MSqlHistory::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs,
+                                                  int columns, bool *ok) const
+{
+    return d->readExtremes(tag, fromMs, toMs, columns, ok);
+}
+
+bool MSqlHistory::readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
+                             const PointHandler &onPoint) const
+{
+    return d->readPoints(tag, fromMs, toMs, onPoint);
+}
+
 QVector<QPointF> HistoryPrivate::read(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                                       bool *ok) const
 {
     QVector<QPointF> points;
-    const bool done = checkRead(fromMs, toMs, columns) && checkTable() &&
-                      readCurve(tag, fromMs, toMs, columns, minutesServe(), points);
+    ReadSetup setup(agent.database());
+    const bool done = checkRead(fromMs, toMs, columns) && prepareRead(setup) &&
+                      readCurve(setup, tag, fromMs, toMs, columns, points);
     if (!done)
         points.clear();
     if (ok)
@@ -479,20 +828,21 @@ QVector<QVector<QPointF>> HistoryPrivate::read(const QStringList &tags, qint64 f
                                                int columns, bool *ok) const
 {
     QVector<QVector<QPointF>> curves;
-    bool done = checkRead(fromMs, toMs, columns) && checkTable();
+    ReadSetup setup(agent.database());
+    bool done = checkRead(fromMs, toMs, columns) && prepareRead(setup);
     if (done) {
         QSqlDatabase db = agent.database();
         // Only reads ran, so ending the transaction either way keeps everything as it was.
         const bool shared = db.transaction();
-        const bool byMinute = minutesServe();
         curves.reserve(tags.size());
         for (const QString &tag : tags) {
             QVector<QPointF> points;
-            done = readCurve(tag, fromMs, toMs, columns, byMinute, points);
+            done = readCurve(setup, tag, fromMs, toMs, columns, points);
             if (!done)
                 break;
             curves.append(points);
         }
+        setup.tailQuery.finish();
         if (shared)
             abandonTransaction(db);
     }
@@ -501,6 +851,33 @@ QVector<QVector<QPointF>> HistoryPrivate::read(const QStringList &tags, qint64 f
     if (ok)
         *ok = done;
     return curves;
+}
+
+QVector<MHistorySample> HistoryPrivate::readExtremes(const QString &tag, qint64 fromMs, qint64 toMs,
+                                                     int columns, bool *ok) const
+{
+    QVector<MHistorySample> points;
+    ReadSetup setup(agent.database());
+    const bool done = checkRead(fromMs, toMs, columns) && prepareRead(setup) &&
+                      readColumnSamples(setup, tag, fromMs, toMs, columns, points);
+    if (!done)
+        points.clear();
+    if (ok)
+        *ok = done;
+    return points;
+}
+
+bool HistoryPrivate::readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
+                                const MSqlHistory::PointHandler &onPoint) const
+{
+    if (toMs < fromMs) {
+        return fail(QStringLiteral("a history read needs a range that does not end before "
+                                   "it starts (%1 to %2)")
+                        .arg(fromMs)
+                        .arg(toMs));
+    }
+    ReadSetup setup(agent.database());
+    return prepareRead(setup) && streamPoints(setup, tag, fromMs, toMs, onPoint);
 }
 
 // Whether `columns` and the range make a read; otherwise the agent's error says why.
@@ -520,75 +897,169 @@ bool HistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
     return true;
 }
 
-// Whether the per-minute table can serve reads: it has the times of its extremes.
-bool HistoryPrivate::minutesServe() const
+// Finds out which of the history's tables there are, with one catalogue statement, and where
+// the raw rows begin. False, with the agent's error, when the history table is missing or a
+// statement fails.
+bool HistoryPrivate::prepareRead(ReadSetup &setup) const
 {
-    QSqlDatabase db = agent.database();
-    return minutesHaveExtremeTimes(db, minuteTable());
-}
-
-// The points of `tag` over a checked range: every sample, or each column's extremes, with
-// the help of the per-minute table where `byMinute`.
-bool HistoryPrivate::readCurve(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                               bool byMinute, QVector<QPointF> &points) const
-{
-    const int limit = int(columns * samplesPerColumn);
-    bool more = false;
-    if (!readEvery(tag, fromMs, toMs, limit, points, more))
+    DataAgentPrivate &agentPrivate = DataAgentPrivate::get(agent);
+    if (!ensureConnected() || !agentPrivate.checkNotReadingRows(QStringLiteral("a history read")))
         return false;
-    return !more || readColumnExtremes(tag, fromMs, toMs, columns, byMinute, points);
-}
-
-// The lowest and highest sample of each of `columns` pixel columns of the range; the
-// per-minute table helps where `minutesHelp` and each column spans two minutes or more.
-bool HistoryPrivate::readColumnExtremes(const QString &tag, qint64 fromMs, qint64 toMs, int columns,
-                                        bool minutesHelp, QVector<QPointF> &points) const
-{
     QSqlDatabase db = agent.database();
-    const Columns pixels(fromMs, toMs, columns);
-    Buckets buckets(pixels);
-    const bool byMinute = minutesHelp && pixels.shortest() >= quint64(2 * minuteMs);
+    setup.postgres = isPostgres(db);
+    static const char *const suffixes[roleCount] = {"",     "_minute", "_hour",
+                                                    "_day", "_tags",   "_meta"};
+    QVariantList names;
+    for (int role = 0; role < roleCount; ++role) {
+        const QString name = tableName + QLatin1String(suffixes[role]);
+        setup.names[role] = quotedName(db, name);
+        names.append(setup.postgres ? setup.names[role] : name);
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!readColumns(query, isPostgres(db), quotedName(db, tableName),
-                     quotedName(db, minuteTable()), byMinute, tag, fromMs, toMs, buckets))
-        return readFailed(tag, query);
-    points = buckets.points();
+    if (!execPrepared(query, tableColumnsStatement(setup.postgres), names)) {
+        return fail(QStringLiteral("cannot read the tables of the history '%1': %2")
+                        .arg(tableName, query.lastError().text()));
+    }
+    QStringList columns[roleCount];
+    while (query.next()) {
+        qint64 role = 0;
+        if (integerValue(query.value(0), role) && role >= 0 && role < roleCount &&
+            query.value(1).userType() == QMetaType::QString)
+            columns[role].append(query.value(1).toString());
+    }
+    if (columns[SamplesTable].isEmpty()) {
+        return fail(
+            QStringLiteral("the database has no history table '%1' (see MSqlHistory::create)")
+                .arg(tableName));
+    }
+    const auto has = [&columns](int role, const QStringList &names) {
+        return std::all_of(names.begin(), names.end(),
+                           [&](const QString &name) { return columns[role].contains(name); });
+    };
+    setup.hasQuality = has(SamplesTable, {QStringLiteral("quality")});
+    for (int role = MinuteTable; role <= DayTable; ++role)
+        setup.present[role] = has(role, {QStringLiteral("tlow"), QStringLiteral("thigh")});
+    setup.hasTails = has(TagsTable, {QStringLiteral("tag"), QStringLiteral("tail_t"),
+                                     QStringLiteral("tail_value"), QStringLiteral("tail_quality")});
+    QString error;
+    if (has(MetaTable, {QStringLiteral("name"), QStringLiteral("value")}) &&
+        !readRawFrom(query, setup, error)) {
+        return fail(QStringLiteral("reading the history '%1' failed: %2").arg(tableName, error));
+    }
     return true;
 }
 
-// Reads every sample of the range when it holds up to `limit`; `more` says when it holds more,
-// which the database finds out by skipping `limit` of them.
-bool HistoryPrivate::readEvery(const QString &tag, qint64 fromMs, qint64 toMs, int limit,
-                               QVector<QPointF> &points, bool &more) const
+// The points of `tag` over a checked range for `columns`: every point, or each column's
+// extremes. A range that begins before the raw rows do is read per column: only the levels
+// know that time.
+bool HistoryPrivate::readCurve(ReadSetup &setup, const QString &tag, qint64 fromMs, qint64 toMs,
+                               int columns, QVector<QPointF> &points) const
 {
-    QSqlDatabase db = agent.database();
-    QSqlQuery query(db);
+    MHistorySample tail;
+    bool hasTail = false;
+    if (!readTail(setup, tag, fromMs, toMs, tail, hasTail))
+        return readFailed(tag, setup.tailQuery);
+    QSqlQuery query(agent.database());
     query.setForwardOnly(true);
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT t FROM %1 WHERE tag = ? AND t >= ? AND t <= ? "
-                                     "ORDER BY t LIMIT 1 OFFSET %2")
-                          .arg(quotedName(db, tableName))
-                          .arg(limit),
-                      {tag, fromMs, toMs})) {
+    if (fromMs >= setup.rawFrom) {
+        bool more = false;
+        if (!readEvery(query, setup, tag, fromMs, toMs, int(columns * samplesPerColumn),
+                       hasTail ? &tail : nullptr, points, more))
+            return readFailed(tag, query);
+        if (!more)
+            return true;
+    }
+    const Columns pixels(fromMs, toMs, columns);
+    Buckets buckets(pixels);
+    if (!readColumns(query, setup, tag, fromMs, toMs, buckets))
         return readFailed(tag, query);
-    }
-    more = query.next();
-    if (more)
-        return true;
-    if (!execPrepared(query,
-                      QStringLiteral("SELECT t, value FROM %1 WHERE tag = ? AND t >= ? AND "
-                                     "t <= ? ORDER BY t, value LIMIT %2")
-                          .arg(quotedName(db, tableName))
-                          .arg(limit),
-                      {tag, fromMs, toMs})) {
+    if (hasTail)
+        buckets.addSample(tail.time, tail.value);
+    const std::vector<Extreme> extremes = buckets.extremes();
+    points.reserve(int(extremes.size()));
+    for (const Extreme &e : extremes)
+        points.append(QPointF(double(e.t), e.value));
+    return true;
+}
+
+// Each column's extremes of `tag` over a checked range, with their qualities.
+bool HistoryPrivate::readColumnSamples(ReadSetup &setup, const QString &tag, qint64 fromMs,
+                                       qint64 toMs, int columns,
+                                       QVector<MHistorySample> &points) const
+{
+    MHistorySample tail;
+    bool hasTail = false;
+    if (!readTail(setup, tag, fromMs, toMs, tail, hasTail))
+        return readFailed(tag, setup.tailQuery);
+    const Columns pixels(fromMs, toMs, columns);
+    Buckets buckets(pixels);
+    QSqlQuery query(agent.database());
+    query.setForwardOnly(true);
+    if (!readColumns(query, setup, tag, fromMs, toMs, buckets))
         return readFailed(tag, query);
+    if (hasTail)
+        buckets.addSample(tail.time, tail.value);
+    for (const Extreme &e : buckets.extremes()) {
+        const bool isTail = hasTail && e.t == tail.time && e.value == tail.value;
+        points.append({e.t, e.value, isTail ? tail.quality : MHistorySample::Good});
     }
-    qint64 t = 0;
-    double value = 0;
-    while (points.size() < limit && query.next()) {
-        if (sampleOf(query, fromMs, toMs, t, value))
-            points.append(QPointF(double(t), value));
+    std::vector<bool> found(size_t(points.size()), false);
+    if (setup.hasQuality && !lookUpQualities(query, setup, tag, points, found))
+        return readFailed(tag, query);
+    return true;
+}
+
+// Hands every point of the range and the tail to `onPoint` in time order, as the database
+// gives them: PostgreSQL through a cursor, a batch of rows at a time, SQLite a row at a time.
+// The statement cannot take bound values (a cursor's cannot), so the tag is written out.
+// A row that is no point of the range, or that comes before the one handed over last, is
+// left out.
+bool HistoryPrivate::streamPoints(ReadSetup &setup, const QString &tag, qint64 fromMs, qint64 toMs,
+                                  const MSqlHistory::PointHandler &onPoint) const
+{
+    MHistorySample tail;
+    bool tailDue = false;
+    if (!readTail(setup, tag, fromMs, toMs, tail, tailDue))
+        return readFailed(tag, setup.tailQuery);
+    QSqlDatabase db = agent.database();
+    DataAgentPrivate &agentPrivate = DataAgentPrivate::get(agent);
+    RowStreamOptions options;
+    options.readOnlyTransaction = setup.postgres && agentPrivate.readOnly;
+    options.cursor = setup.postgres;
+    RowStream rows(db, options);
+    const QString statement =
+        QStringLiteral("SELECT t, value, %1 FROM %2 WHERE tag = %3 AND t >= %4 AND t <= %5 "
+                       "ORDER BY t, value")
+            .arg(setup.hasQuality ? QStringLiteral("quality") : QStringLiteral("0"),
+                 setup.samples(), stringLiteral(setup.postgres, tag))
+            .arg(fromMs)
+            .arg(toMs);
+    QString error;
+    if (!rows.start(statement, error))
+        return fail(QStringLiteral("reading the points of '%1' failed: %2").arg(tag, error));
+    ReadingRows reading(agentPrivate);
+    qint64 latest = std::numeric_limits<qint64>::min();
+    while (rows.next(error)) {
+        MHistorySample point;
+        if (!integerValue(rows.value(0), point.time) || point.time < fromMs || point.time > toMs ||
+            point.time < latest || !realValue(rows.value(1), point.value) ||
+            !qualityValue(rows.value(2), point.quality))
+            continue;
+        latest = point.time;
+        if (tailDue && tail.time < point.time) {
+            tailDue = false;
+            if (!onPoint(tail))
+                return true;
+        }
+        if (!onPoint(point))
+            return true;
     }
+    if (!error.isEmpty())
+        return fail(QStringLiteral("reading the points of '%1' failed: %2").arg(tag, error));
+    if (tailDue)
+        onPoint(tail);
+    if (!rows.finish(error))
+        return fail(QStringLiteral("reading the points of '%1' failed: %2").arg(tag, error));
     return true;
 }

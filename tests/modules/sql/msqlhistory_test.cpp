@@ -83,7 +83,8 @@ TEST_P(SqlHistoryTest, ShortRangeGivesEverySampleInTimeOrder)
                                       {double(start + 9000), 7.0}};
     ASSERT_TRUE(history.append(QStringLiteral("TANK1.LEVEL"), samples))
         << qPrintable(agent.errorString());
-    ASSERT_TRUE(history.append(QStringLiteral("TANK2.LEVEL"), {{double(start + 500), 99.0}}));
+    ASSERT_TRUE(history.append(QStringLiteral("TANK2.LEVEL"),
+                               QVector<QPointF>{{double(start + 500), 99.0}}));
     bool ok = false;
     const QVector<QPointF> points =
         history.read(QStringLiteral("TANK1.LEVEL"), start, start + 2000, 100, &ok);
@@ -159,7 +160,7 @@ TEST_P(SqlHistoryTest, LongRangeReadsWholeMinutesFromTheMinuteTable)
 TEST_P(SqlHistoryTest, MissingTableIsNamed)
 {
     MSqlHistory other(agent, QStringLiteral("no_history"));
-    EXPECT_FALSE(other.append(QStringLiteral("X"), {{1.0, 2.0}}));
+    EXPECT_FALSE(other.append(QStringLiteral("X"), QVector<QPointF>{{1.0, 2.0}}));
     EXPECT_TRUE(agent.errorString().contains(QStringLiteral("'no_history'")))
         << qPrintable(agent.errorString());
     bool ok = true;
@@ -176,7 +177,8 @@ TEST_P(SqlHistoryTest, ManyTagsReadAsEachAlone)
         ramp.append({double(start + s * 1000), (s % 900) * 0.5});
     ramp[4000].setY(-10.0);
     ASSERT_TRUE(history.append(QStringLiteral("LONG"), ramp)) << qPrintable(agent.errorString());
-    ASSERT_TRUE(history.append(QStringLiteral("SHORT"), {{double(start + 70000), 4.0}}));
+    ASSERT_TRUE(
+        history.append(QStringLiteral("SHORT"), QVector<QPointF>{{double(start + 70000), 4.0}}));
     const QStringList tags = {QStringLiteral("SHORT"), QStringLiteral("NONE"),
                               QStringLiteral("LONG"), QStringLiteral("SHORT")};
     const qint64 to = start + 7199 * 1000;
@@ -366,14 +368,15 @@ TEST_P(SqlHistoryTest, EveryColumnHoldsItsTrueExtremes)
 TEST_P(SqlHistoryTest, MinuteRowsHoldTheExtremesAndTheirTimes)
 {
     const qint64 b = start / minute;
-    ASSERT_TRUE(history.append(QStringLiteral("T"), {{double(start + 5000), 2.0},
-                                                     {double(start + 1000), 3.0},
-                                                     {double(start + 59999), 2.0},
-                                                     {double(start + 60000), -1.5}}));
-    ASSERT_TRUE(history.append(QStringLiteral("T"), {{double(start + 30000), 7.0},
-                                                     {double(start + 40000), 7.0},
-                                                     {double(start + 4000), 2.0},
-                                                     {double(start - 1), 0.25}}));
+    ASSERT_TRUE(
+        history.append(QStringLiteral("T"), QVector<QPointF>{{double(start + 5000), 2.0},
+                                                             {double(start + 1000), 3.0},
+                                                             {double(start + 59999), 2.0},
+                                                             {double(start + 60000), -1.5}}));
+    ASSERT_TRUE(history.append(QStringLiteral("T"), QVector<QPointF>{{double(start + 30000), 7.0},
+                                                                     {double(start + 40000), 7.0},
+                                                                     {double(start + 4000), 2.0},
+                                                                     {double(start - 1), 0.25}}));
     const QStringList expected = {
         QStringLiteral("T %1 %2 %3 0.25 0.25 %2 %2").arg(b - 1).arg(start - 1).arg(start - 1),
         QStringLiteral("T %1 %2 %3 2 7 %4 %5")
@@ -827,7 +830,7 @@ TEST_P(SqlHistoryUpgradeTest, UpgradeIsAllOrNothing)
     }
     // Every later call works, and the minute rows hold the times of their extremes.
     ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
-    ASSERT_TRUE(history.append(tag, {{double(start + 30 * minute), 5.0}}))
+    ASSERT_TRUE(history.append(tag, QVector<QPointF>{{double(start + 30 * minute), 5.0}}))
         << qPrintable(agent.errorString());
     QSqlQuery query(agent.database());
     ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kelvora_history_minute WHERE "
