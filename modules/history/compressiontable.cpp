@@ -106,8 +106,10 @@ private:
 
 bool RowReader::fail(QString *error, int column, const QString &why) const
 {
+    constexpr int shown = 40;
+    const QString tag = rowTag.size() > shown ? rowTag.left(shown) + QLatin1String("...") : rowTag;
     return failed(error, QStringLiteral("tag \"%1\", column %2: %3")
-                             .arg(rowTag, QString::fromLatin1(columnNames[column]), why));
+                             .arg(tag, QString::fromLatin1(columnNames[column]), why));
 }
 
 bool RowReader::text(int column, int longest, QString *out, QString *error) const

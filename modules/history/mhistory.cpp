@@ -72,6 +72,7 @@ struct HistoryPrivate
     // Opening and closing.
     bool openSpool();
     void connectStore();
+    bool takeStoredSequence(QString *error);
     void startFlusher();
     void stopFlusher();
     void storePending();
@@ -173,12 +174,28 @@ void HistoryPrivate::connectStore()
         QSqlDatabase db = agent->database();
         const CompressionTable settings(table);
         ok = history->create() && settings.create(db, &error) &&
-             settings.load(db, &compressions, &error);
+             settings.load(db, &compressions, &error) && takeStoredSequence(&error);
     }
     if (!ok && error.isEmpty())
         error = agent->errorString();
     status.storeReachable = ok;
     status.lastFlushError = error;
+}
+
+// A spool put back from a copy may be behind the store: its next numbers start above what the
+// store holds of it, so that no new batch passes for one stored before.
+bool HistoryPrivate::takeStoredSequence(QString *error)
+{
+    bool ok = false;
+    const qint64 stored = history->storedSequence(spool.source(), &ok);
+    if (!ok) {
+        *error = agent->errorString();
+        return false;
+    }
+    if (stored <= lastSequence)
+        return true;
+    lastSequence = stored;
+    return spool.reserve(stored + sequenceReserve, error);
 }
 
 void HistoryPrivate::startFlusher()
