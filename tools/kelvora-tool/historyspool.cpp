@@ -10,14 +10,22 @@
 
 namespace {
 
-// The spool as an SQLite URI that opens it read-only. A spool in WAL mode whose host left no
-// -wal file has nothing outside the file itself: it is opened as immutable, so that SQLite
-// makes no -wal or -shm file beside it. With a -wal file (a host that runs, or one that was
-// killed) the reader takes part in the WAL as it stands, read-only.
-QString readOnlyUri(const QString &path)
+// The spool as an SQLite URI that opens it read-only, making nothing beside it. A spool in
+// WAL mode whose host left no -wal file has nothing outside the file itself: it is opened as
+// immutable, so that SQLite makes no -wal or -shm file. With a -wal file (a host that runs,
+// or one that was killed) the reader takes part in the WAL as it stands, read-only, through
+// the -shm index that is there with it (where each reader marks what it reads); a -wal
+// without its index is refused, as SQLite would make the index. Empty with `error` then.
+QString readOnlyUri(const QString &path, QString &error)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const bool hasWal = QFileInfo::exists(absolute + QStringLiteral("-wal"));
+    if (hasWal && !QFileInfo::exists(absolute + QStringLiteral("-shm"))) {
+        error = QStringLiteral("'%1' has a -wal file without its -shm index; open it with its "
+                               "host first")
+                    .arg(path);
+        return {};
+    }
     return QStringLiteral("file:%1?%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/")),
              hasWal ? QStringLiteral("mode=ro") : QStringLiteral("immutable=1"));
@@ -68,13 +76,16 @@ bool readSpoolFigures(const QString &path, SpoolFigures &figures, QString &error
         error = QStringLiteral("'%1' is not a regular file").arg(path);
         return false;
     }
+    const QString uri = readOnlyUri(path, error);
+    if (uri.isEmpty())
+        return false;
     const QString name = QUuid::createUuid().toString();
     QString why;
     bool read = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        db.setDatabaseName(readOnlyUri(path));
+        db.setDatabaseName(uri);
         read = db.open() && readFigures(db, figures, why);
         if (why.isEmpty())
             why = db.lastError().text();

@@ -22,12 +22,13 @@
 #include <memory>
 #include <ostream>
 
-namespace {
-
+// Texts by what they hold in the messages of failed checks.
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << qPrintable(text) << '"';
 }
+
+namespace {
 
 struct ToolRun
 {
@@ -260,7 +261,8 @@ TEST_P(HistoryToolTest, RefusedFilesNameTheLineAndStoreNothing)
              "2: column 1 (time): \"9223372036854775808\" is not a whole number of ms since 1970")},
         {"cells", "time,value\n5,1,2\n", QStringLiteral("2: 3 cells where the header has 2")},
         {"cell", longCell, QStringLiteral("2: column 2 (value) is longer than 64 characters")},
-        {"line", longLine, QStringLiteral("3: the record is longer than 1024 characters")},
+        {"line", longLine,
+         QStringLiteral("3: the record is longer than 1024 characters (is a quote left open?)")},
         {"quote", "time,value\n5,\"1\n", QStringLiteral("2: unterminated quoted cell")},
         {"empty", "", QStringLiteral("0: no header row")},
     };
@@ -270,12 +272,13 @@ TEST_P(HistoryToolTest, RefusedFilesNameTheLineAndStoreNothing)
         expectRun(import(path), 1, QString(), prefix + path + QLatin1Char(':') + c.error + '\n');
     }
     const QString absent = dir.filePath(QStringLiteral("missing.csv"));
-    const ToolRun missing = import(absent);
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.out, QString());
-    EXPECT_TRUE(missing.err.startsWith(prefix + absent + QStringLiteral(":0: cannot open '") +
-                                       absent + QLatin1Char('\'')))
-        << qPrintable(missing.err);
+    expectRun(import(absent), 1, QString(),
+              prefix + absent + QStringLiteral(":0: No such file or directory\n"));
+    // The file is checked before the database is opened: an SQLite file is not even made.
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_FALSE(QFile::exists(connection));
+        return;
+    }
     const ToolRun stats = run({QStringLiteral("stats"), connection, QStringLiteral("tank")});
     EXPECT_EQ(stats.exitCode, 1);
     EXPECT_EQ(stats.out, QString());
@@ -400,14 +403,18 @@ TEST(HistoryToolReadOnly, MissingOrEmptyFilesStayAsTheyAre)
     }
 }
 
-// The bytes of every file in `folder`, by name.
+// The bytes of every file in `folder`, by name. Of SQLite's shared-memory index of a WAL
+// database (-shm), which every reader marks what it reads in, only that it is there.
 QMap<QString, QByteArray> folderBytes(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         QFile file(it.next());
-        files.insert(it.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        const bool index = it.fileName().endsWith(QLatin1String("-shm"));
+        files.insert(it.fileName(), index                            ? "(index)"
+                                    : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                     : "?");
     }
     return files;
 }
@@ -438,7 +445,8 @@ TEST(HistoryToolSpool, StatsReadsTheSpoolWithoutWritingIt)
         MSqlDataAgent agent;
         ASSERT_TRUE(agent.Connect(store)) << qPrintable(agent.errorString());
         MSqlHistory history(agent);
-        ASSERT_TRUE(history.append(QStringLiteral("tank"), QVector<QPointF>{{0, 1}, {1000, 2}}))
+        ASSERT_TRUE(history.create() &&
+                    history.append(QStringLiteral("tank"), QVector<QPointF>{{0, 1}, {1000, 2}}))
             << qPrintable(agent.errorString());
     }
     const QString spool = spoolDir.filePath(QStringLiteral("host.spool"));
