@@ -2,7 +2,8 @@
 // as a compression stores them (a random walk, one point every 5 to 15 s, 10 s on average, or
 // every 30 to 90 s, 60 s on average: the argument) written through MSqlHistory::write in
 // batches of 4,096 points, to one tag. Reported per point (counter bytes_per_point) as the
-// growth of what the history takes over its empty tables:
+// growth of what the history takes over its empty tables, and of that the raw rows alone
+// with their index (row_bytes_per_point; the rest is the levels and the tag's row):
 // - SQLite: the database file's size (page count times page size) on a file in the temporary
 //   folder;
 // - PostgreSQL: pg_total_relation_size summed over the history's tables, their partitions,
@@ -98,6 +99,25 @@ bool dropTables(const MSqlDataAgent &agent, bool postgres)
     return true;
 }
 
+// What the raw rows take (the table, its partitions and its index), in bytes.
+bool rowBytes(const MSqlDataAgent &agent, bool postgres, qint64 &bytes)
+{
+    if (!postgres) {
+        return exec(
+            agent,
+            QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name IN ('%1', '%1_range')")
+                .arg(table),
+            &bytes);
+    }
+    return exec(agent,
+                QStringLiteral("SELECT sum(pg_total_relation_size(c.oid)) FROM pg_class c "
+                               "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                               "WHERE n.nspname = current_schema() AND c.relkind = 'r' "
+                               "AND (c.relname = '%1' OR c.relname LIKE '%1\\_p%')")
+                    .arg(table),
+                &bytes);
+}
+
 // What the history takes, in bytes.
 bool historyBytes(const MSqlDataAgent &agent, bool postgres, qint64 &bytes)
 {
@@ -142,6 +162,7 @@ void StoredPointSize(benchmark::State &state, Backend (*backend)())
     }
     const QVector<MHistorySample> samples = walk(int(state.range(0)));
     double perPoint = 0;
+    double rowsPerPoint = 0;
     for (auto _ : state) {
         state.PauseTiming();
         MSqlHistory history(agent, table);
@@ -158,14 +179,15 @@ void StoredPointSize(benchmark::State &state, Backend (*backend)())
         }
         state.PauseTiming();
         qint64 full = 0;
-        if (b.postgres && !exec(agent, QStringLiteral("VACUUM")))
-            state.SkipWithError("VACUUM failed");
-        if (!historyBytes(agent, b.postgres, full))
+        qint64 rows = 0;
+        if (!historyBytes(agent, b.postgres, full) || !rowBytes(agent, b.postgres, rows))
             state.SkipWithError("size not read");
         perPoint = double(full - empty) / points;
+        rowsPerPoint = double(rows) / points;
         state.ResumeTiming();
     }
     state.counters["bytes_per_point"] = perPoint;
+    state.counters["row_bytes_per_point"] = rowsPerPoint;
     state.SetItemsProcessed(state.iterations() * points);
 }
 
