@@ -38,9 +38,10 @@ const char usage[] =
     "time,value, in time order; with --columns N, for N equal columns of the range, each\n"
     "column's lowest and highest point at their own times (once when they are one point,\n"
     "nothing for an empty column).\n"
-    "stats prints per tag (every tag, or TAG) the samples received, the points stored\n"
-    "and their ratio; with --spool FILE also what the spool FILE of a host holds: its\n"
-    "queued points and samples and the oldest queued time. FILE is only read.\n"
+    "stats prints per tag (every tag, or TAG; \"no tags\" for none) the samples\n"
+    "received, the points stored and their ratio; with --spool FILE also what the\n"
+    "spool FILE of a host holds: its queued points and samples and the oldest queued\n"
+    "time. FILE is only read.\n"
     "TIME is ms since 1970 UTC or an ISO date and time (local time unless it has an\n"
     "offset or Z). CONNECTION is an SQLite file or postgresql://USER@HOST:PORT/DATABASE\n"
     "(?host=SOCKETDIR for a local socket), its password in PGPASSWORD; a password is\n"
@@ -453,6 +454,8 @@ int runStats(const QStringList &args)
     if (!ok)
         return line.fail(agent.errorString());
     Output out;
+    if (tags.isEmpty())
+        out.write(QByteArrayLiteral("no tags\n"));
     for (const QString &tag : tags) {
         qint64 samples = 0;
         qint64 points = 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -401,6 +402,19 @@ TEST(HistoryToolReadOnly, MissingOrEmptyFilesStayAsTheyAre)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList());
     }
+    // An empty file is an SQLite database without tables: no history, nothing written.
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    QProcess tool;
+    tool.start(QStringLiteral(KELVORA_TOOL),
+               {QStringLiteral("history"), QStringLiteral("stats"), empty});
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_EQ(tool.readAllStandardOutput(), QByteArray("no tags\n"));
+    EXPECT_EQ(tool.readAllStandardError(), QByteArray());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList(QStringLiteral("empty.db")));
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 // The bytes of every file in `folder`, by name. Of SQLite's shared-memory index of a WAL
