@@ -96,14 +96,6 @@ constexpr HistoryLevel historyLevels[] = {
     {"_day", 86400000},
 };
 
-// The first and last time of the row `b` of a level whose rows span `unit`; row 0 holds the
-// times from -(unit - 1) to unit - 1.
-inline std::pair<qint64, qint64> unitSpan(qint64 b, qint64 unit)
-{
-    const qint64 start = b * unit;
-    return {b > 0 ? start : start - (unit - 1), b < 0 ? start : start + (unit - 1)};
-}
-
 // The clause of an INSERT into the level table `levelName` (quoted) that merges a row already
 // there with the new one; every right-hand side sees the row as it was before.
 QString levelMergeClause(const QSqlDatabase &db, const QString &levelName);

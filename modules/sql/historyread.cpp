@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -73,15 +74,8 @@ constexpr int rangesPerSqliteRead = 16;
 // Points whose quality one statement looks up.
 constexpr int qualitiesPerRead = 300;
 
-// The summary levels, finest first: the suffix of each one's table and its unit.
-struct Level
-{
-    const char *suffix;
-    qint64 unit;
-};
-constexpr int levelCount = 3;
-constexpr Level levels[levelCount] = {
-    {"_minute", minuteMs}, {"_hour", 60 * minuteMs}, {"_day", 24 * 60 * minuteMs}};
+// The summary levels, finest first.
+constexpr int levelCount = int(std::size(historyLevels));
 
 // The tables beside the history's own, in the order the catalogue statement names them.
 enum TableRole
@@ -483,7 +477,7 @@ bool readLevel(QSqlQuery &query, const ReadSetup &setup, int level, const QStrin
                const std::vector<Window> &windows, Buckets &buckets, std::vector<Window> &finer,
                size_t limit, bool &tooMany)
 {
-    const qint64 unit = levels[level].unit;
+    const qint64 unit = historyLevels[level].unit;
     const size_t perStatement = size_t(setup.postgres ? rangesPerRead : rangesPerSqliteRead);
     size_t prepared = 0;
     for (size_t done = 0; done < windows.size();) {
@@ -528,7 +522,8 @@ bool readLevel(QSqlQuery &query, const ReadSetup &setup, int level, const QStrin
 int startLevel(const ReadSetup &setup, const Columns &columns, qint64 from)
 {
     for (int level = levelCount - 1; level >= 0; --level) {
-        if (setup.levelServes(level) && columns.shortest() >= quint64(2 * levels[level].unit))
+        if (setup.levelServes(level) &&
+            columns.shortest() >= quint64(2 * historyLevels[level].unit))
             return level;
     }
     for (int level = 0; from < setup.rawFrom && level < levelCount; ++level) {
@@ -680,33 +675,6 @@ bool readTail(ReadSetup &setup, const QString &tag, qint64 from, qint64 to, MHis
                 qualityValue(query.value(2), tail.quality);
     }
     query.finish();
-    return true;
-}
-
-// The time before which retention removed the raw rows, from the row raw_from of the meta
-// table; `error` says what is wrong when the statement fails or the row holds no time.
-bool readRawFrom(QSqlQuery &query, ReadSetup &setup, QString &error)
-{
-    if (!execPrepared(
-            query,
-            QStringLiteral("SELECT value FROM %1 WHERE name = ?").arg(setup.names[MetaTable]),
-            {QStringLiteral("raw_from")})) {
-        error = query.lastError().text();
-        return false;
-    }
-    if (!query.next())
-        return true;
-    const QVariant value = query.value(0);
-    qint64 t = 0;
-    bool ok = integerValue(value, t);
-    if (!ok && value.userType() == QMetaType::QString)
-        t = value.toString().toLongLong(&ok);
-    if (!ok) {
-        error = QStringLiteral("its row raw_from holds no time in milliseconds ('%1')")
-                    .arg(value.toString().left(40));
-        return false;
-    }
-    setup.rawFrom = t;
     return true;
 }
 
@@ -903,7 +871,7 @@ bool HistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
 bool HistoryPrivate::prepareRead(ReadSetup &setup) const
 {
     DataAgentPrivate &agentPrivate = DataAgentPrivate::get(agent);
-    if (!ensureConnected() || !agentPrivate.checkNotReadingRows(QStringLiteral("a history read")))
+    if (!agentPrivate.checkNotReadingRows(QStringLiteral("a history read")) || !ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
     setup.postgres = isPostgres(db);
@@ -943,10 +911,14 @@ bool HistoryPrivate::prepareRead(ReadSetup &setup) const
     setup.hasTails = has(TagsTable, {QStringLiteral("tag"), QStringLiteral("tail_t"),
                                      QStringLiteral("tail_value"), QStringLiteral("tail_quality")});
     QString error;
+    bool retained = false;
+    qint64 rawFrom = 0;
     if (has(MetaTable, {QStringLiteral("name"), QStringLiteral("value")}) &&
-        !readRawFrom(query, setup, error)) {
+        !readRawFrom(db, retained, rawFrom, error)) {
         return fail(QStringLiteral("reading the history '%1' failed: %2").arg(tableName, error));
     }
+    if (retained)
+        setup.rawFrom = rawFrom;
     return true;
 }
 
