@@ -64,7 +64,7 @@ Samples tankLevel()
     for (int i = 0; i < levels.size(); ++i, t += 8 * 60)
         corners.append({t, levels[i]});
     t += 20 * 60 - 8 * 60;
-    for (int i = levels.size() - 1; i >= 0; --i, t += 12 * 60)
+    for (int i = int(levels.size()) - 1; i >= 0; --i, t += 12 * 60)
         corners.append({t, levels[i]});
     corners.append({t - 12 * 60 + 20 * 60, levels.first()});
     const int cycle = corners.last().first;

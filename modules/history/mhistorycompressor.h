@@ -69,7 +69,9 @@ public:
     /// were held; the next sample must be later than it. Give it the newest point stored, or,
     /// when a tail (the held sample) was kept, that tail, which must then be stored as a point:
     /// the samples before it were checked against the line to it, not against the lines that
-    /// may follow. The counters stay.
+    /// may follow. A `lastPoint` with a value that is not finite or a quality outside
+    /// Good..Bad only sets the time to be after: the next sample taken is a point. The
+    /// counters stay.
     void resume(const MHistorySample &lastPoint);
 
     /// The raw samples taken since construction (skipped ones not counted).

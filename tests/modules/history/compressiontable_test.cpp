@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -190,6 +191,11 @@ struct DamagedRow
     const char *values; // the row's VALUES list
     const char *error;
 };
+
+void PrintTo(const DamagedRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DamagedRows : public TableFixture<std::tuple<Backend, DamagedRow>>
 {

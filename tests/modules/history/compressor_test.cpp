@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -257,13 +258,24 @@ Samples compress(MHistoryCompressor &compressor, const Samples &raw)
 {
     Samples points;
     for (const MHistorySample &s : raw) {
-        const int had = points.size();
+        const auto had = points.size();
         EXPECT_TRUE(compressor.add(s, points)) << "at " << s.time;
         EXPECT_LE(points.size() - had, 2) << "at " << s.time;
     }
     compressor.flush(points);
     EXPECT_FALSE(compressor.hasHeld());
     return points;
+}
+
+// Cases by their names in the messages of failed checks.
+void PrintTo(const Signal &signal, std::ostream *os)
+{
+    *os << signal.name;
+}
+
+void PrintTo(const Deviation &deviation, std::ostream *os)
+{
+    *os << deviation.name;
 }
 
 using Case = std::tuple<Signal, MHistoryCompression::Method, Deviation, bool>;
@@ -352,6 +364,11 @@ struct IntervalCase
     qint64 held; // -1: none
 };
 
+void PrintTo(const IntervalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MaximumInterval
     : public testing::TestWithParam<std::tuple<IntervalCase, MHistoryCompression::Method>>
 {
@@ -422,6 +439,21 @@ TEST(Compression, ResumeAfterARestartKeepsTheGuarantee)
     }
 }
 
+// A point to resume from that no writer would have stored starts afresh after its time.
+TEST(Compression, ResumeFromAnUnusablePoint)
+{
+    MHistoryCompression c;
+    c.setMethod(MHistoryCompression::SwingingDoor);
+    c.setDeviation(1.0);
+    MHistoryCompressor compressor(c);
+    compressor.resume(sample(5000, std::numeric_limits<double>::quiet_NaN()));
+    Samples points;
+    EXPECT_FALSE(compressor.add(sample(5000, 1.0), points));
+    ASSERT_TRUE(compressor.add(sample(6000, 1.0), points));
+    ASSERT_TRUE(compressor.add(sample(7000, 1.0), points));
+    EXPECT_EQ(points, Samples({sample(6000, 1.0)}));
+}
+
 // The setting changed twice on the way: the held sample becomes a point each time, and each
 // sample keeps the deviation in force when it was taken.
 TEST(Compression, SettingChangedMidStream)
@@ -436,8 +468,8 @@ TEST(Compression, SettingChangedMidStream)
         Samples points;
         QVector<double> deviations;
         for (int i = 0; i < raw.size(); ++i) {
-            const int phase = 3 * i / raw.size();
-            if (i > 0 && phase != 3 * (i - 1) / raw.size()) {
+            const int phase = int(3 * i / raw.size());
+            if (i > 0 && phase != int(3 * (i - 1) / raw.size())) {
                 const bool held = compressor.hasHeld();
                 const MHistorySample tail = compressor.held();
                 compressor.setCompression(settings[phase]);
@@ -475,7 +507,7 @@ TEST(Compression, RefusedSamplesChangeNothing)
             ASSERT_TRUE(compressor.add(raw[i], points));
             const bool held = compressor.hasHeld();
             const MHistorySample tail = compressor.held();
-            const int had = points.size();
+            const auto had = points.size();
             const qint64 samples = compressor.samples();
             const qint64 skipped = compressor.skipped();
             const MHistorySample bad[] = {sample(raw[i].time, raw[i].value + 1.0),
