@@ -119,7 +119,7 @@ Backend postgres()
     return {qEnvironmentVariable("KELVORA_BENCH_PG"), true};
 }
 
-void run(MSqlDataAgent &agent, const QString &statement)
+void run(const MSqlDataAgent &agent, const QString &statement)
 {
     QSqlQuery query(agent.database());
     if (!query.exec(statement))
@@ -132,8 +132,8 @@ void dropTables(const Backend &backend)
     MSqlDataAgent agent;
     if (!agent.Connect(backend.connection))
         fail(agent.errorString());
-    for (const char *suffix : {"", "_minute", "_hour", "_day", "_tags", "_sources", "_meta",
-                               "_compression"})
+    for (const char *suffix :
+         {"", "_minute", "_hour", "_day", "_tags", "_sources", "_meta", "_compression"})
         run(agent, QStringLiteral("DROP TABLE IF EXISTS %1%2%3")
                        .arg(QLatin1String(historyTable), QLatin1String(suffix),
                             backend.postgres ? QStringLiteral(" CASCADE") : QString()));
@@ -150,7 +150,8 @@ void HistoryAppend(benchmark::State &state, Backend (*backend)())
     history.setWriteTimeout(10000);
     if (!history.open(store.connection) || !history.status().isStoreReachable())
         fail(history.errorString() + history.status().lastFlushError());
-    if (!history.setCompression(QStringLiteral("tank"), tankCompression()))
+    if (!history.setCompression(QStringLiteral("tank"), tankCompression()) ||
+        !history.flushNow(10000))
         fail(history.errorString());
     int round = 0;
     for (auto _ : state) {
@@ -183,7 +184,7 @@ QVector<QVector<MHistorySample>> storedPoints(int round)
     return pieces;
 }
 
-void insertPiece(MSqlDataAgent &agent, const QVector<MHistorySample> &points)
+void insertPiece(const MSqlDataAgent &agent, const QVector<MHistorySample> &points)
 {
     QSqlDatabase db = agent.database();
     if (!db.transaction())
@@ -195,7 +196,8 @@ void insertPiece(MSqlDataAgent &agent, const QVector<MHistorySample> &points)
                                 .arg(QLatin1String(bareTable));
         for (int i = 0; i < rows; ++i)
             statement += i == 0 ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
-        query.prepare(statement);
+        if (!query.prepare(statement))
+            fail(query.lastError().text());
         for (int i = 0; i < rows; ++i) {
             const MHistorySample &point = points.at(first + i);
             query.addBindValue(QStringLiteral("tank"));
@@ -243,10 +245,11 @@ void registerBackend(const char *name, Backend (*backend)())
 {
     const std::string suffix = std::string("/") + name;
     benchmark::RegisterBenchmark(("HistoryAppend" + suffix).c_str(), HistoryAppend, backend)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BareBatchedInsert" + suffix).c_str(), BareBatchedInsert,
-                                 backend)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BareBatchedInsert" + suffix).c_str(), BareBatchedInsert, backend)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 } // namespace

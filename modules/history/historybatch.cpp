@@ -69,16 +69,16 @@ bool TagPart::lastTime(qint64 *time) const
 qint64 Batch::pointCount() const
 {
     qint64 count = 0;
-    for (const TagPart &part : parts)
-        count += part.points.size() + (part.tailChange == TagPart::SetTail ? 1 : 0);
+    for (const TagPart &each : parts)
+        count += each.points.size() + (each.tailChange == TagPart::SetTail ? 1 : 0);
     return count;
 }
 
 qint64 Batch::sampleCount() const
 {
     qint64 count = 0;
-    for (const TagPart &part : parts)
-        count += part.samples;
+    for (const TagPart &each : parts)
+        count += each.samples;
     return count;
 }
 
@@ -86,12 +86,12 @@ qint64 Batch::oldestTime() const
 {
     qint64 oldest = std::numeric_limits<qint64>::max();
     bool any = false;
-    for (const TagPart &part : parts) {
+    for (const TagPart &each : parts) {
         qint64 first = 0;
-        if (!part.firstTime(&first))
+        if (!each.firstTime(&first))
             continue;
-        if (part.tailChange == TagPart::SetTail)
-            first = std::min(first, part.tail.time);
+        if (each.tailChange == TagPart::SetTail)
+            first = std::min(first, each.tail.time);
         oldest = std::min(oldest, first);
         any = true;
     }
@@ -100,9 +100,9 @@ qint64 Batch::oldestTime() const
 
 TagPart *Batch::part(const QString &tag)
 {
-    for (TagPart &part : parts) {
-        if (part.tag == tag)
-            return &part;
+    for (TagPart &each : parts) {
+        if (each.tag == tag)
+            return &each;
     }
     return nullptr;
 }
@@ -142,13 +142,13 @@ bool Batch::merge(const Batch &next)
 MHistoryBatch Batch::toHistoryBatch() const
 {
     MHistoryBatch batch;
-    for (const TagPart &part : parts) {
-        batch.addPoints(part.tag, part.points);
-        if (part.tailChange == TagPart::SetTail)
-            batch.setTail(part.tag, part.tail);
-        else if (part.tailChange == TagPart::ClearTail)
-            batch.clearTail(part.tag);
-        batch.addSamples(part.tag, part.samples);
+    for (const TagPart &each : parts) {
+        batch.addPoints(each.tag, each.points);
+        if (each.tailChange == TagPart::SetTail)
+            batch.setTail(each.tag, each.tail);
+        else if (each.tailChange == TagPart::ClearTail)
+            batch.clearTail(each.tag);
+        batch.addSamples(each.tag, each.samples);
     }
     return batch;
 }

@@ -11,17 +11,17 @@
 namespace kelvora::history {
 
 Flusher::Flusher(const FlusherSettings &settings, Report report, Loaded loaded)
-    : settings(settings), report(std::move(report)), loaded(std::move(loaded))
+    : settings(settings), report(std::move(report)), loaded(std::move(loaded)),
+      retry(new QTimer(this))
 {
+    retry->setSingleShot(true);
+    connect(retry, &QTimer::timeout, this, [this] { attempt(); });
 }
 
 Flusher::~Flusher() = default;
 
 void Flusher::start()
 {
-    retry = new QTimer(this);
-    retry->setSingleShot(true);
-    connect(retry, &QTimer::timeout, this, [this] { attempt(); });
     if (!spool.open(settings.spoolPath, settings.writeTimeout, &spoolError))
         send(FlushReport());
 }
@@ -29,8 +29,7 @@ void Flusher::start()
 void Flusher::finish()
 {
     stopping = true;
-    if (retry)
-        retry->stop();
+    retry->stop();
     history.reset();
     delete agent;
     agent = nullptr;
@@ -40,7 +39,7 @@ void Flusher::finish()
 
 void Flusher::wake(bool force)
 {
-    if (stopping || (!force && retry && retry->isActive()))
+    if (stopping || (!force && retry->isActive()))
         return;
     attempt();
 }

@@ -97,7 +97,7 @@ private:
     MSqlDataAgent *agent = nullptr;
     std::unique_ptr<MSqlHistory> history;
     bool connected = false;
-    QTimer *retry = nullptr;
+    QTimer *retry;
     QMap<QString, MHistoryCompression> unsaved;
     qint64 handedSettings = 0;
     qint64 savedSettings = 0;

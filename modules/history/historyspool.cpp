@@ -82,6 +82,19 @@ bool Spool::execute(const QString &statement, QString *error) const
     return false;
 }
 
+bool Spool::run(QSqlQuery &query, const QString &statement, const QVariantList &values,
+                QString *error) const
+{
+    if (query.prepare(statement)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (query.exec())
+            return true;
+    }
+    *error = QStringLiteral("spool %1: %2").arg(path, queryError(query));
+    return false;
+}
+
 bool Spool::open(const QString &file, int busyMs, QString *error)
 {
     close();
@@ -152,17 +165,14 @@ bool Spool::createTables(QString *error)
         }
     }
     QSqlQuery meta(database());
-    meta.prepare(QStringLiteral("INSERT INTO spool_meta VALUES (?, ?)"));
     const QString rows[][2] = {
         {QStringLiteral("source"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
         {QStringLiteral("format"), QStringLiteral("1")},
         {QStringLiteral("reserved"), QStringLiteral("0")},
     };
     for (const auto &row : rows) {
-        meta.bindValue(0, row[0]);
-        meta.bindValue(1, row[1]);
-        if (!meta.exec()) {
-            *error = QStringLiteral("spool %1: %2").arg(path, queryError(meta));
+        if (!run(meta, QStringLiteral("INSERT INTO spool_meta VALUES (?, ?)"), {row[0], row[1]},
+                 error)) {
             rollBack();
             return false;
         }
@@ -179,7 +189,7 @@ bool Spool::readMeta(QString *error)
         *error = QStringLiteral("spool %1: %2").arg(path, queryError(query));
         return false;
     }
-    QString source;
+    QString sourceText;
     QString format;
     QString reservedText;
     while (query.next()) {
@@ -187,7 +197,7 @@ bool Spool::readMeta(QString *error)
         const QString value =
             count(query, 2) <= maxMetaLength ? query.value(1).toString() : QString();
         if (name == QLatin1String("source"))
-            source = value;
+            sourceText = value;
         else if (name == QLatin1String("format"))
             format = value;
         else
@@ -195,7 +205,7 @@ bool Spool::readMeta(QString *error)
     }
     bool ok = false;
     const qint64 reservedValue = reservedText.toLongLong(&ok);
-    if (format != QLatin1String("1") || QUuid::fromString(source).isNull() || !ok ||
+    if (format != QLatin1String("1") || QUuid::fromString(sourceText).isNull() || !ok ||
         reservedValue < 0) {
         *error = QStringLiteral("%1 is not a spool of this version: its spool_meta has no "
                                 "fitting source, format and reserved")
@@ -208,7 +218,7 @@ bool Spool::readMeta(QString *error)
             QStringLiteral("spool %1: cannot read its batches: %2").arg(path, queryError(query));
         return false;
     }
-    sourceId = source;
+    sourceId = sourceText;
     reserved = std::max(reservedValue, count(query, 0));
     return true;
 }
@@ -216,12 +226,9 @@ bool Spool::readMeta(QString *error)
 bool Spool::reserve(qint64 sequence, QString *error)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("UPDATE spool_meta SET value = ? WHERE name = 'reserved'"));
-    query.bindValue(0, QString::number(sequence));
-    if (!query.exec()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(query));
+    if (!run(query, QStringLiteral("UPDATE spool_meta SET value = ? WHERE name = 'reserved'"),
+             {QString::number(sequence)}, error))
         return false;
-    }
     reserved = sequence;
     return true;
 }
@@ -241,24 +248,25 @@ bool Spool::commit(QString *error)
 
 void Spool::rollBack()
 {
-    QSqlQuery query(database());
-    query.exec(QStringLiteral("ROLLBACK"));
+    // Called after a failure already reported; a rollback that fails too has nothing to add,
+    // and SQLite ends the transaction with the connection at the latest.
+    // cppcheck-suppress ignoredReturnErrorCode
+    database().rollback();
 }
 
 bool Spool::bump(qint64 batches, qint64 points, qint64 samples, qint64 bytes, qint64 dropped,
                  QString *error)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral(
-        "UPDATE spool_totals SET batches = batches + ?, points = points + ?, "
-        "samples = samples + ?, bytes = bytes + ?, dropped = dropped + ?, version = version + 1 "
-        "WHERE id = 1"));
-    const qint64 values[] = {batches, points, samples, bytes, dropped};
-    for (int i = 0; i < 5; ++i)
-        query.bindValue(i, values[i]);
-    if (query.exec() && query.numRowsAffected() == 1)
+    if (!run(query,
+             QStringLiteral("UPDATE spool_totals SET batches = batches + ?, points = points + ?, "
+                            "samples = samples + ?, bytes = bytes + ?, dropped = dropped + ?, "
+                            "version = version + 1 WHERE id = 1"),
+             {batches, points, samples, bytes, dropped}, error))
+        return false;
+    if (query.numRowsAffected() == 1)
         return true;
-    *error = QStringLiteral("spool %1: cannot count its batches: %2").arg(path, queryError(query));
+    *error = QStringLiteral("spool %1: its totals are missing").arg(path);
     return false;
 }
 
@@ -282,8 +290,8 @@ bool Spool::totals(SpoolTotals *totals, QString *error) const
         }
     }
     bool ok = false;
-    const qint64 oldest = query.value(6).toLongLong(&ok);
-    *totals = {values[0], values[1], values[2], values[3], values[4], values[5], ok ? oldest : 0};
+    const qint64 earliest = query.value(6).toLongLong(&ok);
+    *totals = {values[0], values[1], values[2], values[3], values[4], values[5], ok ? earliest : 0};
     return true;
 }
 
@@ -321,17 +329,10 @@ PutResult Spool::put(const Batch &batch, qint64 limit, bool dropOldest, qint64 *
         }
     }
     QSqlQuery insert(database());
-    insert.prepare(QStringLiteral("INSERT INTO spool_batches VALUES (?, ?, ?, ?, ?, ?)"));
     const qint64 points = batch.pointCount();
     const qint64 samples = batch.sampleCount();
-    insert.bindValue(0, batch.sequence);
-    insert.bindValue(1, batch.oldestTime());
-    insert.bindValue(2, points);
-    insert.bindValue(3, samples);
-    insert.bindValue(4, size);
-    insert.bindValue(5, data);
-    if (!insert.exec()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(insert));
+    if (!run(insert, QStringLiteral("INSERT INTO spool_batches VALUES (?, ?, ?, ?, ?, ?)"),
+             {batch.sequence, batch.oldestTime(), points, samples, size, data}, error)) {
         rollBack();
         return PutResult::Failed;
     }
@@ -365,12 +366,9 @@ bool Spool::dropOldest(qint64 bytesNeeded, qint64 *droppedPoints, QString *error
     }
     query.finish();
     QSqlQuery remove(database());
-    remove.prepare(QStringLiteral("DELETE FROM spool_batches WHERE sequence <= ?"));
-    remove.bindValue(0, last);
-    if (!remove.exec()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(remove));
+    if (!run(remove, QStringLiteral("DELETE FROM spool_batches WHERE sequence <= ?"), {last},
+             error))
         return false;
-    }
     *droppedPoints = points;
     return bump(-batches, -points, -samples, -bytes, points, error);
 }
@@ -389,13 +387,11 @@ bool Spool::oldest(int maxBatches, qint64 maxPoints, QVector<Batch> *batches, QS
     {
         QSqlQuery query(database());
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT sequence, points, length(data) FROM spool_batches "
-                                     "ORDER BY sequence LIMIT ?"));
-        query.bindValue(0, maxBatches);
-        if (!query.exec()) {
-            *error = QStringLiteral("spool %1: %2").arg(path, queryError(query));
+        if (!run(query,
+                 QStringLiteral("SELECT sequence, points, length(data) FROM spool_batches "
+                                "ORDER BY sequence LIMIT ?"),
+                 {maxBatches}, error))
             return false;
-        }
         qint64 points = 0;
         while (query.next() && (heads.isEmpty() || points < maxPoints)) {
             const Head head{count(query, 0), count(query, 1), count(query, 2)};
@@ -405,7 +401,6 @@ bool Spool::oldest(int maxBatches, qint64 maxPoints, QVector<Batch> *batches, QS
     }
     QSqlQuery read(database());
     read.setForwardOnly(true);
-    read.prepare(QStringLiteral("SELECT data FROM spool_batches WHERE sequence = ?"));
     for (const Head &head : qAsConst(heads)) {
         QString why;
         Batch batch;
@@ -413,11 +408,9 @@ bool Spool::oldest(int maxBatches, qint64 maxPoints, QVector<Batch> *batches, QS
         if (head.sequence < 1 || head.length < 0 || head.length > maxBatchBytes) {
             why = QStringLiteral("its size is out of bounds");
         } else {
-            read.bindValue(0, head.sequence);
-            if (!read.exec()) {
-                *error = QStringLiteral("spool %1: %2").arg(path, queryError(read));
+            if (!run(read, QStringLiteral("SELECT data FROM spool_batches WHERE sequence = ?"),
+                     {head.sequence}, error))
                 return false;
-            }
             // Dropped to make room since the heads were read.
             if (!read.next())
                 continue;
@@ -444,10 +437,8 @@ bool Spool::removeDamaged(qint64 sequence, qint64 points, QString *error)
     if (!begin(error))
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT samples, bytes FROM spool_batches WHERE sequence = ?"));
-    query.bindValue(0, sequence);
-    if (!query.exec()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(query));
+    if (!run(query, QStringLiteral("SELECT samples, bytes FROM spool_batches WHERE sequence = ?"),
+             {sequence}, error)) {
         rollBack();
         return false;
     }
@@ -459,11 +450,9 @@ bool Spool::removeDamaged(qint64 sequence, qint64 points, QString *error)
     const qint64 bytes = std::max<qint64>(0, count(query, 1));
     query.finish();
     QSqlQuery remove(database());
-    remove.prepare(QStringLiteral("DELETE FROM spool_batches WHERE sequence = ?"));
-    remove.bindValue(0, sequence);
     const qint64 lost = std::max<qint64>(0, points);
-    if (!remove.exec()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(remove));
+    if (!run(remove, QStringLiteral("DELETE FROM spool_batches WHERE sequence = ?"), {sequence},
+             error)) {
         rollBack();
         return false;
     }
@@ -479,12 +468,14 @@ bool Spool::removeUpTo(qint64 sequence, SpoolTotals *after, QString *error)
     if (!begin(error))
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT count(*), coalesce(sum(points), 0), "
-                                 "coalesce(sum(samples), 0), coalesce(sum(bytes), 0) "
-                                 "FROM spool_batches WHERE sequence <= ?"));
-    query.bindValue(0, sequence);
-    if (!query.exec() || !query.next()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(query));
+    if (!run(query,
+             QStringLiteral("SELECT count(*), coalesce(sum(points), 0), "
+                            "coalesce(sum(samples), 0), coalesce(sum(bytes), 0) "
+                            "FROM spool_batches WHERE sequence <= ?"),
+             {sequence}, error) ||
+        !query.next()) {
+        if (error->isEmpty())
+            *error = QStringLiteral("spool %1: cannot count its batches").arg(path);
         rollBack();
         return false;
     }
@@ -493,10 +484,8 @@ bool Spool::removeUpTo(qint64 sequence, SpoolTotals *after, QString *error)
         sums[i] = std::max<qint64>(0, count(query, i));
     query.finish();
     QSqlQuery remove(database());
-    remove.prepare(QStringLiteral("DELETE FROM spool_batches WHERE sequence <= ?"));
-    remove.bindValue(0, sequence);
-    if (!remove.exec()) {
-        *error = QStringLiteral("spool %1: %2").arg(path, queryError(remove));
+    if (!run(remove, QStringLiteral("DELETE FROM spool_batches WHERE sequence <= ?"), {sequence},
+             error)) {
         rollBack();
         return false;
     }

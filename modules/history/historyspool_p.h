@@ -5,7 +5,10 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
+
+class QSqlQuery;
 
 namespace kelvora::history {
 
@@ -77,6 +80,9 @@ public:
 
 private:
     bool execute(const QString &statement, QString *error) const;
+    // Prepares `statement`, binds `values` in order and runs it.
+    bool run(QSqlQuery &query, const QString &statement, const QVariantList &values,
+             QString *error) const;
     bool createTables(QString *error);
     bool readMeta(QString *error);
     bool begin(QString *error);

@@ -13,6 +13,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QThread>
@@ -52,6 +55,14 @@ QString connectionProblem(const QString &connection)
 
 } // namespace
 
+// The flusher's way to the host: it posts news only while the history still takes them, so
+// that a flusher left to end on its own never reaches a history that is gone.
+struct HostLink
+{
+    QMutex mutex;
+    MHistory *host = nullptr;
+};
+
 // One tag's compression state on the host's thread.
 struct TagState
 {
@@ -72,6 +83,7 @@ struct HistoryPrivate
     // Opening and closing.
     bool openSpool();
     void connectStore();
+    bool reconnect(QString *error);
     bool takeStoredSequence(QString *error);
     void startFlusher();
     void stopFlusher();
@@ -84,6 +96,7 @@ struct HistoryPrivate
     bool compress(const QString &tag, const QVector<MHistorySample> &samples, TagState &state,
                   TagPart &part);
     bool store(Batch &batch);
+    bool ensureStore();
     bool nextSequence(qint64 *sequence);
     bool writeToStore(const Batch &batch);
     bool writeToSpool(const Batch &batch);
@@ -114,6 +127,8 @@ struct HistoryPrivate
     quint64 session = 0;
     std::unique_ptr<MSqlDataAgent> agent;
     std::unique_ptr<MSqlHistory> history;
+    // Keeps a second history, in this process or another, off the spool while it is open.
+    std::unique_ptr<QLockFile> spoolLock;
     Spool spool;
     qint64 lastSequence = 0;
     // True while appends go to the store; false while the spool holds anything or the store
@@ -123,6 +138,7 @@ struct HistoryPrivate
     qint64 totalsVersion = -1;
     QThread *thread = nullptr;
     Flusher *flusher = nullptr;
+    std::shared_ptr<HostLink> link;
     // Compression settings handed to the flusher, and how many of them it saved.
     qint64 handedSettings = 0;
     qint64 savedSettings = 0;
@@ -149,13 +165,28 @@ void HistoryPrivate::changed()
 
 bool HistoryPrivate::openSpool()
 {
+    spoolLock = std::make_unique<QLockFile>(spoolPath + QStringLiteral(".lock"));
+    spoolLock->setStaleLockTime(0);
+    if (!spoolLock->tryLock(0)) {
+        qint64 pid = 0;
+        QString hostName;
+        QString application;
+        spoolLock->getLockInfo(&pid, &hostName, &application);
+        spoolLock.reset();
+        return fail(QStringLiteral("the spool %1 is in use by another history (process %2)")
+                        .arg(spoolPath)
+                        .arg(pid));
+    }
     QString error;
-    if (!spool.open(spoolPath, writeTimeout, &error))
+    if (!spool.open(spoolPath, writeTimeout, &error)) {
+        spoolLock.reset();
         return fail(error);
+    }
     lastSequence = spool.reservedSequence();
     SpoolTotals totals;
     if (!spool.reserve(lastSequence + sequenceReserve, &error) || !spool.totals(&totals, &error)) {
         spool.close();
+        spoolLock.reset();
         return fail(error);
     }
     takeTotals(totals);
@@ -164,22 +195,39 @@ bool HistoryPrivate::openSpool()
 
 void HistoryPrivate::connectStore()
 {
-    agent = std::make_unique<MSqlDataAgent>();
-    agent->setConnectTimeout(writeTimeout);
-    agent->setStatementTimeout(writeTimeout);
     QString error;
-    bool ok = agent->Connect(connection);
+    bool ok = reconnect(&error);
     if (ok) {
-        history = std::make_unique<MSqlHistory>(*agent, table);
         QSqlDatabase db = agent->database();
         const CompressionTable settings(table);
         ok = history->create() && settings.create(db, &error) &&
-             settings.load(db, &compressions, &error) && takeStoredSequence(&error);
+             settings.load(db, &compressions, &error);
     }
     if (!ok && error.isEmpty())
         error = agent->errorString();
+    if (!ok)
+        history.reset();
     status.storeReachable = ok;
     status.lastFlushError = error;
+}
+
+// Connects the host's own store connection: at open(), and when the flusher found the store
+// answering again after an open that could not connect.
+bool HistoryPrivate::reconnect(QString *error)
+{
+    history.reset();
+    agent = std::make_unique<MSqlDataAgent>();
+    agent->setConnectTimeout(writeTimeout);
+    agent->setStatementTimeout(writeTimeout);
+    if (!agent->Connect(connection)) {
+        *error = agent->errorString();
+        return false;
+    }
+    history = std::make_unique<MSqlHistory>(*agent, table);
+    if (takeStoredSequence(error))
+        return true;
+    history.reset();
+    return false;
 }
 
 // A spool put back from a copy may be behind the store: its next numbers start above what the
@@ -208,10 +256,16 @@ void HistoryPrivate::startFlusher()
     settings.flushInterval = flushInterval;
     settings.loadCompressions = !status.storeReachable;
     const quint64 mine = session;
-    MHistory *host = q;
+    link = std::make_shared<HostLink>();
+    link->host = q;
+    const std::shared_ptr<HostLink> way = link;
     flusher = new Flusher(
         settings,
-        [host, mine](const FlushReport &report) {
+        [way, mine](const FlushReport &report) {
+            const QMutexLocker locker(&way->mutex);
+            MHistory *host = way->host;
+            if (!host)
+                return;
             QMetaObject::invokeMethod(
                 host,
                 [host, mine, report] {
@@ -220,7 +274,11 @@ void HistoryPrivate::startFlusher()
                 },
                 Qt::QueuedConnection);
         },
-        [host, mine](const QHash<QString, MHistoryCompression> &compressions) {
+        [way, mine](const QHash<QString, MHistoryCompression> &compressions) {
+            const QMutexLocker locker(&way->mutex);
+            MHistory *host = way->host;
+            if (!host)
+                return;
             QMetaObject::invokeMethod(
                 host,
                 [host, mine, compressions] {
@@ -251,6 +309,11 @@ void HistoryPrivate::stopFlusher()
 {
     if (!thread)
         return;
+    {
+        const QMutexLocker locker(&link->mutex);
+        link->host = nullptr;
+    }
+    link.reset();
     flusher->requestStop();
     Flusher *worker = flusher;
     QMetaObject::invokeMethod(
@@ -284,7 +347,7 @@ TagState &HistoryPrivate::tagState(const QString &tag)
 void HistoryPrivate::resume(const QString &tag, TagState &state, TagPart &part)
 {
     state.resumed = true;
-    if (!direct) {
+    if (!direct || !ensureStore()) {
         part.promotesStoredTail = true;
         return;
     }
@@ -359,9 +422,18 @@ bool HistoryPrivate::store(Batch &batch)
 {
     if (!nextSequence(&batch.sequence))
         return false;
-    if (direct && writeToStore(batch))
+    if (direct && ensureStore() && writeToStore(batch))
         return true;
     return writeToSpool(batch);
+}
+
+bool HistoryPrivate::ensureStore()
+{
+    QString error;
+    if (history || reconnect(&error))
+        return true;
+    storeFailed(error);
+    return false;
 }
 
 bool HistoryPrivate::writeToStore(const Batch &batch)
@@ -607,6 +679,7 @@ void MHistory::close()
     d->history.reset();
     d->agent.reset();
     d->spool.close();
+    d->spoolLock.reset();
     d->tags.clear();
 }
 

@@ -47,7 +47,8 @@ struct HistoryPrivate;
 /// points. The spool file holds the tables `spool_meta` (name, value: `source`, the spool's
 /// id, a UUID made with the file; `format`, 1), `spool_batches` (sequence, oldest, points,
 /// samples, bytes, data) and `spool_totals` (one row: batches, points, samples, bytes,
-/// dropped, version).
+/// dropped, version). One history at a time has a spool: open() takes the lock file
+/// `<spool>.lock` beside it (a lock left by a host that was killed is taken over).
 ///
 /// Status (status()) and the signals reach the host's thread through its event loop: the
 /// host's thread must run one for the flusher's news to arrive. Errors are errorString();
@@ -105,8 +106,9 @@ public:
     /// Opens the spool (made when missing) and the store `connection` (a text as
     /// MSqlDataAgent::Connect takes it), closing what was open, and loads the compression
     /// settings of the tags. A store that does not answer is no error: the status says so and
-    /// appends go to the spool. False with errorString() for a spool that cannot be opened or
-    /// is not a spool, and a connection text that names no database.
+    /// appends go to the spool. False with errorString() for a spool that cannot be opened, is
+    /// not a spool or is open in another history, and a connection text that names no
+    /// database (or one in memory, which a second connection would not see).
     bool open(const QString &connection);
     /// Writes what setCompression() left to be stored, stops the flusher (waiting for it at
     /// most a few write bounds) and closes the spool and the store. What the spool holds stays

@@ -29,10 +29,10 @@ struct Signals
             errors.append(error);
         });
         QObject::connect(&history, &MHistory::storeReached, [this] { ++reached; });
-        QObject::connect(&history, &MHistory::flushed, [this](qint64 points) { flushed += points; });
-        QObject::connect(&history, &MHistory::spoolFull, [this](qint64 points) {
-            full.append(points);
-        });
+        QObject::connect(&history, &MHistory::flushed,
+                         [this](qint64 points) { flushed += points; });
+        QObject::connect(&history, &MHistory::spoolFull,
+                         [this](qint64 points) { full.append(points); });
     }
 
     int lost = 0;
@@ -224,6 +224,12 @@ struct FullCase
     MHistory::SpoolPolicy policy;
 };
 
+// Names the case in the test's name.
+void PrintTo(const FullCase &full, std::ostream *out)
+{
+    *out << full.name;
+}
+
 class SpoolFull : public testing::TestWithParam<FullCase>
 {
 };
@@ -257,14 +263,16 @@ TEST_P(SpoolFull, FourthBatchIsRefusedOrDropsTheOldest)
     EXPECT_EQ(status.droppedPoints(), drops ? 10 : 0);
     EXPECT_EQ(status.oldestQueuedTime(), samples.at(drops ? 10 : 0).time);
     EXPECT_EQ(status.spoolLimit(), 3 * 202 + 100);
-    if (!drops)
+    if (!drops) {
         EXPECT_NE(history.errorString().indexOf(QStringLiteral("is full")), -1);
+    }
 
     ASSERT_TRUE(store.makeReachable());
     ASSERT_TRUE(history.flushNow(4000)) << qPrintable(history.errorString());
-    if (!drops)
+    if (!drops) {
         ASSERT_TRUE(history.append(QStringLiteral("level"), samples.mid(30, 10)))
             << qPrintable(history.errorString());
+    }
     QVector<MHistorySample> rows;
     QString error;
     ASSERT_TRUE(store.rows(QStringLiteral("level"), &rows, &error, store.unreachable()))
@@ -313,6 +321,14 @@ TEST(HistoryForward, BadSpoolsConnectionsAndSamplesAreRefused)
     EXPECT_FALSE(history.isOpen());
 
     ASSERT_TRUE(history.open(store.connection())) << qPrintable(history.errorString());
+    MHistory second;
+    setUpForTest(second, store);
+    EXPECT_FALSE(second.open(store.connection()));
+    EXPECT_EQ(second.errorString().indexOf(QStringLiteral("the spool %1 is in use by another "
+                                                          "history")
+                                               .arg(store.spoolPath())),
+              0)
+        << qPrintable(second.errorString());
     QVector<MHistorySample> samples = secondSamples(start, 5);
     samples[3].time = samples[1].time;
     EXPECT_FALSE(history.append(QStringLiteral("level"), samples));
@@ -328,7 +344,8 @@ TEST(HistoryForward, BadSpoolsConnectionsAndSamplesAreRefused)
     EXPECT_FALSE(history.append(QString(), samples));
     samples[4].quality = MHistorySample::Bad;
     // The refused calls left the tag's compressor as it was: the same samples are taken now.
-    ASSERT_TRUE(history.append(QStringLiteral("level"), samples)) << qPrintable(history.errorString());
+    ASSERT_TRUE(history.append(QStringLiteral("level"), samples))
+        << qPrintable(history.errorString());
     history.close();
     QVector<MHistorySample> rows;
     QString error;

@@ -68,7 +68,8 @@ QString outsideTheDeviation(const QVector<MHistorySample> &samples,
                 return QStringLiteral("sample %1 is before the first stored point").arg(i);
             const MHistorySample &a = stored.at(next - 1);
             const MHistorySample &b = stored.at(next);
-            line = a.value + (b.value - a.value) * double(s.time - a.time) / double(b.time - a.time);
+            line =
+                a.value + (b.value - a.value) * double(s.time - a.time) / double(b.time - a.time);
         }
         if (std::abs(line - s.value) > deviations.at(i) + 1e-9)
             return QStringLiteral("sample %1 (time %2, value %3) is %4 from the stored line, "
@@ -83,8 +84,8 @@ QString outsideTheDeviation(const QVector<MHistorySample> &samples,
 }
 
 // The stored points of "level" with its tail as the last one.
-bool storedLine(const ForwardStore &store, const QString &connection,
-                QVector<MHistorySample> *line, QString *error)
+bool storedLine(const ForwardStore &store, const QString &connection, QVector<MHistorySample> *line,
+                QString *error)
 {
     MHistorySample tail;
     bool found = false;

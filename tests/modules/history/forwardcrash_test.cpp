@@ -81,8 +81,8 @@ TEST(HistoryCrash, HostKilledWhileTheSpoolHoldsSamples)
     ASSERT_TRUE(host.waitForFinished(5000));
     EXPECT_EQ(host.exitStatus(), QProcess::CrashExit);
     output += host.readAllStandardOutput();
-    ASSERT_FALSE(output.contains("done")) << "the host finished before it was killed: "
-                                          << host.readAllStandardError().constData();
+    ASSERT_FALSE(output.contains("done"))
+        << "the host finished before it was killed: " << host.readAllStandardError().constData();
     const QVector<MHistorySample> kept = told(output);
     ASSERT_GE(kept.size(), 200);
 
@@ -98,8 +98,9 @@ TEST(HistoryCrash, HostKilledWhileTheSpoolHoldsSamples)
     const QVector<MHistorySample> arrived = rows.mid(0, kept.size());
     EXPECT_EQ(exactlyOnce(kept, arrived), QString());
     ASSERT_LE(rows.size(), kept.size() + 1);
-    if (rows.size() > kept.size())
+    if (rows.size() > kept.size()) {
         EXPECT_EQ(rows.last().time, start + 1000 * qint64(kept.size()));
+    }
 }
 
 namespace {
@@ -126,7 +127,8 @@ TEST_P(CrashBackends, FlushInterruptedHalfwayStoresEachSampleOnce)
     const QVector<MHistorySample> samples = told(host.readAllStandardOutput());
     ASSERT_EQ(samples.size(), count);
 
-    startHost(host, store.connection(), {store.spoolPath(), QStringLiteral("flush"), QStringLiteral("1")});
+    startHost(host, store.connection(),
+              {store.spoolPath(), QStringLiteral("flush"), QStringLiteral("1")});
     ASSERT_TRUE(host.waitForFinished(5000));
     EXPECT_EQ(host.exitStatus(), QProcess::CrashExit) << host.readAllStandardError().constData();
     EXPECT_EQ(host.readAllStandardOutput().left(8), QByteArray("flushed "));
@@ -160,8 +162,8 @@ TEST(HistoryCrash, HostProgramRunToItsEnd)
     EXPECT_EQ(host.exitCode(), 1);
     EXPECT_EQ(host.readAllStandardError(),
               QByteArray("historyhost: usage: historyhost STORE SPOOL spool COUNT|flush KILL\n"));
-    host.start(QStringLiteral(KELVORA_HISTORYHOST),
-               {store.connection(), store.spoolPath(), QStringLiteral("spool"), QStringLiteral("2")});
+    host.start(QStringLiteral(KELVORA_HISTORYHOST), {store.connection(), store.spoolPath(),
+                                                     QStringLiteral("spool"), QStringLiteral("2")});
     ASSERT_TRUE(host.waitForFinished(5000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
     EXPECT_EQ(host.readAllStandardOutput(), QByteArray("appended 0\nappended 1\ndone\n"));

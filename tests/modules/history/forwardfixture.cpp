@@ -4,8 +4,8 @@
 #include <sql/msqlhistory.h>
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -136,16 +136,18 @@ QString exactlyOnce(const QVector<MHistorySample> &expected, const QVector<MHist
     for (const MHistorySample &sample : expected) {
         const int times = seen.take(sample.time);
         if (times != 1)
-            return QStringLiteral("the sample at %1 is stored %2 times").arg(sample.time).arg(times);
+            return QStringLiteral("the sample at %1 is stored %2 times")
+                .arg(sample.time)
+                .arg(times);
     }
     if (!seen.isEmpty())
         return QStringLiteral("%1 rows stored that were not appended, the first at %2")
             .arg(seen.size())
             .arg(seen.firstKey());
     for (const MHistorySample &row : stored) {
-        const auto match = std::find_if(expected.begin(), expected.end(), [&](const MHistorySample &s) {
-            return s.time == row.time;
-        });
+        const auto match =
+            std::find_if(expected.begin(), expected.end(),
+                         [&](const MHistorySample &s) { return s.time == row.time; });
         if (match->value != row.value || match->quality != row.quality)
             return QStringLiteral("the row at %1 holds %2 instead of %3")
                 .arg(row.time)

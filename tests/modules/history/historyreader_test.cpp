@@ -58,10 +58,10 @@ TEST_P(ReaderBackends, ReadsPointsAndColumnsOnItsOwnThread)
     bool results[3] = {};
     onAnotherThread([&] {
         MHistoryReader reader(store.connection());
-        results[0] = reader.read(QStringLiteral("level"), start + 10000, start + 19999, 0, all,
-                                 errors[0]);
-        results[1] = reader.read(QStringLiteral("level"), start, start + 99999, 10, byColumn,
-                                 errors[1]);
+        results[0] =
+            reader.read(QStringLiteral("level"), start + 10000, start + 19999, 0, all, errors[0]);
+        results[1] =
+            reader.read(QStringLiteral("level"), start, start + 99999, 10, byColumn, errors[1]);
         results[2] = reader.readExtremes(QStringLiteral("level"), start, start + 99999, 10,
                                          extremes, errors[2]);
     });
