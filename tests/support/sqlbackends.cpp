@@ -26,7 +26,12 @@ PgCluster PgCluster::spare(int number) const
 {
     PgCluster other = *this;
     other.dir += number == 0 ? QStringLiteral("-spare") : QStringLiteral("-spare%1").arg(number);
-    other.port += 20000 + 2500 * number;
+    // The main clusters take the ports 20000 to 39999 (tests/CMakeLists.txt); the spares go
+    // 20000 above theirs, 2500 apart, wrapping within 40000 to 65535 so that a high main port
+    // never gives a spare a port beyond 65535.
+    constexpr int spareFirst = 40000;
+    constexpr int spareCount = 65536 - spareFirst;
+    other.port = spareFirst + (port - 20000 + 2500 * number) % spareCount;
     return other;
 }
 
