@@ -5,6 +5,7 @@
 
 #include <history/mhistory.h>
 #include <history/mhistorystatus.h>
+#include <sql/mhistorybatch.h>
 #include <sql/msqldataagent.h>
 #include <sql/msqlhistory.h>
 
@@ -299,6 +300,48 @@ TEST_P(HistoryToolTest, ImportGoesOnAfterWhatIsStored)
               QStringLiteral("read 1 samples, stored 1 points\n"), QString());
     expectRun(exportRange(0, 2000), 0, QStringLiteral("time,value\n0,1\n1000,2\n1001,3\n"),
               QString());
+}
+
+// The tail a host left (its newest sample that is not a point) becomes a point when a file
+// goes on after it, counted once; a file reaching back to it is refused.
+TEST_P(HistoryToolTest, ImportMakesTheTailAPoint)
+{
+    MSqlDataAgent agent;
+    ASSERT_TRUE(agent.Connect(database ? database->connection() : connection))
+        << qPrintable(agent.errorString());
+    MSqlHistory history(agent);
+    MHistoryBatch batch;
+    const QString tag = QStringLiteral("tank");
+    batch.addPoints(tag, {{0, 1.0, MHistorySample::Good}});
+    batch.setTail(tag, {1500, 7.0, MHistorySample::Stale});
+    batch.addSamples(tag, 3);
+    ASSERT_TRUE(history.create() && history.write(batch)) << qPrintable(agent.errorString());
+    agent.DisConnect(QString());
+
+    expectRun(import(file(QStringLiteral("early.csv"), "time,value\n1500,2\n")), 1, QString(),
+              prefix + QStringLiteral("the first sample's time 1500 is not later than the "
+                                      "newest sample tag \"tank\" holds, at 1500\n"));
+    expectRun(import(file(QStringLiteral("late.csv"), "time,value\n2000,3\n2500,4\n")), 0,
+              QStringLiteral("read 2 samples, stored 2 points\n"), QString());
+    expectRun(exportRange(0, 3000), 0, QStringLiteral("time,value\n0,1\n1500,7\n2000,3\n2500,4\n"),
+              QString());
+    expectRun(run({QStringLiteral("stats"), connection}), 0,
+              QStringLiteral("tag \"tank\": samples 5, points 4, ratio 1.25\n"), QString());
+}
+
+// A wrong password is an error that does not show it (PostgreSQL only: SQLite has none).
+TEST_P(HistoryToolTest, AWrongPasswordIsNotShown)
+{
+    if (GetParam() == Backend::SQLite)
+        return;
+    const QString wrong = QStringLiteral("not-the-password-4711");
+    password = wrong;
+    const ToolRun r = run({QStringLiteral("stats"), connection});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.startsWith(prefix)) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("password authentication failed")))
+        << qPrintable(r.err);
 }
 
 struct UsageCase
