@@ -160,6 +160,20 @@ TEST_P(HistoryToolTest, ImportThenExportGivesTheFileBack)
               QStringLiteral("tag \"tank\": samples 8, points 8, ratio 1.00\n"), QString());
 }
 
+// A file of more points than one write takes goes in several writes: every sample once,
+// in order, the counters the sums of the writes'.
+TEST_P(HistoryToolTest, ImportWritesLongFilesInSeveralBatches)
+{
+    QByteArray csv = "time,value\n";
+    for (int i = 0; i < 10000; ++i)
+        csv += QByteArray::number(i * 250) + ',' + QByteArray::number(i % 97 - 48) + '\n';
+    expectRun(import(file(QStringLiteral("long.csv"), csv)), 0,
+              QStringLiteral("read 10000 samples, stored 10000 points\n"), QString());
+    expectRun(exportRange(0, 2499750), 0, QString::fromLatin1(csv), QString());
+    expectRun(run({QStringLiteral("stats"), connection}), 0,
+              QStringLiteral("tag \"tank\": samples 10000, points 10000, ratio 1.00\n"), QString());
+}
+
 // Per column its lowest and highest point at their own times, the earliest of ties, one
 // point for a column of one sample or whose extremes are one point, nothing for an empty
 // column; reckoned by hand for columns of a quarter second (read from the points) and of an
@@ -404,10 +418,8 @@ TEST_P(HistoryToolTest, WrongCommandLinesAreRefused)
     }
     const ToolRun unknown =
         run({e, c, QStringLiteral("pump"), from, QStringLiteral("0"), to, QStringLiteral("9")});
-    EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_EQ(unknown.out, QString());
-    EXPECT_TRUE(unknown.err.startsWith(prefix)) << qPrintable(unknown.err);
-    EXPECT_TRUE(unknown.err.contains(QStringLiteral("pump"))) << qPrintable(unknown.err);
+    expectRun(unknown, 1, QString(),
+              prefix + QStringLiteral("the history 'kelvora_history' has no tag 'pump'\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryToolTest,
