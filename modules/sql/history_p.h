@@ -12,6 +12,8 @@
 #include <QVector>
 
 #include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -162,6 +164,10 @@ struct HistoryPrivate
     bool dropPartitionsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
     bool deleteRowsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
     QString writeFailed(const QString &failure) const;
+    bool tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing, QString &failure);
+    bool isSingleStatement(QSqlDatabase &db, const MHistoryBatch &batch) const;
+    QSqlQuery *preparedQuery(QSqlDatabase &db, const QString &statement, QString &failure);
+    void dropPrepared();
 
     MSqlDataAgent &agent;
     QString tableName;
@@ -173,6 +179,12 @@ struct HistoryPrivate
     qint64 tableOid = 0;
     bool monthsRead = false;
     std::set<qint64> months;
+    // The statements of write() kept prepared, by their text, on the opening
+    // `preparedOpening` of the agent's connection, and whether the tables were found current
+    // on it: a write after the first one costs no catalogue look and no parse.
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared;
+    quint64 preparedOpening = 0;
+    bool tablesReady = false;
 };
 
 } // namespace kelvora::sql

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 namespace kelvora::sql {
@@ -138,34 +140,99 @@ void addUnits(const QVector<MHistorySample> &points, int tag, qint64 unit,
     }
 }
 
-// Runs `head` VALUES (...), (...)`tail` for `rows` rows of `width` values, up to `perStatement`
-// rows a statement; `bind(query, first)` binds the next row from placeholder `first` on.
-template <typename Bind>
-bool insertRows(QSqlQuery &query, const QString &head, const QString &tail, int width, size_t rows,
-                int perStatement, Bind bind, QString &failure)
+// "(?, ?, ...)" of `width` placeholders.
+QString rowMarks(int width)
 {
     QStringList marks;
     for (int i = 0; i < width; ++i)
         marks.append(QStringLiteral("?"));
-    const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    size_t prepared = 0;
+    return QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Runs `head` VALUES (...), (...)`tail` for `rows` rows of `width` values, up to `perStatement`
+// rows a statement, prepared once per row count through `history`; `bind(query, first)` binds
+// the next row from placeholder `first` on.
+template <typename Bind>
+bool insertRows(HistoryPrivate &history, QSqlDatabase &db, const QString &head, const QString &tail,
+                int width, size_t rows, int perStatement, Bind bind, QString &failure)
+{
+    const QString group = rowMarks(width);
     for (size_t done = 0; done < rows;) {
         const size_t count = std::min(rows - done, size_t(perStatement));
-        if (count != prepared && !query.prepare(head + QStringLiteral(" VALUES ") +
-                                                placeholders(int(count), group) + tail)) {
-            failure = query.lastError().text();
+        QSqlQuery *query = history.preparedQuery(
+            db, head + QStringLiteral(" VALUES ") + placeholders(int(count), group) + tail,
+            failure);
+        if (!query)
             return false;
-        }
-        prepared = count;
         for (size_t i = 0; i < count; ++i)
-            bind(query, int(i) * width);
-        if (!query.exec()) {
-            failure = query.lastError().text();
+            bind(*query, int(i) * width);
+        const bool ran = query->exec();
+        if (!ran)
+            failure = query->lastError().text();
+        query->finish();
+        if (!ran)
             return false;
-        }
         done += count;
     }
     return true;
+}
+
+// One INSERT of a write: its head (up to VALUES) and tail, its rows of `width` values, at
+// most `perStatement` of them a statement, each bound by `bind(query, first placeholder)`.
+struct InsertPart
+{
+    QString head;
+    QString tail;
+    int width = 0;
+    size_t rows = 0;
+    int perStatement = 0;
+    std::function<void(QSqlQuery &, int)> bind;
+};
+
+// Runs the INSERTs of `parts`. PostgreSQL takes them as one statement of data-modifying WITH
+// queries (one round trip instead of one per table) when each fits in one statement.
+bool runParts(HistoryPrivate &history, QSqlDatabase &db, const std::vector<InsertPart> &parts,
+              QString &failure)
+{
+    const bool together =
+        isPostgres(db) && std::all_of(parts.begin(), parts.end(), [](const InsertPart &part) {
+            return part.rows <= size_t(part.perStatement);
+        });
+    if (!together) {
+        for (const InsertPart &part : parts) {
+            if (!insertRows(history, db, part.head, part.tail, part.width, part.rows,
+                            part.perStatement, part.bind, failure))
+                return false;
+        }
+        return true;
+    }
+    QStringList queries;
+    for (const InsertPart &part : parts) {
+        if (part.rows == 0)
+            continue;
+        queries << QStringLiteral("w%1 AS (%2 VALUES %3%4)")
+                       .arg(queries.size())
+                       .arg(part.head, placeholders(int(part.rows), rowMarks(part.width)),
+                            part.tail);
+    }
+    if (queries.isEmpty())
+        return true;
+    QSqlQuery *query = history.preparedQuery(
+        db,
+        QStringLiteral("WITH ") + queries.join(QStringLiteral(", ")) + QStringLiteral(" SELECT 1"),
+        failure);
+    if (!query)
+        return false;
+    int first = 0;
+    for (const InsertPart &part : parts) {
+        for (size_t i = 0; i < part.rows; ++i, first += part.width)
+            part.bind(*query, first);
+    }
+    const bool ran = query->exec();
+    if (!ran)
+        failure = query->lastError().text();
+    query->finish();
+    return ran;
 }
 
 QString qualityText(int quality)
@@ -238,46 +305,141 @@ QString HistoryPrivate::writeFailed(const QString &failure) const
 bool HistoryPrivate::write(const MHistoryBatch &batch)
 {
     stored = false;
+    const DataAgentPrivate &connection = DataAgentPrivate::get(agent);
+    if (connection.suspect)
+        dropPrepared();
     if (!ensureConnected() || !checkBatch(batch))
         return false;
-    QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                        .arg(tableName, db.lastError().text()));
+    if (connection.openings != preparedOpening) {
+        dropPrepared();
+        preparedOpening = connection.openings;
     }
+    QSqlDatabase db = agent.database();
     QString failure;
+    // A write that trusted what the history knew of the tables and failed before its commit
+    // runs once more from the catalogue: the tables may have been changed by other means.
+    const bool trusted = tablesReady;
+    bool committing = false;
+    bool done = tryWrite(db, batch, committing, failure);
+    if (!done && trusted && !committing) {
+        failure.clear();
+        done = tryWrite(db, batch, committing, failure);
+    }
+    if (done)
+        return true;
+    stored = false;
+    return fail(writeFailed(failure));
+}
+
+// One attempt of write() in a transaction of its own; `committing` says when it failed at the
+// commit. On failure nothing is kept prepared and the tables are looked at again next time.
+bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing,
+                              QString &failure)
+{
+    stored = false;
+    committing = false;
+    if (isSingleStatement(db, batch)) {
+        if (writeBatch(db, batch, failure))
+            return true;
+        // The statement failed as a whole; when the connection still answers, nothing of it
+        // was kept and it may run again, otherwise whether it was is not known.
+        QSqlQuery ping(db);
+        committing = !ping.exec(QStringLiteral("SELECT 1"));
+        dropPrepared();
+        return false;
+    }
+    if (!db.transaction()) {
+        failure = QStringLiteral("cannot start a transaction: %1").arg(db.lastError().text());
+        dropPrepared();
+        return false;
+    }
     std::vector<qint64> made;
-    const bool done = writeTablesReady(db, failure) &&
+    const bool done = (tablesReady || writeTablesReady(db, failure)) &&
                       (!partitioned || makePartitions(db, batch, made, failure)) &&
                       writeBatch(db, batch, failure);
+    committing = done;
     if (done && db.commit()) {
         months.insert(made.begin(), made.end());
+        tablesReady = true;
         return true;
     }
     if (failure.isEmpty())
         failure = db.lastError().text();
     abandonTransaction(db);
-    stored = false;
-    return fail(writeFailed(failure));
+    dropPrepared();
+    return false;
+}
+
+// Whether `batch` goes to PostgreSQL as one statement on its own, which is atomic without a
+// transaction around it: the tables are known current, the batch has no source, its months
+// have partitions, and each of its inserts fits in one statement.
+bool HistoryPrivate::isSingleStatement(QSqlDatabase &db, const MHistoryBatch &batch) const
+{
+    if (!isPostgres(db) || !tablesReady || !batch.source().isEmpty() ||
+        batch.pointCount() > unitsPerInsert || batch.tags().size() > tagsPerInsert ||
+        (partitioned && !monthsRead))
+        return false;
+    if (!partitioned)
+        return true;
+    for (const QString &tag : batch.tags()) {
+        for (const MHistorySample &point : batch.points(tag)) {
+            qint64 month = 0;
+            if (partitionMonth(point.time, month) && !months.count(month))
+                return false;
+        }
+    }
+    return true;
+}
+
+QSqlQuery *HistoryPrivate::preparedQuery(QSqlDatabase &db, const QString &statement,
+                                         QString &failure)
+{
+    // Bounded: a few hundred texts at most (one per row count and table), so the whole set
+    // goes at a size no write reaches in a steady state.
+    constexpr size_t mostPrepared = 1024;
+    const auto found = prepared.find(statement);
+    if (found != prepared.end())
+        return found->second.get();
+    if (prepared.size() >= mostPrepared)
+        prepared.clear();
+    auto query = std::make_unique<QSqlQuery>(db);
+    if (!query->prepare(statement)) {
+        failure = query->lastError().text();
+        return nullptr;
+    }
+    return prepared.emplace(statement, std::move(query)).first->second.get();
+}
+
+void HistoryPrivate::dropPrepared()
+{
+    prepared.clear();
+    tablesReady = false;
 }
 
 // The rows of `batch` in the open transaction: the source's sequence first (a batch stored
 // already ends it there), then the points, the levels and the tags.
 bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QString &failure)
 {
-    QSqlQuery query(db);
     if (!batch.source().isEmpty()) {
-        const QString sources = quotedName(db, sourcesTable());
-        if (!execPrepared(query,
-                          QStringLiteral("INSERT INTO %1 (source, sequence) VALUES (?, ?) ON "
-                                         "CONFLICT (source) DO UPDATE SET sequence = "
-                                         "excluded.sequence WHERE %1.sequence < excluded.sequence")
-                              .arg(sources),
-                          {batch.source(), batch.sequence()})) {
-            failure = query.lastError().text();
+        QSqlQuery *query = preparedQuery(
+            db,
+            QStringLiteral("INSERT INTO %1 (source, sequence) VALUES (?, ?) ON CONFLICT (source) "
+                           "DO UPDATE SET sequence = excluded.sequence WHERE %1.sequence < "
+                           "excluded.sequence")
+                .arg(quotedName(db, sourcesTable())),
+            failure);
+        if (!query)
             return false;
-        }
-        if (query.numRowsAffected() == 0) {
+        query->bindValue(0, batch.source());
+        query->bindValue(1, batch.sequence());
+        const bool ran = query->exec();
+        const int rows = ran ? query->numRowsAffected() : 0;
+        if (!ran)
+            failure = query->lastError().text();
+        query->finish();
+        if (!ran)
+            return false;
+        if (rows == 0) {
             stored = true;
             return true;
         }
@@ -289,87 +451,82 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
         points.append(batch.points(tag));
         pointCount += size_t(points.last().size());
     }
+    std::vector<InsertPart> parts;
 
     int tag = 0;
     int next = 0;
-    const auto bindPoint = [&](QSqlQuery &q, int first) {
-        while (next >= points.at(tag).size()) {
-            ++tag;
-            next = 0;
-        }
-        const MHistorySample &point = points.at(tag).at(next++);
-        q.bindValue(first, tags.at(tag));
-        q.bindValue(first + 1, point.time);
-        q.bindValue(first + 2, point.value);
-        q.bindValue(first + 3, int(point.quality));
-    };
-    if (!insertRows(query,
-                    QStringLiteral("INSERT INTO %1 (tag, t, value, quality)")
-                        .arg(quotedName(db, tableName)),
-                    QString(), 4, pointCount, pointsPerInsert, bindPoint, failure))
-        return false;
+    parts.push_back(
+        {QStringLiteral("INSERT INTO %1 (tag, t, value, quality)").arg(quotedName(db, tableName)),
+         QString(), 4, pointCount, pointsPerInsert, [&](QSqlQuery &q, int first) {
+             while (next >= points.at(tag).size()) {
+                 ++tag;
+                 next = 0;
+             }
+             const MHistorySample &point = points.at(tag).at(next++);
+             q.bindValue(first, tags.at(tag));
+             q.bindValue(first + 1, point.time);
+             q.bindValue(first + 2, point.value);
+             q.bindValue(first + 3, int(point.quality));
+         }});
 
-    for (const HistoryLevel &level : historyLevels) {
-        std::vector<UnitRow> rows;
+    std::vector<UnitRow> units[std::size(historyLevels)];
+    size_t unitRow[std::size(historyLevels)] = {};
+    for (size_t l = 0; l < std::size(historyLevels); ++l) {
         for (int i = 0; i < tags.size(); ++i)
-            addUnits(points.at(i), i, level.unit, rows);
-        const QString levelName = quotedName(db, levelTable(level));
-        size_t row = 0;
-        const auto bindUnit = [&](QSqlQuery &q, int first) {
-            const UnitRow &unit = rows.at(row++);
-            q.bindValue(first, tags.at(unit.tag));
-            q.bindValue(first + 1, unit.b);
-            q.bindValue(first + 2, unit.first);
-            q.bindValue(first + 3, unit.last);
-            q.bindValue(first + 4, unit.low.value);
-            q.bindValue(first + 5, unit.high.value);
-            q.bindValue(first + 6, unit.low.t);
-            q.bindValue(first + 7, unit.high.t);
-        };
-        if (!insertRows(query,
-                        QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, "
-                                       "thigh)")
-                            .arg(levelName),
-                        levelMergeClause(db, levelName), 8, rows.size(), unitsPerInsert, bindUnit,
-                        failure))
-            return false;
+            addUnits(points.at(i), i, historyLevels[l].unit, units[l]);
+        const QString levelName = quotedName(db, levelTable(historyLevels[l]));
+        parts.push_back({QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, "
+                                        "thigh)")
+                             .arg(levelName),
+                         levelMergeClause(db, levelName), 8, units[l].size(), unitsPerInsert,
+                         [&, l](QSqlQuery &q, int first) {
+                             const UnitRow &unit = units[l].at(unitRow[l]++);
+                             q.bindValue(first, tags.at(unit.tag));
+                             q.bindValue(first + 1, unit.b);
+                             q.bindValue(first + 2, unit.first);
+                             q.bindValue(first + 3, unit.last);
+                             q.bindValue(first + 4, unit.low.value);
+                             q.bindValue(first + 5, unit.high.value);
+                             q.bindValue(first + 6, unit.low.t);
+                             q.bindValue(first + 7, unit.high.t);
+                         }});
     }
 
     // The tags in two groups: those whose tail the batch sets or clears, and the others.
     const QString tagsName = quotedName(db, tagsTable());
-    for (const bool touchesTail : {true, false}) {
-        std::vector<int> group;
+    std::vector<int> groups[2];
+    size_t groupRow[2] = {};
+    for (int g = 0; g < 2; ++g) {
+        const bool touchesTail = g == 0;
         for (int i = 0; i < tags.size(); ++i) {
             if ((batch.hasTail(tags.at(i)) || batch.clearsTail(tags.at(i))) == touchesTail)
-                group.push_back(i);
+                groups[g].push_back(i);
         }
-        size_t row = 0;
-        const auto bindTag = [&](QSqlQuery &q, int first) {
-            const QString &name = tags.at(group.at(row++));
-            q.bindValue(first, name);
-            q.bindValue(first + 1, batch.samples(name));
-            q.bindValue(first + 2, qint64(points.at(group.at(row - 1)).size()));
-            const bool hasTail = batch.hasTail(name);
-            const MHistorySample tail = batch.tail(name);
-            q.bindValue(first + 3, hasTail ? QVariant(tail.time) : QVariant());
-            q.bindValue(first + 4, hasTail ? QVariant(tail.value) : QVariant());
-            q.bindValue(first + 5, hasTail ? QVariant(int(tail.quality)) : QVariant());
-        };
         const QString tail = touchesTail ? QStringLiteral(", tail_t = excluded.tail_t, "
                                                           "tail_value = excluded.tail_value, "
                                                           "tail_quality = excluded.tail_quality")
                                          : QString();
-        if (!insertRows(query,
-                        QStringLiteral("INSERT INTO %1 (tag, samples, points, tail_t, "
-                                       "tail_value, tail_quality)")
-                            .arg(tagsName),
-                        QStringLiteral(" ON CONFLICT (tag) DO UPDATE SET samples = %1.samples + "
-                                       "excluded.samples, points = %1.points + excluded.points%2")
-                            .arg(tagsName, tail),
-                        6, group.size(), tagsPerInsert, bindTag, failure))
-            return false;
+        parts.push_back({QStringLiteral("INSERT INTO %1 (tag, samples, points, tail_t, tail_value, "
+                                        "tail_quality)")
+                             .arg(tagsName),
+                         QStringLiteral(" ON CONFLICT (tag) DO UPDATE SET samples = %1.samples + "
+                                        "excluded.samples, points = %1.points + excluded.points%2")
+                             .arg(tagsName, tail),
+                         6, groups[g].size(), tagsPerInsert, [&, g](QSqlQuery &q, int first) {
+                             const int index = groups[g].at(groupRow[g]++);
+                             const QString &name = tags.at(index);
+                             q.bindValue(first, name);
+                             q.bindValue(first + 1, batch.samples(name));
+                             q.bindValue(first + 2, qint64(points.at(index).size()));
+                             const bool hasTail = batch.hasTail(name);
+                             const MHistorySample tail = batch.tail(name);
+                             q.bindValue(first + 3, hasTail ? QVariant(tail.time) : QVariant());
+                             q.bindValue(first + 4, hasTail ? QVariant(tail.value) : QVariant());
+                             q.bindValue(first + 5,
+                                         hasTail ? QVariant(int(tail.quality)) : QVariant());
+                         }});
     }
-    return true;
+    return runParts(*this, db, parts, failure);
 }
 
 // Reads which months of the table have partitions, once per table.

@@ -236,6 +236,7 @@ bool DataAgentPrivate::openConnection()
         return fail(QStringLiteral("cannot connect to %1%2: %3")
                         .arg(settings.displayText, limit, db.lastError().text().trimmed()));
     }
+    ++openings;
     if (db.driverName() != QLatin1String("QPSQL"))
         return true;
     QSqlDriver *driver = db.driver();

@@ -114,6 +114,9 @@ struct DataAgentPrivate
     int statementTimeoutMs = 30000;
     // True while readRows hands rows to its handler.
     bool readingRows = false;
+    // How often a connection was opened: statements that helpers keep prepared belong to
+    // the opening they were prepared on.
+    quint64 openings = 0;
 
     bool isSqlite() const { return settings.isSqlite(); }
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName, false); }

@@ -24,17 +24,22 @@ struct HistoryPrivate;
 /// curve's points.
 ///
 /// The table (name given at construction, "kelvora_history" by default) has the columns
-/// `tag` (text, the curve's tag), `t` (BIGINT, the time in milliseconds since the epoch, UTC)
-/// and `value` (DOUBLE PRECISION), and the index `<table>_range` on (tag, t, value), which
-/// serves a range read of one tag without touching the table itself. A tag may hold several
-/// samples at one time.
+/// `tag` (text, the curve's tag), `t` (BIGINT, the time in milliseconds since the epoch, UTC),
+/// `value` (DOUBLE PRECISION) and `quality` (SMALLINT, MHistorySample::Quality), and the index
+/// `<table>_range` on (tag, t, value), which serves a range read of one tag without touching
+/// the table itself. A tag may hold several points at one time. On PostgreSQL a table made by
+/// create() is partitioned by month (`<table>_pYYYYMM`, and `<table>_pother` for times outside
+/// the years 1900 to 2399).
 ///
-/// Beside it, the table `<table>_minute` keeps per tag and minute (`b` = t / 60000, rounded
-/// towards zero) the first and last time, the lowest and highest value and the earliest times
-/// of those two values (`tmin`, `tmax`, `vmin`, `vmax`, `tlow`, `thigh`; primary key
-/// (tag, b)), so that a long range is read from one row per minute instead of every sample.
-/// append() keeps it current; after samples were written or deleted by other means, call
-/// summarize(). create() makes both tables.
+/// Beside it, the levels `<table>_minute`, `<table>_hour` and `<table>_day` keep per tag and
+/// unit (`b` = t / unit, rounded towards zero) the first and last time, the lowest and highest
+/// value and the earliest times of those two values (`tmin`, `tmax`, `vmin`, `vmax`, `tlow`,
+/// `thigh`; primary key (tag, b)), so that a long range is read from one row per unit instead
+/// of every point; `<table>_tags` keeps per tag the raw samples received, the points stored
+/// and the tail (the newest raw sample that is not a point), `<table>_sources` the last batch
+/// sequence stored per source, `<table>_meta` the time before which retention removed rows.
+/// write() and append() keep them all current; after points were written or deleted by other
+/// means, call summarize(). create() makes the tables.
 ///
 /// A point is a sample as a trend draws it: x the time in milliseconds since the epoch (as a
 /// double), y the value. The history uses the agent's connection and does not own the agent,
