@@ -191,7 +191,7 @@ void insertPiece(const MSqlDataAgent &agent, const QVector<MHistorySample> &poin
         fail(db.lastError().text());
     QSqlQuery query(db);
     for (int first = 0; first < points.size(); first += rowsPerStatement) {
-        const int rows = std::min<int>(rowsPerStatement, points.size() - first);
+        const int rows = std::min<int>(rowsPerStatement, int(points.size()) - first);
         QString statement = QStringLiteral("INSERT INTO %1 (tag, t, value, quality) VALUES ")
                                 .arg(QLatin1String(bareTable));
         for (int i = 0; i < rows; ++i)

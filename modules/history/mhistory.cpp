@@ -316,9 +316,14 @@ void HistoryPrivate::stopFlusher()
     link.reset();
     flusher->requestStop();
     Flusher *worker = flusher;
+    // The thread ends once the flusher closed its connections there, after the step it is in.
     QMetaObject::invokeMethod(
-        worker, [worker] { worker->finish(); }, Qt::QueuedConnection);
-    thread->quit();
+        worker,
+        [worker] {
+            worker->finish();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
     // Each step of the flusher is bounded by the write bound; a connection that hangs beyond
     // that is left to end on its own, and the thread deletes what it has then.
     if (thread->wait(QDeadlineTimer(4 * qint64(writeTimeout) + 2000))) {

@@ -24,18 +24,19 @@ struct HistoryPrivate;
 /// when it answers again, oldest first.
 ///
 /// append() compresses the samples with the tag's MHistoryCompressor (its settings are
-/// compression(); they live in the store's table `T_compression`) and writes what is to be
-/// stored (the points, the newest sample not stored yet as the tag's tail, and the count of
-/// samples) as one batch: to the store when it is reachable and the spool is empty, within
-/// writeTimeout(); otherwise, or when that write fails, to the spool. While the spool holds
-/// anything, every append goes to the spool, so that the store receives the batches in the
-/// order they were appended. A flusher thread of the history, with a connection of its own,
-/// tries the store every flushInterval() while it does not answer, and writes the spooled
-/// batches, oldest first, several at a time, deleting them from the spool once stored. The
-/// host's thread never connects to, or waits for, a store it knows does not answer.
+/// compression(), saved in the table `<table>_compression` beside the history tables) and
+/// writes what is to be stored (the points, the newest sample not stored yet as the tag's
+/// tail, and the count of samples) as one batch: to the store when it is reachable and the
+/// spool is empty, within writeTimeout(); otherwise, or when that write fails, to the spool.
+/// While the spool holds anything, every append goes to the spool, so that the store receives
+/// the batches in the order they were appended. A flusher thread of the history, with a
+/// connection of its own, tries the store every flushInterval() while it does not answer,
+/// and writes the spooled batches, oldest first, several at a time, deleting them from the
+/// spool once stored. The host's thread never connects to, or waits for, a store it knows
+/// does not answer.
 ///
 /// Every batch carries the spool's id and a sequence number, and the store keeps the last
-/// sequence number it stored of each spool (`T_sources`), in the same transaction as the
+/// sequence number it stored of each spool (`<table>_sources`), in the same transaction as the
 /// batch: a batch written again (after a crash between the store's commit and the spool's
 /// delete, or a write whose answer was lost) stores nothing. Each sample arrives once.
 ///

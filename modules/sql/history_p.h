@@ -131,6 +131,7 @@ struct HistoryPrivate
     bool readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
                     const MSqlHistory::PointHandler &onPoint) const;
     bool checkRead(qint64 fromMs, qint64 toMs, int columns) const;
+    bool connectForRead() const;
     bool prepareRead(ReadSetup &setup) const;
     bool readCurve(ReadSetup &setup, const QString &tag, qint64 fromMs, qint64 toMs, int columns,
                    QVector<QPointF> &points) const;

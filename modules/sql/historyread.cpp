@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -349,10 +350,11 @@ QString levelRowsStatement(bool postgres, const QString &table, int count)
     if (postgres) {
         const QString windows = placeholders(
             count, QStringLiteral("(CAST(? AS INTEGER), CAST(? AS BIGINT), CAST(? AS BIGINT))"));
-        return QStringLiteral("WITH w(i, lo, hi) AS (VALUES %1) SELECT w.i, m.b, m.tmin, m.tmax, "
-                              "m.tlow, m.thigh, m.vmin, m.vmax FROM w JOIN %2 m ON m.tag = ? AND "
-                              "m.b >= w.lo AND m.b <= w.hi")
-            .arg(windows, table);
+        // A lateral join, so that each window is a range of the primary key's index.
+        return QStringLiteral("WITH w(i, lo, hi) AS (VALUES %1) SELECT w.i, m.* FROM w CROSS JOIN "
+                              "LATERAL (SELECT %2 FROM %3 WHERE tag = ? AND b >= w.lo AND b <= "
+                              "w.hi) m")
+            .arg(windows, columns, table);
     }
     const QString one = QStringLiteral("SELECT ?, %1 FROM %2 WHERE tag = ? AND b >= ? AND b <= ?")
                             .arg(columns, table);
@@ -453,16 +455,14 @@ bool readRangeExtremes(QSqlQuery &query, bool postgres, const QString &table, co
 // raw rows begin, and a statement for the tails that the reads of many tags share.
 struct ReadSetup
 {
-    explicit ReadSetup(const QSqlDatabase &db) : tailQuery(db) { tailQuery.setForwardOnly(true); }
-
     bool postgres = false;
     QString names[roleCount];
     bool present[roleCount] = {};
     bool hasQuality = false;
     bool hasTails = false;
     qint64 rawFrom = std::numeric_limits<qint64>::min();
-    QSqlQuery tailQuery;
-    bool tailPrepared = false;
+    // Made by the first read of a tail.
+    std::unique_ptr<QSqlQuery> tailQuery;
 
     const QString &samples() const { return names[SamplesTable]; }
     bool levelServes(int level) const { return present[MinuteTable + level]; }
@@ -653,19 +653,21 @@ bool lookUpQualities(QSqlQuery &query, const ReadSetup &setup, const QString &ta
 
 // The tail of `tag` (setup.tailQuery, prepared once for the reads of many tags): `found` when
 // there is one in [from, to] whose row holds together. False when the statement fails.
-bool readTail(ReadSetup &setup, const QString &tag, qint64 from, qint64 to, MHistorySample &tail,
-              bool &found)
+bool readTail(const QSqlDatabase &db, ReadSetup &setup, const QString &tag, qint64 from, qint64 to,
+              MHistorySample &tail, bool &found)
 {
     found = false;
     if (!setup.hasTails)
         return true;
-    QSqlQuery &query = setup.tailQuery;
-    if (!setup.tailPrepared &&
-        !query.prepare(
-            QStringLiteral("SELECT tail_t, tail_value, tail_quality FROM %1 WHERE tag = ?")
-                .arg(setup.names[TagsTable])))
-        return false;
-    setup.tailPrepared = true;
+    if (!setup.tailQuery) {
+        setup.tailQuery = std::make_unique<QSqlQuery>(db);
+        setup.tailQuery->setForwardOnly(true);
+        if (!setup.tailQuery->prepare(
+                QStringLiteral("SELECT tail_t, tail_value, tail_quality FROM %1 WHERE tag = ?")
+                    .arg(setup.names[TagsTable])))
+            return false;
+    }
+    QSqlQuery &query = *setup.tailQuery;
     query.bindValue(0, tag);
     if (!query.exec())
         return false;
@@ -677,6 +679,38 @@ bool readTail(ReadSetup &setup, const QString &tag, qint64 from, qint64 to, MHis
     query.finish();
     return true;
 }
+
+// The transaction of a read of many statements, so that they see the database at one moment
+// (on SQLite they hold one shared lock until the last is done); only reads run in it, so it
+// ends with a rollback. PostgreSQL compiles no statement of it (jit off): a read's statements
+// are short, and the planner, which cannot know how few rows each range of a level holds,
+// would spend more on compiling than the read takes.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(QSqlDatabase database) : db(std::move(database))
+    {
+        open = db.transaction();
+        if (open && isPostgres(db)) {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SET LOCAL jit = off"))) {
+                abandonTransaction(db);
+                open = db.transaction();
+            }
+        }
+    }
+    ~ReadTransaction()
+    {
+        if (open)
+            abandonTransaction(db);
+    }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    QSqlDatabase db;
+    bool open = false;
+};
 
 // Reads every point of the range and the tail (when not null and in the range) into `points`
 // when they are up to `limit`; `more` says when there are more, which the database finds out
@@ -782,9 +816,12 @@ QVector<QPointF> HistoryPrivate::read(const QString &tag, qint64 fromMs, qint64 
                                       bool *ok) const
 {
     QVector<QPointF> points;
-    ReadSetup setup(agent.database());
-    const bool done = checkRead(fromMs, toMs, columns) && prepareRead(setup) &&
-                      readCurve(setup, tag, fromMs, toMs, columns, points);
+    bool done = checkRead(fromMs, toMs, columns) && connectForRead();
+    if (done) {
+        ReadTransaction transaction(agent.database());
+        ReadSetup setup;
+        done = prepareRead(setup) && readCurve(setup, tag, fromMs, toMs, columns, points);
+    }
     if (!done)
         points.clear();
     if (ok)
@@ -796,23 +833,17 @@ QVector<QVector<QPointF>> HistoryPrivate::read(const QStringList &tags, qint64 f
                                                int columns, bool *ok) const
 {
     QVector<QVector<QPointF>> curves;
-    ReadSetup setup(agent.database());
-    bool done = checkRead(fromMs, toMs, columns) && prepareRead(setup);
+    bool done = checkRead(fromMs, toMs, columns) && connectForRead();
     if (done) {
-        QSqlDatabase db = agent.database();
-        // Only reads ran, so ending the transaction either way keeps everything as it was.
-        const bool shared = db.transaction();
+        ReadTransaction transaction(agent.database());
+        ReadSetup setup;
+        done = prepareRead(setup);
         curves.reserve(tags.size());
-        for (const QString &tag : tags) {
+        for (int i = 0; done && i < tags.size(); ++i) {
             QVector<QPointF> points;
-            done = readCurve(setup, tag, fromMs, toMs, columns, points);
-            if (!done)
-                break;
+            done = readCurve(setup, tags.at(i), fromMs, toMs, columns, points);
             curves.append(points);
         }
-        setup.tailQuery.finish();
-        if (shared)
-            abandonTransaction(db);
     }
     if (!done)
         curves.clear();
@@ -825,9 +856,12 @@ QVector<MHistorySample> HistoryPrivate::readExtremes(const QString &tag, qint64 
                                                      int columns, bool *ok) const
 {
     QVector<MHistorySample> points;
-    ReadSetup setup(agent.database());
-    const bool done = checkRead(fromMs, toMs, columns) && prepareRead(setup) &&
-                      readColumnSamples(setup, tag, fromMs, toMs, columns, points);
+    bool done = checkRead(fromMs, toMs, columns) && connectForRead();
+    if (done) {
+        ReadTransaction transaction(agent.database());
+        ReadSetup setup;
+        done = prepareRead(setup) && readColumnSamples(setup, tag, fromMs, toMs, columns, points);
+    }
     if (!done)
         points.clear();
     if (ok)
@@ -844,8 +878,17 @@ bool HistoryPrivate::readPoints(const QString &tag, qint64 fromMs, qint64 toMs,
                         .arg(fromMs)
                         .arg(toMs));
     }
-    ReadSetup setup(agent.database());
-    return prepareRead(setup) && streamPoints(setup, tag, fromMs, toMs, onPoint);
+    ReadSetup setup;
+    return connectForRead() && prepareRead(setup) &&
+           streamPoints(setup, tag, fromMs, toMs, onPoint);
+}
+
+// Whether the agent can read now: connected, and not inside a row handler of its readRows
+// (or of readPoints), whose read another would end.
+bool HistoryPrivate::connectForRead() const
+{
+    return DataAgentPrivate::get(agent).checkNotReadingRows(QStringLiteral("a history read")) &&
+           ensureConnected();
 }
 
 // Whether `columns` and the range make a read; otherwise the agent's error says why.
@@ -870,9 +913,6 @@ bool HistoryPrivate::checkRead(qint64 fromMs, qint64 toMs, int columns) const
 // statement fails.
 bool HistoryPrivate::prepareRead(ReadSetup &setup) const
 {
-    DataAgentPrivate &agentPrivate = DataAgentPrivate::get(agent);
-    if (!agentPrivate.checkNotReadingRows(QStringLiteral("a history read")) || !ensureConnected())
-        return false;
     QSqlDatabase db = agent.database();
     setup.postgres = isPostgres(db);
     static const char *const suffixes[roleCount] = {"",     "_minute", "_hour",
@@ -930,8 +970,8 @@ bool HistoryPrivate::readCurve(ReadSetup &setup, const QString &tag, qint64 from
 {
     MHistorySample tail;
     bool hasTail = false;
-    if (!readTail(setup, tag, fromMs, toMs, tail, hasTail))
-        return readFailed(tag, setup.tailQuery);
+    if (!readTail(agent.database(), setup, tag, fromMs, toMs, tail, hasTail))
+        return readFailed(tag, *setup.tailQuery);
     QSqlQuery query(agent.database());
     query.setForwardOnly(true);
     if (fromMs >= setup.rawFrom) {
@@ -962,8 +1002,8 @@ bool HistoryPrivate::readColumnSamples(ReadSetup &setup, const QString &tag, qin
 {
     MHistorySample tail;
     bool hasTail = false;
-    if (!readTail(setup, tag, fromMs, toMs, tail, hasTail))
-        return readFailed(tag, setup.tailQuery);
+    if (!readTail(agent.database(), setup, tag, fromMs, toMs, tail, hasTail))
+        return readFailed(tag, *setup.tailQuery);
     const Columns pixels(fromMs, toMs, columns);
     Buckets buckets(pixels);
     QSqlQuery query(agent.database());
@@ -992,8 +1032,8 @@ bool HistoryPrivate::streamPoints(ReadSetup &setup, const QString &tag, qint64 f
 {
     MHistorySample tail;
     bool tailDue = false;
-    if (!readTail(setup, tag, fromMs, toMs, tail, tailDue))
-        return readFailed(tag, setup.tailQuery);
+    if (!readTail(agent.database(), setup, tag, fromMs, toMs, tail, tailDue))
+        return readFailed(tag, *setup.tailQuery);
     QSqlDatabase db = agent.database();
     DataAgentPrivate &agentPrivate = DataAgentPrivate::get(agent);
     RowStreamOptions options;

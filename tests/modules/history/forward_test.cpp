@@ -352,3 +352,55 @@ TEST(HistoryForward, BadSpoolsConnectionsAndSamplesAreRefused)
     ASSERT_TRUE(store.rows(QStringLiteral("level"), &rows, &error)) << qPrintable(error);
     EXPECT_EQ(exactlyOnce(samples, rows), QString());
 }
+
+// A spooled batch spoiled on disk (its data cut short, then not a batch at all) is dropped
+// and counted, with an error naming it; the batches around it still arrive.
+TEST(HistoryForward, DamagedSpoolBatchIsDroppedAndNamed)
+{
+    ForwardStore store(Backend::SQLite);
+    const QVector<MHistorySample> samples = secondSamples(start, 40);
+    {
+        MHistory history;
+        setUpForTest(history, store);
+        ASSERT_TRUE(history.open(store.unreachable()));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(history.append(QStringLiteral("level"), samples.mid(i * 10, 10)));
+    }
+    {
+        MSqlDataAgent spoiler;
+        ASSERT_TRUE(spoiler.Connect(store.spoolPath()));
+        QSqlQuery query(spoiler.database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT sequence FROM spool_batches ORDER BY "
+                                              "sequence")));
+        QVector<qint64> sequences;
+        while (query.next())
+            sequences.append(query.value(0).toLongLong());
+        ASSERT_EQ(sequences.size(), 4);
+        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE spool_batches SET data = substr(data, 1, 40) "
+                                              "WHERE sequence = %1")
+                                   .arg(sequences.at(1))));
+        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE spool_batches SET data = x'00ff00ff' "
+                                              "WHERE sequence = %1")
+                                   .arg(sequences.at(2))));
+    }
+    ASSERT_TRUE(store.makeReachable());
+    MHistory history;
+    setUpForTest(history, store);
+    QStringList errors;
+    QObject::connect(&history, &MHistory::statusChanged, [&] {
+        const QString error = history.status().lastFlushError();
+        if (!error.isEmpty() && !errors.contains(error))
+            errors.append(error);
+    });
+    ASSERT_TRUE(history.open(store.unreachable()));
+    ASSERT_TRUE(history.flushNow(4000)) << qPrintable(history.errorString());
+    EXPECT_EQ(history.status().droppedPoints(), 20);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_NE(errors.join(QLatin1Char('\n')).indexOf(QStringLiteral("cannot be read")), -1)
+        << qPrintable(errors.join(QLatin1Char('\n')));
+    QVector<MHistorySample> rows;
+    QString error;
+    ASSERT_TRUE(store.rows(QStringLiteral("level"), &rows, &error, store.unreachable()))
+        << qPrintable(error);
+    EXPECT_EQ(exactlyOnce(samples.mid(0, 10) + samples.mid(30), rows), QString());
+}
