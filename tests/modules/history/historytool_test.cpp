@@ -547,8 +547,10 @@ TEST(HistoryToolSpool, StatsReadsTheSpoolWithoutWritingIt)
     EXPECT_EQ(run.err, QString());
     EXPECT_EQ(folderBytes(spoolDir.path()), before);
 
+    // Closed, the host leaves the spool as one file, read as immutable.
     host.reset();
     before = folderBytes(spoolDir.path());
+    EXPECT_EQ(before.keys(), QStringList(QStringLiteral("host.spool")));
     run = runStats(stats);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.out,
