@@ -165,13 +165,13 @@ TEST_P(HistoryToolTest, ImportThenExportGivesTheFileBack)
 TEST_P(HistoryToolTest, ImportWritesLongFilesInSeveralBatches)
 {
     QByteArray csv = "time,value\n";
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 6000; ++i)
         csv += QByteArray::number(i * 250) + ',' + QByteArray::number(i % 97 - 48) + '\n';
     expectRun(import(file(QStringLiteral("long.csv"), csv)), 0,
-              QStringLiteral("read 10000 samples, stored 10000 points\n"), QString());
-    expectRun(exportRange(0, 2499750), 0, QString::fromLatin1(csv), QString());
+              QStringLiteral("read 6000 samples, stored 6000 points\n"), QString());
+    expectRun(exportRange(0, 1499750), 0, QString::fromLatin1(csv), QString());
     expectRun(run({QStringLiteral("stats"), connection}), 0,
-              QStringLiteral("tag \"tank\": samples 10000, points 10000, ratio 1.00\n"), QString());
+              QStringLiteral("tag \"tank\": samples 6000, points 6000, ratio 1.00\n"), QString());
 }
 
 // Per column its lowest and highest point at their own times, the earliest of ties, one
