@@ -180,33 +180,35 @@ public:
     }
 
     // Picks up where the tag's history ends: its stored tail becomes a point, and the
-    // compression goes on from it or from the tag's last point. The file's first sample must
-    // come after both.
+    // compression goes on from the newer of the tail and the tag's last point, which the
+    // file's first sample must come after.
     bool start(qint64 firstTime, QString &error)
     {
-        MHistorySample last;
+        MHistorySample tail;
+        MHistorySample point;
         bool hasTail = false;
         bool hasPoint = false;
-        if (!history.tail(tag, &last, &hasTail) ||
-            (!hasTail && !history.lastPoint(tag, &last, &hasPoint))) {
+        if (!history.tail(tag, &tail, &hasTail) || !history.lastPoint(tag, &point, &hasPoint)) {
             error = agent.errorString();
             return false;
         }
         if (!hasTail && !hasPoint)
             return true;
-        if (firstTime <= last.time) {
+        const MHistorySample newest =
+            hasTail && (!hasPoint || tail.time >= point.time) ? tail : point;
+        if (firstTime <= newest.time) {
             error = QStringLiteral("the first sample's time %1 is not later than the newest "
                                    "sample tag %2 holds, at %3")
                         .arg(firstTime)
                         .arg(csvTextForMessage(tag))
-                        .arg(last.time);
+                        .arg(newest.time);
             return false;
         }
         if (hasTail) {
-            tailPoint = {last};
+            tailPoint = {tail};
             clearsTail = true;
         }
-        compressor.resume(last);
+        compressor.resume(newest);
         return true;
     }
 
