@@ -8,6 +8,8 @@
 #include "historyspool.h"
 #include "tooltime.h"
 
+#include "internal/printabletext_p.h"
+
 #include <history/mhistorycompression.h>
 #include <history/mhistorycompressor.h>
 #include <sql/mhistorybatch.h>
@@ -409,12 +411,13 @@ int runExport(const QStringList &args)
     return out.finish() ? 0 : line.fail(QStringLiteral("cannot write the standard output"));
 }
 
+// A tag's line of stats: its whole name, control characters escaped, and its counters.
 QByteArray tagLine(const QString &tag, qint64 samples, qint64 points)
 {
     const QString ratio = points > 0 ? QString::number(double(samples) / double(points), 'f', 2)
                                      : QStringLiteral("-");
-    return QStringLiteral("tag %1: samples %2, points %3, ratio %4\n")
-        .arg(csvTextForMessage(tag))
+    return QStringLiteral("tag \"%1\": samples %2, points %3, ratio %4\n")
+        .arg(kelvora::internal::printable(tag))
         .arg(samples)
         .arg(points)
         .arg(ratio)

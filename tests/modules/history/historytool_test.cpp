@@ -237,6 +237,14 @@ TEST_P(HistoryToolTest, ImportCompressesAndStatsCounts)
               QStringLiteral("tag \"pump\": samples 11, points 4, ratio 2.75\n"
                              "tag \"tank\": samples 11, points 2, ratio 5.50\n"),
               QString());
+    // A long name with a character a terminal acts on: whole, the character escaped.
+    const QString odd = QString(80, QLatin1Char('p')) + QChar(0x1b);
+    expectRun(run({QStringLiteral("import"), connection, odd, path}), 0,
+              QStringLiteral("read 11 samples, stored 11 points\n"), QString());
+    expectRun(run({QStringLiteral("stats"), connection, odd}), 0,
+              QStringLiteral("tag \"%1\\u001b\": samples 11, points 11, ratio 1.00\n")
+                  .arg(QString(80, QLatin1Char('p'))),
+              QString());
 }
 
 struct FileCase
