@@ -237,6 +237,24 @@ TEST_P(HistoryToolTest, ImportCompressesAndStatsCounts)
               QStringLiteral("tag \"pump\": samples 11, points 4, ratio 2.75\n"
                              "tag \"tank\": samples 11, points 2, ratio 5.50\n"),
               QString());
+    // A zigzag is a point at every sample; the minimum interval takes every other one only,
+    // all of one value: the first and the last are stored.
+    QByteArray zigzag = "time,value\n";
+    for (int i = 0; i <= 10; ++i)
+        zigzag += QByteArray::number(i * 1000) + ',' + QByteArray::number(i % 2 * 10) + '\n';
+    const QString zigzagPath = file(QStringLiteral("zigzag.csv"), zigzag);
+    const QString d = QStringLiteral("--deviation");
+    expectRun(run({QStringLiteral("import"), connection, QStringLiteral("valve"), zigzagPath, d,
+                   QStringLiteral("0.5")}),
+              0, QStringLiteral("read 11 samples, stored 11 points\n"), QString());
+    expectRun(
+        run({QStringLiteral("import"), connection, QStringLiteral("damper"), zigzagPath, d,
+             QStringLiteral("0.5"), QStringLiteral("--min-interval"), QStringLiteral("1500")}),
+        0, QStringLiteral("read 11 samples, stored 2 points\n"), QString());
+    expectRun(run({QStringLiteral("export"), connection, QStringLiteral("damper"),
+                   QStringLiteral("--from"), QStringLiteral("0"), QStringLiteral("--to"),
+                   QStringLiteral("10000")}),
+              0, QStringLiteral("time,value\n0,0\n10000,0\n"), QString());
     // A long name with a character a terminal acts on: whole, the character escaped.
     const QString odd = QString(80, QLatin1Char('p')) + QChar(0x1b);
     expectRun(run({QStringLiteral("import"), connection, odd, path}), 0,
@@ -407,6 +425,10 @@ TEST_P(HistoryToolTest, WrongCommandLinesAreRefused)
          {"import", c, t, csv, "--max-interval", "1000"},
          QStringLiteral("--max-interval and --min-interval need a --deviation above 0")},
         {"no.file", {"import", c, t}, QStringLiteral("import needs CONNECTION, TAG and FILE.csv")},
+        {"min.above.max",
+         {"import", c, t, csv, "--deviation", "1", "--min-interval", "1000", "--max-interval",
+          "500"},
+         QStringLiteral("min interval 1000 ms is above max interval 500 ms")},
         {"stats.tags",
          {"stats", c, t, t},
          QStringLiteral("stats needs CONNECTION and at most one TAG")},
