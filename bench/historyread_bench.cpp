@@ -112,7 +112,10 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
                  : QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 0 UNION ALL SELECT g + 1 FROM s "
                                   "WHERE g < %1) SELECT g FROM s");
     QSqlDatabase db = agent->database();
-    db.transaction();
+    if (!db.transaction()) {
+        std::fprintf(stderr, "historyread_bench: %s\n", qPrintable(db.lastError().text()));
+        std::exit(1);
+    }
     // Every tenth second: a ramp over each day plus a ripple of up to 5 from a hash.
     run(*agent, QStringLiteral("INSERT INTO %1 (tag, t, value, quality) SELECT '%2', %3 + g * "
                                "10000, (g %% 8640) * 0.01 + ((g * 2654435761) %% 1000) * 0.005, 0 "

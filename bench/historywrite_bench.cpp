@@ -83,7 +83,7 @@ QTemporaryDir &folder()
 
 Backend backends[2];
 
-void run(MSqlDataAgent &agent, const QString &statement)
+void run(const MSqlDataAgent &agent, const QString &statement)
 {
     QSqlQuery query(agent.database());
     if (!query.exec(statement))

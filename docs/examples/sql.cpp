@@ -91,9 +91,11 @@ int main(int argc, char **argv)
 
     // An hour of one-second level samples with one spike, read for a 60-pixel trend.
     MSqlHistory history(agent);
-    if (!sql.exec(QStringLiteral("DROP TABLE IF EXISTS kelvora_history")) ||
-        !sql.exec(QStringLiteral("DROP TABLE IF EXISTS kelvora_history_minute")))
-        return 1;
+    for (const char *suffix : {"", "_minute", "_hour", "_day", "_tags", "_sources", "_meta"}) {
+        if (!sql.exec(QStringLiteral("DROP TABLE IF EXISTS kelvora_history%1")
+                          .arg(QLatin1String(suffix))))
+            return 1;
+    }
     const qint64 start = 1709280000000; // 2024-03-01 08:00 UTC
     QVector<QPointF> samples;
     for (int s = 0; s < 3600; ++s)

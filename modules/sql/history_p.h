@@ -42,12 +42,6 @@ bool integerValue(const QVariant &value, qint64 &out);
 // A number from the database that a trend can draw: not NULL, not text, not NaN.
 bool realValue(const QVariant &value, double &out);
 
-// The minute of the per-minute table that holds `t`; as SQL divides, towards zero.
-inline qint64 minuteOf(qint64 t)
-{
-    return t / minuteMs;
-}
-
 // The first and last time of unit `b` of `unit` milliseconds, as SQL divides, towards zero:
 // unit 0 holds the times from -(unit - 1) to unit - 1. The units at the ends of time end there.
 inline std::pair<qint64, qint64> unitSpan(qint64 b, qint64 unit)
@@ -59,12 +53,6 @@ inline std::pair<qint64, qint64> unitSpan(qint64 b, qint64 unit)
         b > 0 ? start : (start < earliest + (unit - 1) ? earliest : start - (unit - 1));
     const qint64 last = b < 0 ? start : (start > latest - (unit - 1) ? latest : start + (unit - 1));
     return {first, last};
-}
-
-// The first and last time of minute `b`.
-inline std::pair<qint64, qint64> minuteSpan(qint64 b)
-{
-    return unitSpan(b, minuteMs);
 }
 
 // A value and the time it occurs at; the lower of two values is the earlier at a tie.
@@ -102,9 +90,6 @@ constexpr HistoryLevel historyLevels[] = {
 // there with the new one; every right-hand side sees the row as it was before.
 QString levelMergeClause(const QSqlDatabase &db, const QString &levelName);
 
-// True when the per-minute table `minutes` has the times of its extremes.
-bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes);
-
 // What a read of the history found out about the tables before it reads (historyread.cpp).
 struct ReadSetup;
 
@@ -112,6 +97,10 @@ struct ReadSetup;
 struct HistoryPrivate
 {
     HistoryPrivate(MSqlDataAgent &agent, const QString &table) : agent(agent), tableName(table) {}
+    // Releases what the history keeps on the agent's connection.
+    ~HistoryPrivate();
+    HistoryPrivate(const HistoryPrivate &) = delete;
+    HistoryPrivate &operator=(const HistoryPrivate &) = delete;
 
     // Records `message` as the agent's error; returns false.
     bool fail(const QString &message) const { return DataAgentPrivate::get(agent).fail(message); }
@@ -166,7 +155,7 @@ struct HistoryPrivate
     bool deleteRowsBefore(QSqlDatabase &db, qint64 cutoffMs, QString &failure);
     QString writeFailed(const QString &failure) const;
     bool tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool &committing, QString &failure);
-    bool isSingleStatement(QSqlDatabase &db, const MHistoryBatch &batch) const;
+    bool isSingleStatement(const QSqlDatabase &db, const MHistoryBatch &batch) const;
     QSqlQuery *preparedQuery(QSqlDatabase &db, const QString &statement, QString &failure);
     void dropPrepared();
 

@@ -56,14 +56,6 @@ bool realValue(const QVariant &value, double &out)
     return !std::isnan(out);
 }
 
-bool minutesHaveExtremeTimes(QSqlDatabase &db, const QString &minutes)
-{
-    SqlTable table;
-    QString error;
-    return readTable(db, minutes, table, error) && table.indexOf(QStringLiteral("tlow")) >= 0 &&
-           table.indexOf(QStringLiteral("thigh")) >= 0;
-}
-
 namespace {
 
 // Up to this many samples per pixel column a read gives every sample.
@@ -136,7 +128,6 @@ public:
     }
     // The length of the shortest column, in milliseconds.
     quint64 shortest() const { return quotient; }
-    bool contains(qint64 t) const { return t >= first && t <= last; }
     // The column of `t`, which lies in the range.
     int columnOf(qint64 t) const
     {

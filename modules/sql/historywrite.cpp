@@ -373,7 +373,7 @@ bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool
 // Whether `batch` goes to PostgreSQL as one statement on its own, which is atomic without a
 // transaction around it: the tables are known current, the batch has no source, its months
 // have partitions, and each of its inserts fits in one statement.
-bool HistoryPrivate::isSingleStatement(QSqlDatabase &db, const MHistoryBatch &batch) const
+bool HistoryPrivate::isSingleStatement(const QSqlDatabase &db, const MHistoryBatch &batch) const
 {
     if (!isPostgres(db) || !tablesReady || !batch.source().isEmpty() ||
         batch.pointCount() > unitsPerInsert || batch.tags().size() > tagsPerInsert ||
@@ -402,6 +402,8 @@ QSqlQuery *HistoryPrivate::preparedQuery(QSqlDatabase &db, const QString &statem
         return found->second.get();
     if (prepared.size() >= mostPrepared)
         prepared.clear();
+    if (prepared.empty())
+        DataAgentPrivate::get(agent).releases[this] = [this] { dropPrepared(); };
     auto query = std::make_unique<QSqlQuery>(db);
     if (!query->prepare(statement)) {
         failure = query->lastError().text();
@@ -414,6 +416,7 @@ void HistoryPrivate::dropPrepared()
 {
     prepared.clear();
     tablesReady = false;
+    DataAgentPrivate::get(agent).releases.erase(this);
 }
 
 // The rows of `batch` in the open transaction: the source's sequence first (a batch stored

@@ -144,6 +144,11 @@ bool MSqlHistory::summarize()
     return d->summarize();
 }
 
+HistoryPrivate::~HistoryPrivate()
+{
+    dropPrepared();
+}
+
 QString HistoryPrivate::minuteTable() const
 {
     return levelTable(historyLevels[0]);

@@ -527,6 +527,25 @@ TEST_P(HistoryWriteTest, RetentionOfManyRowsAtOneTime)
         (QStringList{QStringLiteral("M,5001,1766534465000"), QStringLiteral("N,1,1766534465000")}));
 }
 
+// The statements a history keeps prepared are let go before the agent's connection closes
+// (they would point into its driver, which goes with it; the sanitizer build sees that), and
+// writes go on after the agent connects again.
+TEST_P(HistoryWriteTest, WritesGoOnAcrossAReconnect)
+{
+    ASSERT_TRUE(history.append(QStringLiteral("C"), {point(start, 1)}))
+        << qPrintable(agent.errorString());
+    ASSERT_TRUE(agent.DisConnect(QString()));
+    ASSERT_TRUE(agent.Connect(connection)) << qPrintable(agent.errorString());
+    // An SQLite database in memory went with its connection.
+    const qint64 before = database.backend() == Backend::SQLite ? 0 : 1;
+    ASSERT_TRUE(history.create()) << qPrintable(agent.errorString());
+    ASSERT_TRUE(history.append(QStringLiteral("C"), {point(start + 1, 2)}))
+        << qPrintable(agent.errorString());
+    qint64 points = 0;
+    ASSERT_TRUE(history.tagCounts(QStringLiteral("C"), nullptr, &points));
+    EXPECT_EQ(points, before + 1);
+}
+
 // Tables of an earlier version, made here by hand with rows: the table without `quality`, a
 // per-minute table with or without the times of its extremes, nothing else. The upgrade keeps
 // every row (Good), builds the new levels and counters from them, and writes go on; on
