@@ -105,6 +105,7 @@ struct HistoryPrivate
     // News from the flusher.
     void takeReport(const FlushReport &report);
     void takeCompressions(const QHash<QString, MHistoryCompression> &compressions);
+    void saveCompression(const QString &tag, const MHistoryCompression &compression);
     void takeTotals(const SpoolTotals &totals);
     void setReachable(bool reachable, const QString &error);
     void wakeFlusher(bool force);
@@ -540,6 +541,28 @@ void HistoryPrivate::takeCompressions(const QHash<QString, MHistoryCompression> 
     }
 }
 
+// Saved at once while appends go to the store, so that the host's and the flusher's writes do
+// not meet there; otherwise, or when that fails, by the flusher when the store answers.
+void HistoryPrivate::saveCompression(const QString &tag, const MHistoryCompression &compression)
+{
+    if (direct && ensureStore()) {
+        QSqlDatabase db = agent->database();
+        QString error;
+        if (CompressionTable(table).save(db, tag, compression, &error))
+            return;
+        storeFailed(error);
+    }
+    const qint64 number = ++handedSettings;
+    Flusher *worker = flusher;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, tag, compression, number] {
+            worker->saveCompression(tag, compression, number);
+            worker->wake(false);
+        },
+        Qt::QueuedConnection);
+}
+
 bool HistoryPrivate::isFlushed() const
 {
     return direct && savedSettings >= handedSettings;
@@ -748,8 +771,11 @@ MHistoryCompression MHistory::compression(const QString &tag) const
 
 bool MHistory::setCompression(const QString &tag, const MHistoryCompression &compression)
 {
-    if (tag.isEmpty())
-        return d->fail(QStringLiteral("compression settings need a tag"));
+    if (!d->open)
+        return d->fail(QStringLiteral("the history is not open"));
+    if (tag.isEmpty() || tag.size() > kelvora::history::CompressionTable::maxTagLength)
+        return d->fail(QStringLiteral("compression settings need a tag of 1 to %1 characters")
+                           .arg(kelvora::history::CompressionTable::maxTagLength));
     QString why;
     if (!compression.isValid(&why))
         return d->fail(QStringLiteral("tag \"%1\": %2").arg(tag, why));
@@ -760,17 +786,7 @@ bool MHistory::setCompression(const QString &tag, const MHistoryCompression &com
         found->second->compressor.setCompression(compression);
         found->second->pending = true;
     }
-    if (d->flusher) {
-        const qint64 number = ++d->handedSettings;
-        kelvora::history::Flusher *worker = d->flusher;
-        QMetaObject::invokeMethod(
-            worker,
-            [worker, tag, compression, number] {
-                worker->saveCompression(tag, compression, number);
-                worker->wake(false);
-            },
-            Qt::QueuedConnection);
-    }
+    d->saveCompression(tag, compression);
     return true;
 }
 

@@ -132,9 +132,10 @@ public:
     /// The compression settings of `tag` (MHistoryCompression's defaults when none were set).
     MHistoryCompression compression(const QString &tag) const;
     /// Sets the compression settings of `tag` at once (the sample its compressor holds is
-    /// stored first) and saves them in the store's compression table, through the flusher:
-    /// at once when the store answers, else when it next does. False with errorString() for an
-    /// empty tag or settings that are not valid (MHistoryCompression::isValid).
+    /// stored first) and saves them in the store's compression table: at once while appends go
+    /// to the store, else through the flusher when the store next answers. False with
+    /// errorString() for a history that is not open, an empty tag or one longer than 1000
+    /// characters, and settings that are not valid (MHistoryCompression::isValid).
     bool setCompression(const QString &tag, const MHistoryCompression &compression);
 
     /// The store's and the spool's state as the host's thread last heard of it.

@@ -214,3 +214,38 @@ INSTANTIATE_TEST_SUITE_P(Backends, ForwardCompression,
                          [](const testing::TestParamInfo<Backend> &info) {
                              return std::string(backendName(info.param));
                          });
+
+// New settings make the held sample a point; closed before another append, the history
+// stores it as a point then, and the tag keeps no tail.
+TEST(ForwardCompressionSqlite, HeldSampleOfChangedSettingsIsStoredAtClose)
+{
+    ForwardStore store(Backend::SQLite);
+    const QVector<MHistorySample> samples = walk(start, 50, 5);
+    {
+        MHistory history;
+        setUpForTest(history, store);
+        ASSERT_TRUE(history.open(store.connection())) << qPrintable(history.errorString());
+        ASSERT_TRUE(history.setCompression(QStringLiteral("level"),
+                                           setting(MHistoryCompression::SwingingDoor, 5.0)));
+        ASSERT_TRUE(history.append(QStringLiteral("level"), samples));
+        MHistorySample tail;
+        bool found = false;
+        QString error;
+        ASSERT_TRUE(store.tail(QStringLiteral("level"), &tail, &found, &error))
+            << qPrintable(error);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(tail, samples.last());
+        ASSERT_TRUE(history.setCompression(QStringLiteral("level"),
+                                           setting(MHistoryCompression::Deadband, 1.0)));
+    }
+    QVector<MHistorySample> rows;
+    MHistorySample tail;
+    bool found = true;
+    QString error;
+    ASSERT_TRUE(store.rows(QStringLiteral("level"), &rows, &error)) << qPrintable(error);
+    ASSERT_TRUE(store.tail(QStringLiteral("level"), &tail, &found, &error)) << qPrintable(error);
+    EXPECT_FALSE(found);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last(), samples.last());
+    EXPECT_EQ(outsideTheDeviation(samples, QVector<double>(50, 5.0), rows), QString());
+}
