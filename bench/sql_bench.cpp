@@ -64,9 +64,13 @@ MSqlDataAgent &agentFor(const QString &connection, bool postgres)
         postgres ? QStringLiteral("SELECT g FROM generate_series(1, %1) g")
                  : QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s "
                                   "WHERE g < %1) SELECT g FROM s");
-    for (const char *table : {"bench_rows", "bench_updates", "kelvora_history",
-                              "kelvora_history_minute", "bench_append", "bench_append_minute"})
+    for (const char *table : {"bench_rows", "bench_updates"})
         run(*agent, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+    for (const char *history : {"kelvora_history", "bench_append"}) {
+        for (const char *suffix : {"", "_minute", "_hour", "_day", "_tags", "_sources", "_meta"})
+            run(*agent, QStringLiteral("DROP TABLE IF EXISTS %1%2")
+                            .arg(QLatin1String(history), QLatin1String(suffix)));
+    }
     for (const auto &[table, rows] : {std::pair<const char *, int>{"bench_rows", queryRows},
                                       std::pair<const char *, int>{"bench_updates", updateRows}}) {
         run(*agent, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(40), "
@@ -287,8 +291,8 @@ QVector<QPointF> appendedSamples()
 
 void emptyAppendTables(const MSqlDataAgent &agent)
 {
-    run(agent, QStringLiteral("DELETE FROM bench_append"));
-    run(agent, QStringLiteral("DELETE FROM bench_append_minute"));
+    for (const char *suffix : {"", "_minute", "_hour", "_day", "_tags"})
+        run(agent, QStringLiteral("DELETE FROM bench_append%1").arg(QLatin1String(suffix)));
 }
 
 void HistoryAppend(benchmark::State &state, MSqlDataAgent &(*backend)())

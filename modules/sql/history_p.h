@@ -97,10 +97,6 @@ struct ReadSetup;
 struct HistoryPrivate
 {
     HistoryPrivate(MSqlDataAgent &agent, const QString &table) : agent(agent), tableName(table) {}
-    // Releases what the history keeps on the agent's connection.
-    ~HistoryPrivate();
-    HistoryPrivate(const HistoryPrivate &) = delete;
-    HistoryPrivate &operator=(const HistoryPrivate &) = delete;
 
     // Records `message` as the agent's error; returns false.
     bool fail(const QString &message) const { return DataAgentPrivate::get(agent).fail(message); }

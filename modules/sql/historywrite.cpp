@@ -402,8 +402,6 @@ QSqlQuery *HistoryPrivate::preparedQuery(QSqlDatabase &db, const QString &statem
         return found->second.get();
     if (prepared.size() >= mostPrepared)
         prepared.clear();
-    if (prepared.empty())
-        DataAgentPrivate::get(agent).releases[this] = [this] { dropPrepared(); };
     auto query = std::make_unique<QSqlQuery>(db);
     if (!query->prepare(statement)) {
         failure = query->lastError().text();
@@ -416,7 +414,6 @@ void HistoryPrivate::dropPrepared()
 {
     prepared.clear();
     tablesReady = false;
-    DataAgentPrivate::get(agent).releases.erase(this);
 }
 
 // The rows of `batch` in the open transaction: the source's sequence first (a batch stored

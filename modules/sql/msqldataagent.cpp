@@ -290,7 +290,6 @@ void DataAgentPrivate::closeConnection()
         QSqlDatabase db = connection();
         if (db.isValid())
             QObject::disconnect(db.driver(), nullptr, q, nullptr);
-        releaseHelpers();
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
@@ -325,21 +324,11 @@ bool DataAgentPrivate::ensureConnected()
             return true;
         }
     }
-    releaseHelpers();
     db.close();
     if (!openConnection())
         return false;
     suspect = false;
     return true;
-}
-
-void DataAgentPrivate::releaseHelpers()
-{
-    // A helper's release takes it off the list; the list is taken first.
-    const std::map<const void *, std::function<void()>> helpers = std::move(releases);
-    releases.clear();
-    for (const auto &release : helpers)
-        release.second();
 }
 
 bool MSqlDataAgent::QueryMeta(const QString &sTable, MDataType &type, const QStringList &fields)

@@ -14,8 +14,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -119,9 +117,6 @@ struct DataAgentPrivate
     // How often a connection was opened: statements that helpers keep prepared belong to
     // the opening they were prepared on.
     quint64 openings = 0;
-    // What helpers keep on the connection (statements prepared on it), released before the
-    // connection closes, by the helper that keeps it.
-    std::map<const void *, std::function<void()>> releases;
 
     bool isSqlite() const { return settings.isSqlite(); }
     QSqlDatabase connection() const { return QSqlDatabase::database(connectionName, false); }
@@ -133,8 +128,6 @@ struct DataAgentPrivate
     bool fail(const QString &message);
     // Checks the connection and opens it again when it was lost; false when that fails.
     bool ensureConnected();
-    // Has every helper release what it keeps on the connection.
-    void releaseHelpers();
 
     // The connection (msqldataagent.cpp).
     bool openConnection();

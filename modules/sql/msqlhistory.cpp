@@ -144,11 +144,6 @@ bool MSqlHistory::summarize()
     return d->summarize();
 }
 
-HistoryPrivate::~HistoryPrivate()
-{
-    dropPrepared();
-}
-
 QString HistoryPrivate::minuteTable() const
 {
     return levelTable(historyLevels[0]);

@@ -141,10 +141,12 @@ public:
     /// The last sequence stored from `source`; 0 when none. On a failed read 0 and `*ok`
     /// false.
     qint64 storedSequence(const QString &source, bool *ok = nullptr) const;
-    /// Retention: removes the rows of the table with a time before `cutoffMs` (on a
-    /// partitioned PostgreSQL table by dropping the months that end before it, the rest by
-    /// deleting rows), in one transaction; the levels, counters and tails stay. rawFrom()
-    /// becomes the later of what it was and `cutoffMs`.
+    /// Retention: removes the rows of the table with a time before `cutoffMs`; the levels,
+    /// counters and tails stay. First, in one transaction, rawFrom() becomes the later of what
+    /// it was and `cutoffMs` and, on a partitioned PostgreSQL table, the months that end at or
+    /// before it are dropped; then the rows left before it are deleted tag by tag, a bounded
+    /// number per statement and transaction. False when a step fails: what was removed stays
+    /// removed, and a second call finishes the work.
     bool removeBefore(qint64 cutoffMs);
     /// The time before which retention removed the rows of the table; the lowest qint64 when
     /// it never did. On a failed read that, with `*ok` false.

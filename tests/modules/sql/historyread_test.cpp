@@ -468,6 +468,33 @@ TEST_P(HistoryReadTest, WrittenHistoryReadsAsTheReckoning)
     hand.expectReads(withTail, first, tail.time, 2);
 }
 
+// Points at the ends of time: the units there end with time itself, and the whole 64-bit
+// range reads through the day level into one and two columns.
+TEST_P(HistoryReadTest, PointsAtTheEndsOfTimeReadThroughTheLevels)
+{
+    constexpr qint64 earliest = std::numeric_limits<qint64>::min();
+    constexpr qint64 latest = std::numeric_limits<qint64>::max();
+    ASSERT_TRUE(hand.store({{earliest, 1.0, MHistorySample::Good},
+                            {earliest + 5, 7.0, MHistorySample::Good},
+                            {-1, -3.0, MHistorySample::Stale},
+                            {0, 4.0, MHistorySample::Good},
+                            {latest - 2, 9.0, MHistorySample::Good},
+                            {latest, -8.0, MHistorySample::Bad}}));
+    bool ok = false;
+    EXPECT_EQ(history.readExtremes(tag, earliest, latest, 1, &ok),
+              (QVector<MHistorySample>{{latest - 2, 9.0, MHistorySample::Good},
+                                       {latest, -8.0, MHistorySample::Bad}}));
+    EXPECT_TRUE(ok) << qPrintable(agent.errorString());
+    // Column 1 begins at 0.
+    EXPECT_EQ(history.readExtremes(tag, earliest, latest, 2, &ok),
+              (QVector<MHistorySample>{{earliest + 5, 7.0, MHistorySample::Good},
+                                       {-1, -3.0, MHistorySample::Stale},
+                                       {latest - 2, 9.0, MHistorySample::Good},
+                                       {latest, -8.0, MHistorySample::Bad}}));
+    EXPECT_TRUE(ok) << qPrintable(agent.errorString());
+    EXPECT_EQ(history.read(tag, earliest, latest, 2, &ok).size(), 6); // every point
+}
+
 // Retention removed the raw rows before a minute's start: where no minute lies across a column
 // start, the levels still give every column's true extremes; elsewhere every point is one that
 // was stored, in its own column, and columns after the cut are exact.

@@ -315,7 +315,7 @@ struct FailureCase
     const char *name;
     QVector<MHistorySample> points;
     MHistorySample tail;
-    qint64 sequence;
+    qint64 sequence; // -1: no source
     const char *error;
 };
 
@@ -352,6 +352,12 @@ const FailureCase failureCases[] = {
      point(start + 2 * day + 1, 1),
      1,
      "failed"},
+    // The same without source: on PostgreSQL the batch goes as one statement on its own.
+    {"LastStepRefusedWithoutSource",
+     {point(start, 1), point(start + 2 * day, 2)},
+     point(start + 2 * day + 1, 1),
+     -1,
+     "failed"},
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os)
@@ -370,7 +376,7 @@ TEST_P(HistoryFailureTest, FailedWriteLeavesEveryTableAsItWas)
     first.addPoints(QStringLiteral("Q"), {point(start - day, 7)});
     ASSERT_TRUE(history.write(first)) << qPrintable(agent.errorString());
     const bool postgres = database.backend() == Backend::PostgreSQL;
-    if (QByteArray(c.name) == "LastStepRefused") {
+    if (QByteArray(c.name).startsWith("LastStepRefused")) {
         ASSERT_TRUE(runSql(
             agent, {postgres ? QStringLiteral("ALTER TABLE kelvora_history_tags ADD CONSTRAINT "
                                               "few CHECK (samples < 1000)")
@@ -381,8 +387,10 @@ TEST_P(HistoryFailureTest, FailedWriteLeavesEveryTableAsItWas)
     const QStringList before = everyRow(agent);
 
     MHistoryBatch batch;
-    batch.setSource(QStringLiteral("spool"));
-    batch.setSequence(c.sequence == 0 ? 0 : 2);
+    if (c.sequence >= 0) {
+        batch.setSource(QStringLiteral("spool"));
+        batch.setSequence(c.sequence == 0 ? 0 : 2);
+    }
     batch.addPoints(QStringLiteral("Q"), {point(start, 8)});
     batch.addPoints(QStringLiteral("P"), c.points);
     batch.setTail(QStringLiteral("P"), c.tail);
@@ -527,9 +535,8 @@ TEST_P(HistoryWriteTest, RetentionOfManyRowsAtOneTime)
         (QStringList{QStringLiteral("M,5001,1766534465000"), QStringLiteral("N,1,1766534465000")}));
 }
 
-// The statements a history keeps prepared are let go before the agent's connection closes
-// (they would point into its driver, which goes with it; the sanitizer build sees that), and
-// writes go on after the agent connects again.
+// A history keeps its statements prepared for one opening of the agent's connection: after
+// the agent disconnects and connects again, writes prepare them afresh and go on.
 TEST_P(HistoryWriteTest, WritesGoOnAcrossAReconnect)
 {
     ASSERT_TRUE(history.append(QStringLiteral("C"), {point(start, 1)}))
