@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace kelvora::history {
 
 Flusher::Flusher(const FlusherSettings &settings, Report report, Loaded loaded)
@@ -63,7 +65,7 @@ bool Flusher::ensureStore(QString *error)
     if (!agent) {
         agent = new MSqlDataAgent(this);
         agent->setConnectTimeout(settings.writeTimeout);
-        agent->setStatementTimeout(settings.writeTimeout);
+        agent->setStatementTimeout(flushTimeoutFactor * settings.writeTimeout);
     }
     if (!agent->Connect(settings.connection)) {
         *error = agent->errorString();
@@ -139,7 +141,7 @@ void Flusher::attempt()
 bool Flusher::flushOnce(bool *drained, qint64 *points, QString *damage, QString *error)
 {
     QVector<Batch> batches;
-    if (!spool.oldest(maxGroupBatches, maxGroupPoints, &batches, damage, error))
+    if (!spool.oldest(groupBatches, groupPoints, &batches, damage, error))
         return false;
     if (batches.isEmpty()) {
         *drained = true;
@@ -155,8 +157,14 @@ bool Flusher::flushOnce(bool *drained, qint64 *points, QString *damage, QString 
     batch.setSequence(group.sequence);
     if (!history->write(batch)) {
         *error = storeError();
+        // Smaller groups next time, so that a store too slow for a large one still takes
+        // the spool, one batch at a time at the least.
+        groupBatches = std::max(1, groupBatches / 2);
+        groupPoints = std::max<qint64>(1, groupPoints / 2);
         return false;
     }
+    groupBatches = std::min(maxGroupBatches, groupBatches * 2);
+    groupPoints = std::min(maxGroupPoints, groupPoints * 2);
     SpoolTotals after;
     if (!spool.removeUpTo(group.sequence, &after, error))
         return false;

@@ -76,6 +76,8 @@ public:
     // The most spooled batches, and about the most points, that one write takes.
     static constexpr int maxGroupBatches = 256;
     static constexpr qint64 maxGroupPoints = 20000;
+    // The flusher's statement limit in write bounds: it waits for nobody but itself.
+    static constexpr int flushTimeoutFactor = 4;
 
 private:
     bool ensureStore(QString *error);
@@ -101,6 +103,10 @@ private:
     QMap<QString, MHistoryCompression> unsaved;
     qint64 handedSettings = 0;
     qint64 savedSettings = 0;
+    // The size of the next group: halved after a failed write, doubled after one that
+    // succeeded, up to the most.
+    int groupBatches = maxGroupBatches;
+    qint64 groupPoints = maxGroupPoints;
 };
 
 } // namespace kelvora::history

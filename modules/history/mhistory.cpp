@@ -327,7 +327,8 @@ void HistoryPrivate::stopFlusher()
         Qt::QueuedConnection);
     // Each step of the flusher is bounded by the write bound; a connection that hangs beyond
     // that is left to end on its own, and the thread deletes what it has then.
-    if (thread->wait(QDeadlineTimer(4 * qint64(writeTimeout) + 2000))) {
+    if (thread->wait(
+            QDeadlineTimer((Flusher::flushTimeoutFactor + 1) * qint64(writeTimeout) + 2000))) {
         delete worker;
         delete thread;
     } else {
@@ -447,8 +448,13 @@ bool HistoryPrivate::writeToStore(const Batch &batch)
     MHistoryBatch written = batch.toHistoryBatch();
     written.setSource(spool.source());
     written.setSequence(batch.sequence);
-    if (history->write(written))
+    if (history->write(written)) {
+        if (!status.storeReachable) {
+            status.lastFlushError.clear();
+            setReachable(true, QString());
+        }
         return true;
+    }
     storeFailed(agent->errorString());
     return false;
 }

@@ -51,8 +51,9 @@ struct HistoryPrivate;
 /// dropped, version). One history at a time has a spool: open() takes the lock file
 /// `<spool>.lock` beside it (a lock left by a host that was killed is taken over).
 ///
-/// Status (status()) and the signals reach the host's thread through its event loop: the
-/// host's thread must run one for the flusher's news to arrive. Errors are errorString();
+/// The history is used from the thread it lives in (the host's). Status (status()) and the
+/// signals reach that thread through its event loop, which must run for the flusher's news
+/// to arrive. Errors are errorString();
 /// they never show a password.
 class KELVORA_HISTORY_EXPORT MHistory : public QObject
 {
