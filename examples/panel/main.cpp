@@ -12,6 +12,7 @@
 #endif
 
 #include "datamodel/mxmldocument.h"
+#include "widgets/mtrendwidget.h"
 
 #include <alarms/malarmengine.h>
 #include <alarms/malarmjournal.h>
@@ -54,7 +55,8 @@ const char usageText[] =
     "                     (the password from PGPASSWORD or the password file); the rows of\n"
     "                     the table (columns Name, Level, Pressure) are read again every\n"
     "                     250 ms, and each tank's level history is the history table's tag\n"
-    "                     of the tank's name\n"
+    "                     of the tank's name, which the trend reads again as it is zoomed\n"
+    "                     and panned\n"
     "  --table NAME       the table of tanks for --sql (default tanks)\n"
     "  --quit-after MS    closes the window and exits with 0 after MS milliseconds\n"
     "  --screenshot FILE  once the window shows, saves a picture of it as FILE (PNG) and exits\n"
@@ -273,6 +275,24 @@ int main(int argc, char **argv)
     std::printf("kelvora-panel: %d tanks, history: %d points\n", tanks, window.historyPoints());
     std::printf("kelvora-panel: %d alarms, %d standing\n", engine.alarmCount(),
                 window.alarmModel().rowCount());
+    // The trend's reads of the stored history (with --sql and the history module): the first
+    // that succeeds is told, any that fails fails the run.
+    bool toldRead = false;
+    QObject::connect(
+        &window.trend(), &MTrendWidget::readFinished, [&](bool ok, const QString &reason) {
+            if (!ok) {
+                line.fail(reason);
+                return;
+            }
+            if (toldRead)
+                return;
+            toldRead = true;
+            int points = 0;
+            for (int i = 0; i < tanks; ++i)
+                points += window.trend().historyPointCount(i);
+            std::printf("kelvora-panel: trend read from the history: %d points\n", points);
+            std::fflush(stdout);
+        });
     FirstPaint firstPaint(tanks);
     window.installEventFilter(&firstPaint);
     window.show();

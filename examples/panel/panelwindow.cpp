@@ -4,6 +4,7 @@
 #include "alarmstyle.h"
 
 #include "datamodel/mdatafieldtype.h"
+#include "widgets/mtrendsource.h"
 #include "widgets/mtrendwidget.h"
 
 #include <alarms/malarmdefinition.h>
@@ -232,6 +233,7 @@ void PanelWindow::setUpTrend()
     addCurves();
     trendWidget->setTimeRange(0, 1000.0 * historySeconds);
     trendWidget->setRealTime(true);
+    trendWidget->setSource(source.trendSource());
     const QVector<QVector<QPointF>> curves = source.history(historySeconds);
     double newest = -1;
     for (int i = 0; i < curves.size(); ++i) {
@@ -311,6 +313,7 @@ void PanelWindow::addCurves()
     for (int i = had; i < tanks; ++i) {
         if (i > 0)
             trendWidget->setAxisCurve(i, 0);
+        trendWidget->setCurveTag(i, tankName(i));
     }
     // One line per limit, however many tanks share it.
     trendWidget->clearLimitLines();

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QVector>
+#include <memory>
+
+class MTrendSource;
 
 class PlantSource : public QObject
 {
@@ -23,6 +26,10 @@ public:
     virtual QVector<QVector<QPointF>> history(int seconds) = 0;
     // Starts reading every `intervalMs` milliseconds.
     virtual void start(int intervalMs) = 0;
+    // Where the trend reads each tank's stored history, its tag the tank's name, as zoom and
+    // pan ask for it; null (the default) where the source keeps no history but what
+    // history() gives.
+    virtual std::unique_ptr<MTrendSource> trendSource() const;
     // The number of readings so far.
     int readings() const { return count; }
 

@@ -1,6 +1,10 @@
 #include "sqltanksource.h"
 
 #include <sql/msqlhistory.h>
+#ifdef KELVORA_PANEL_HISTORY
+#include "historytrendsource.h"
+#endif
+#include <widgets/mtrendsource.h>
 
 #include "datamodel/mdatafieldtype.h"
 
@@ -28,6 +32,7 @@ bool SqlTankSource::open(const QString &connection, const QString &table, QStrin
         error = agent.errorString();
         return false;
     }
+    this->connection = connection;
     nameField = set.DataType().FieldIndex(QStringLiteral("Name"));
     levelField = set.DataType().FieldIndex(QStringLiteral("Level"));
     if (nameField < 0 || levelField < 0) {
@@ -61,6 +66,15 @@ QVector<QVector<QPointF>> SqlTankSource::history(int seconds)
         curves = QVector<QVector<QPointF>>(set.DataNum());
     }
     return curves;
+}
+
+std::unique_ptr<MTrendSource> SqlTankSource::trendSource() const
+{
+#ifdef KELVORA_PANEL_HISTORY
+    return std::make_unique<HistoryTrendSource>(connection);
+#else
+    return nullptr;
+#endif
 }
 
 void SqlTankSource::start(int intervalMs)

@@ -5,6 +5,8 @@
 // Pressure, as many rows as tanks), read again at each reading; the levels' history is the
 // SQL agent's history table, one tag a tank, named as the tank. Level is in %, Pressure in bar:
 // columns whose alias is empty or their name are shown as "Level (%)" and "Pressure (bar)".
+// Where the history module is built, the trend reads the history table itself as it is zoomed
+// and panned (HistoryTrendSource).
 
 #include "plantsource.h"
 
@@ -28,12 +30,14 @@ public:
     // reported through failed().
     QVector<QVector<QPointF>> history(int seconds) override;
     void start(int intervalMs) override;
+    std::unique_ptr<MTrendSource> trendSource() const override;
 
 private:
     void step();
     QVector<double> levels();
 
     MSqlDataAgent agent;
+    QString connection;
     QTimer timer;
     int nameField = -1;
     int levelField = -1;

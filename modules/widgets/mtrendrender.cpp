@@ -1,5 +1,6 @@
 #include "widgets/mtrendrender.h"
 
+#include "widgets/calendarticks_p.h"
 #include "widgets/mtrendgroup.h"
 #include "widgets/trendthinning_p.h"
 
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QSet>
+#include <QTimeZone>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -135,6 +137,22 @@ QString timeCaption(const MTimeAxis &axis, bool hasRange)
     return text;
 }
 
+// The caption of calendar ticks: the range in the zone's local time, with its abbreviation.
+QString calendarCaption(const MTimeAxis &axis, bool hasRange, const QTimeZone &zone)
+{
+    if (!hasRange)
+        return QStringLiteral("no time range");
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss t");
+    const auto local = [&](const QDateTime &t) {
+        return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), zone),
+                                     format);
+    };
+    QString text = local(axis.minTime) + QStringLiteral(" – ") + local(axis.maxTime);
+    if (axis.realTimeMode)
+        text += QStringLiteral(", real-time: follows the present");
+    return text;
+}
+
 QVector<double> axisTicks(const MFloatAxis &axis, double pixels)
 {
     if (!usableRange(axis.minScale, axis.maxScale))
@@ -204,7 +222,9 @@ public:
     struct TimeTick
     {
         double x = 0.0;
-        QString label; // null when the format draws no labels
+        qint64 time = 0;   // ms since 1970 UTC
+        bool grid = false; // a grid line is drawn across the plot
+        QString label;     // null when the format draws no labels
         QRectF labelRect;
     };
     struct PointSpan
@@ -249,8 +269,12 @@ public:
     void paintLegend(QPainter &p, const QSet<const MTrendCurve *> &ranged) const;
     QString legendText(const MTrendCurve &curve, const ValueAxisPlace *place, bool ranged) const;
     void paintTimeAxis(QPainter &p) const;
+    QVector<TimeTick> shownTimeTicks() const;
     QVector<TimeTick> timeTicks(const QFontMetricsF &fm) const;
     QVector<TimeTick> timeTicksOf(int gaps, const QFontMetricsF &fm) const;
+    QVector<TimeTick> calendarTimeTicks(const QFontMetricsF &fm) const;
+    TimeTick placedTick(qint64 time, const QString &label, const QFontMetricsF &fm) const;
+    QTimeZone shownZone() const;
     static bool labelsApart(const QVector<TimeTick> &ticks, const QFontMetricsF &fm);
     static double labelSpacing(const QFontMetricsF &fm);
     void paintValueAxis(QPainter &p, const ValueAxisPlace &place) const;
@@ -272,6 +296,8 @@ public:
     bool legendWrapped = false;
     int legendRows = 1;
     QColor background = Qt::white;
+    bool calendar = false;
+    QTimeZone zone; // invalid: the system's, looked up when the ticks are laid out
 };
 
 namespace {
@@ -566,21 +592,14 @@ void TrendRenderPrivate::paintTimeAxis(QPainter &p) const
     const bool hasRange = span > 0.0;
     p.setFont(pixelFont(t.font));
     if (hasRange) {
-        const QVector<TimeTick> ticks = timeTicks(fm);
-        double labelsEnd = -std::numeric_limits<double>::infinity();
-        for (int i = 0; i < ticks.size(); ++i) {
-            const TimeTick &tick = ticks.at(i);
+        for (const TimeTick &tick : shownTimeTicks()) {
             p.setPen(gridColor);
-            if (i > 0 && i + 1 < ticks.size())
+            if (tick.grid)
                 p.drawLine(QPointF(tick.x, plot.top() + 1), QPointF(tick.x, plot.bottom() - 1));
             p.setPen(t.color);
             p.drawLine(QPointF(tick.x, plot.bottom()), QPointF(tick.x, plot.bottom() + tickLength));
-            // Where even two labels do not fit, those that would run into the one before are
-            // left out.
-            if (!tick.label.isNull() && tick.labelRect.left() >= labelsEnd) {
+            if (!tick.label.isNull())
                 p.drawText(tick.labelRect, Qt::AlignLeft | Qt::AlignTop, tick.label);
-                labelsEnd = tick.labelRect.right() + labelSpacing(fm);
-            }
         }
     }
     p.setPen(QPen(t.color, 2));
@@ -588,7 +607,28 @@ void TrendRenderPrivate::paintTimeAxis(QPainter &p) const
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF caption(plot.left(), plot.bottom() + tickLength + labelGap + fm.height(),
                          plot.width(), fm.height() + labelGap);
-    p.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom, timeCaption(t, hasRange));
+    p.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom,
+               calendar ? calendarCaption(t, hasRange, shownZone()) : timeCaption(t, hasRange));
+}
+
+// The ticks as drawn: where even two labels do not fit, those that would run into the one
+// before are left out (their label null).
+QVector<TrendRenderPrivate::TimeTick> TrendRenderPrivate::shownTimeTicks() const
+{
+    if (!(timeSpan() > 0.0))
+        return {};
+    const QFontMetricsF fm(pixelFont(group.timeAxis().font));
+    QVector<TimeTick> ticks = timeTicks(fm);
+    double labelsEnd = -std::numeric_limits<double>::infinity();
+    for (TimeTick &tick : ticks) {
+        if (tick.label.isNull())
+            continue;
+        if (tick.labelRect.left() >= labelsEnd)
+            labelsEnd = tick.labelRect.right() + labelSpacing(fm);
+        else
+            tick.label = QString();
+    }
+    return ticks;
 }
 
 // The ticks of GapNum gaps across the range, or of fewer gaps where the labels of that many
@@ -596,6 +636,8 @@ void TrendRenderPrivate::paintTimeAxis(QPainter &p) const
 // widest label of a try bounds the next, so that few tries are made.
 QVector<TrendRenderPrivate::TimeTick> TrendRenderPrivate::timeTicks(const QFontMetricsF &fm) const
 {
+    if (calendar && !group.timeAxis().relativeTimeMode)
+        return calendarTimeTicks(fm);
     const int most = gapCount(group.timeAxis().gapNum, plot.width());
     QVector<TimeTick> ticks = timeTicksOf(most, fm);
     if (!usableTimeFormat(group.timeAxis()) || labelsApart(ticks, fm))
@@ -622,6 +664,8 @@ QVector<TrendRenderPrivate::TimeTick> TrendRenderPrivate::timeTicksOf(int gaps,
         const qint64 offset = qRound64(span * i / gaps);
         TimeTick tick;
         tick.x = columnOf(double(offset));
+        tick.time = t.minTime.toMSecsSinceEpoch() + offset * 1000;
+        tick.grid = i > 0 && i < gaps;
         if (usableTimeFormat(t)) {
             tick.label = timeLabel(t, offset);
             const double width = fm.horizontalAdvance(tick.label);
@@ -635,6 +679,59 @@ QVector<TrendRenderPrivate::TimeTick> TrendRenderPrivate::timeTicksOf(int gaps,
         ticks.append(tick);
     }
     return ticks;
+}
+
+// The ticks of the shortest step of the ladder whose labels all stand apart; steps that would
+// give more ticks than labels of the narrowest kind fit are not tried.
+QVector<TrendRenderPrivate::TimeTick>
+TrendRenderPrivate::calendarTimeTicks(const QFontMetricsF &fm) const
+{
+    const MTimeAxis &t = group.timeAxis();
+    const qint64 start = t.minTime.toMSecsSinceEpoch();
+    const qint64 end = t.maxTime.toMSecsSinceEpoch();
+    const double narrowest = fm.horizontalAdvance(QStringLiteral("0000")) + labelSpacing(fm);
+    const int most = qMax(2, int(plot.width() / narrowest) + 1);
+    const QTimeZone z = shownZone();
+    // Where no step's labels stand apart, the longest step that gave ticks: drawing leaves out
+    // the labels that run into the one before.
+    QVector<TimeTick> fallback;
+    for (const CalendarStep &step : calendarLadder()) {
+        if (double(end - start) / step.approximateMs() > most)
+            continue;
+        QVector<TimeTick> ticks;
+        for (const CalendarTick &c : calendarTicks(start, end, step, z, most + 1))
+            ticks.append(placedTick(c.time, c.label, fm));
+        if (!ticks.isEmpty() && labelsApart(ticks, fm))
+            return ticks;
+        if (!ticks.isEmpty())
+            fallback = ticks;
+    }
+    return fallback;
+}
+
+// A calendar tick at its column, its label centered under it and moved inside the picture
+// where it would stick out; a grid line unless it is at the plot's edge.
+TrendRenderPrivate::TimeTick TrendRenderPrivate::placedTick(qint64 time, const QString &label,
+                                                            const QFontMetricsF &fm) const
+{
+    TimeTick tick;
+    tick.time = time;
+    tick.x = columnOf(double(time - group.timeAxis().minTime.toMSecsSinceEpoch()) / 1000.0);
+    tick.grid = tick.x > plot.left() + 0.5 && tick.x < plot.right() - 0.5;
+    tick.label = label;
+    const double width = fm.horizontalAdvance(label);
+    tick.labelRect =
+        QRectF(tick.x - width / 2, plot.bottom() + tickLength + labelGap, width, fm.height());
+    if (tick.labelRect.right() > size.width())
+        tick.labelRect.moveRight(size.width());
+    if (tick.labelRect.left() < 0)
+        tick.labelRect.moveLeft(0);
+    return tick;
+}
+
+QTimeZone TrendRenderPrivate::shownZone() const
+{
+    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
 }
 
 // Whether each label ends a space before the next begins.
@@ -877,6 +974,42 @@ void MTrendRender::setLegendWrapped(bool wrapped)
 void MTrendRender::setBackground(const QColor &color)
 {
     d->background = color;
+}
+
+void MTrendRender::setCalendarTicks(bool on)
+{
+    d->calendar = on;
+}
+
+bool MTrendRender::hasCalendarTicks() const
+{
+    return d->calendar;
+}
+
+void MTrendRender::setTimeZone(const QTimeZone &zone)
+{
+    d->zone = zone;
+}
+
+QTimeZone MTrendRender::timeZone() const
+{
+    return d->shownZone();
+}
+
+QVector<qint64> MTrendRender::timeTickTimes() const
+{
+    QVector<qint64> times;
+    for (const TrendRenderPrivate::TimeTick &tick : d->shownTimeTicks())
+        times.append(tick.time);
+    return times;
+}
+
+QStringList MTrendRender::timeTickLabels() const
+{
+    QStringList labels;
+    for (const TrendRenderPrivate::TimeTick &tick : d->shownTimeTicks())
+        labels.append(tick.label);
+    return labels;
 }
 
 void MTrendRender::paint(QPainter &painter) const

@@ -10,6 +10,19 @@
 // - A saved point's X is the number of seconds after the start of the time range (MinTime to
 //   MaxTime); its Y is a value on the scale of its curve's value axis. Points given with
 //   setCurvePoints() instead have the time in milliseconds since the epoch as X.
+// - Calendar ticks (setCalendarTicks(), off at first; MTrendWidget turns them on): instead of
+//   GapNum gaps, ticks at whole seconds, minutes, hours, days, months or years of the local time
+//   of a time zone (setTimeZone(), the system's at first), the step the shortest of a ladder
+//   (1, 2, 5, 10, 15, 30 s; 1, 2, 5, 10, 15, 30 min; 1, 2, 3, 6, 12 h; 1, 2, 7 days; 1, 3, 6
+//   months; 1, 2, 5, 10, 20, 50, 100 years) whose labels stand a space apart. Steps up to
+//   12 h advance in real time, so that a day of 23 hours shows 23 hourly ticks and one of 25
+//   shows 25; after a change of the zone's offset the next tick is the next whole step of the
+//   local time. Labels are local times: "hh:mm:ss" for second steps, "hh:mm" for minute and
+//   hour steps (a tick at local midnight gives the date, "d MMM"), "d MMM" for days, "MMM yyyy"
+//   for months and "yyyy" for years; a local time that occurs twice (the hour repeated when
+//   clocks go back) is followed by the zone's abbreviation, or its offset from UTC where the
+//   zone has none, so that the two are told apart. A local time that does not exist is never
+//   a label. UnitName is not used; the caption gives the range in the zone's local time.
 // - Time axis: GapNum gaps between ticks across the range, or as many fewer as it takes for
 //   the tick labels, measured in the axis font, to stand a space apart; a label that would
 //   stick out of the picture is moved inside it, and where not even two fit, a label that
@@ -54,6 +67,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+#include <QStringList>
+#include <QVector>
 #include <QtGlobal>
 #include <memory>
 
@@ -61,6 +76,7 @@ class MFloatAxis;
 class QColor;
 class QString;
 class QPainter;
+class QTimeZone;
 class MTrendGroup;
 
 namespace kelvora::widgets {
@@ -124,6 +140,23 @@ public:
 
     /// The color the picture is painted on; white at first.
     void setBackground(const QColor &color);
+
+    /// Lays the time axis out in calendar ticks of the local time of timeZone() (on), or in
+    /// GapNum gaps (off, at first), as described at the top of this header. Relative time mode
+    /// keeps its gaps either way.
+    void setCalendarTicks(bool on);
+    /// Whether the time axis is laid out in calendar ticks.
+    bool hasCalendarTicks() const;
+    /// The time zone of calendar ticks and their labels; an invalid zone selects the system's.
+    void setTimeZone(const QTimeZone &zone);
+    /// The time zone of calendar ticks; the system's at first.
+    QTimeZone timeZone() const;
+    /// The times of the time axis's ticks, in milliseconds since 1970 UTC, in the order drawn;
+    /// empty without a time range.
+    QVector<qint64> timeTickTimes() const;
+    /// The labels of the time axis's ticks, one per tick of timeTickTimes() (a null text where
+    /// a label is left out because it would run into the one before).
+    QStringList timeTickLabels() const;
 
     /// Paints the whole picture on `painter`, whose device must be at least the layout's size.
     void paint(QPainter &painter) const;

@@ -1,14 +1,18 @@
 #include "widgets/mtrendwidget.h"
 
 #include "widgets/mtrendrender.h"
+#include "widgets/mtrendsource.h"
+#include "widgets/trendreader_p.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -29,10 +33,28 @@ constexpr double wheelStep = 120.0; // angle delta of one wheel step
 const QColor cursorColor(0x30, 0x30, 0x30);
 const QColor cursorBackground(255, 255, 255, 225);
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
+// How long the widget, when destroyed, waits for its reader thread to end the read it runs;
+// a source slower than that ends on its own, and its thread with it.
+constexpr int readerStopWait = 500;
 
-QString cursorValueText(double v)
+QString cursorValueText(double v, MTrendWidget::ValueKind kind)
 {
-    return std::isnan(v) ? QStringLiteral("–") : QString::number(v, 'g', 6);
+    switch (kind) {
+    case MTrendWidget::StoredValue:
+        return QString::number(v, 'g', 6) + QStringLiteral(" (stored)");
+    case MTrendWidget::InterpolatedValue:
+        return QString::number(v, 'g', 6) + QStringLiteral(" (interpolated)");
+    case MTrendWidget::NoValue:
+        break;
+    }
+    return QStringLiteral("–");
+}
+
+// The first point from `points` to `end` whose time is not before `timeMs`.
+const QPointF *firstFrom(const QPointF *points, const QPointF *end, double timeMs)
+{
+    return std::lower_bound(points, end, timeMs,
+                            [](const QPointF &p, double t) { return p.x() < t; });
 }
 
 } // namespace
@@ -52,6 +74,29 @@ struct TrendBuffer
     double newest() const { return size() > 0 ? points.back().x() : notANumber; }
 };
 
+// The points a curve shows: its history, then its live points after the history's end, in
+// time order, as one sequence.
+struct ShownPoints
+{
+    const QPointF *history = nullptr;
+    std::size_t historySize = 0;
+    const QPointF *live = nullptr;
+    std::size_t liveSize = 0;
+    std::size_t size() const { return historySize + liveSize; }
+    const QPointF &at(std::size_t i) const
+    {
+        return i < historySize ? history[i] : live[i - historySize];
+    }
+    // The index of the first point whose time is not before `timeMs`.
+    std::size_t firstFrom(double timeMs) const
+    {
+        const QPointF *h = ::firstFrom(history, history + historySize, timeMs);
+        if (h != history + historySize)
+            return std::size_t(h - history);
+        return historySize + std::size_t(::firstFrom(live, live + liveSize, timeMs) - live);
+    }
+};
+
 // The widget's state: the group, the buffers and the shown range.
 class TrendWidgetPrivate
 {
@@ -63,10 +108,27 @@ public:
     void trim(TrendBuffer &buffer) const;
     void takeNewest(double timeMs);
     void findNewest();
+    ShownPoints shownPoints(int curve) const;
+    double valueAt(const QRectF &plot, int curve, double timeMs,
+                   MTrendWidget::ValueKind *kind) const;
+    void takeHistory(int curve, const QVector<QPointF> &points);
 
     MTrendGroup group;
     QVector<TrendBuffer> buffers; // by curve index
-    QVector<int> axisCurves;      // by curve index, -1 for none
+    // History: the tag each curve reads (by curve index, empty for none) and the points the
+    // last read gave for it.
+    QStringList tags;
+    QVector<QVector<QPointF>> history;
+    TrendReader *reader = nullptr; // owned; lets itself go when it outlives the widget
+    bool hasSource = false;
+    QObject receiver;      // where the reader thread's outcomes arrive
+    quint64 askedRead = 0; // the generation of the newest read asked for
+    bool reading = false;  // a read is asked for and its outcome not in yet
+    int exporting = 0;     // exports asked for and not ended
+    QString errorString;
+    // The points each curve is drawn through, history and live together, during a paint.
+    QVector<QVector<QPointF>> drawn;
+    QVector<int> axisCurves; // by curve index, -1 for none
     struct Limit
     {
         int curve;
@@ -76,6 +138,7 @@ public:
     };
     QVector<Limit> limits;
     bool legendWrapped = false;
+    bool calendarTicks = true;
     QColor background = Qt::white;
     // The newest time of all buffers of the group's curves, kept as points arrive, so that
     // following it costs the same for any number of curves; NaN without points.
@@ -171,8 +234,90 @@ void TrendWidgetPrivate::findNewest()
     }
 }
 
+ShownPoints TrendWidgetPrivate::shownPoints(int curve) const
+{
+    ShownPoints shown;
+    const TrendBuffer *b = bufferOf(curve);
+    if (!b)
+        return shown;
+    const QVector<QPointF> *h = curve < history.size() ? &history.at(curve) : nullptr;
+    if (h && !h->isEmpty()) {
+        shown.history = h->constData();
+        shown.historySize = std::size_t(h->size());
+    }
+    const QPointF *live = b->begin();
+    if (shown.historySize > 0) {
+        const double end = h->constLast().x();
+        live = std::upper_bound(live, b->end(), end,
+                                [](double t, const QPointF &p) { return t < p.x(); });
+    }
+    shown.live = live;
+    shown.liveSize = std::size_t(b->end() - live);
+    return shown;
+}
+
+// The points of a read in time order; those a buffer would refuse are left out, and of more
+// than the capacity the newest are kept, as a buffer keeps them.
+void TrendWidgetPrivate::takeHistory(int curve, const QVector<QPointF> &points)
+{
+    if (curve < 0 || curve >= group.CurveNum())
+        return;
+    if (history.size() <= curve)
+        history.resize(curve + 1);
+    QVector<QPointF> &h = history[curve];
+    h.clear();
+    const auto first = points.size() > capacity ? points.cend() - capacity : points.cbegin();
+    h.reserve(int(points.cend() - first));
+    for (auto at = first; at != points.cend(); ++at) {
+        const QPointF &p = *at;
+        if (std::abs(p.x()) <= farthestTime && (h.isEmpty() || p.x() >= h.constLast().x()))
+            h.append(p);
+    }
+}
+
+// The value the cursor shows of `curve` at `timeMs` on `plot`: that of the point nearest the
+// time in its pixel column, else interpolated between the points around it.
+double TrendWidgetPrivate::valueAt(const QRectF &plot, int curve, double timeMs,
+                                   MTrendWidget::ValueKind *kind) const
+{
+    MTrendWidget::ValueKind found = MTrendWidget::NoValue;
+    double value = notANumber;
+    const ShownPoints shown = shownPoints(curve);
+    if (shown.size() > 0 && plot.width() > 0 && std::isfinite(timeMs)) {
+        // The times of the pixel column the time is drawn in: [columnStart, columnEnd).
+        const double column = std::floor(plot.left() + (timeMs - start) / span * plot.width());
+        const double columnStart = start + (column - plot.left()) / plot.width() * span;
+        const double columnEnd = start + (column + 1 - plot.left()) / plot.width() * span;
+        std::size_t nearest = shown.size();
+        for (std::size_t i = shown.firstFrom(columnStart);
+             i < shown.size() && shown.at(i).x() < columnEnd; ++i) {
+            if (std::isfinite(shown.at(i).y()) &&
+                (nearest == shown.size() ||
+                 std::abs(shown.at(i).x() - timeMs) < std::abs(shown.at(nearest).x() - timeMs)))
+                nearest = i;
+        }
+        const std::size_t after = shown.firstFrom(timeMs);
+        if (nearest < shown.size()) {
+            found = MTrendWidget::StoredValue;
+            value = shown.at(nearest).y();
+        } else if (after > 0 && after < shown.size()) {
+            const QPointF &a = shown.at(after - 1);
+            const QPointF &b = shown.at(after);
+            value = a.x() == b.x() ? a.y()
+                                   : a.y() + (b.y() - a.y()) * (timeMs - a.x()) / (b.x() - a.x());
+            found = std::isfinite(value) ? MTrendWidget::InterpolatedValue : MTrendWidget::NoValue;
+        }
+    }
+    if (found == MTrendWidget::NoValue)
+        value = notANumber;
+    if (kind)
+        *kind = found;
+    return value;
+}
+
 } // namespace kelvora::widgets
 
+using kelvora::widgets::ShownPoints;
 using kelvora::widgets::TrendBuffer;
 
 MTrendWidget::MTrendWidget(QWidget *parent)
@@ -195,7 +340,11 @@ MTrendWidget::MTrendWidget(QWidget *parent)
     syncAxis();
 }
 
-MTrendWidget::~MTrendWidget() = default;
+MTrendWidget::~MTrendWidget()
+{
+    if (d->reader && d->reader->finish(readerStopWait))
+        delete d->reader;
+}
 
 MTrendGroup &MTrendWidget::group()
 {
@@ -215,6 +364,10 @@ void MTrendWidget::updateFromGroup()
     d->realTime = realTime;
     const int curves = d->group.CurveNum();
     d->buffers.resize(curves);
+    if (d->tags.size() > curves)
+        d->tags.erase(d->tags.begin() + curves, d->tags.end());
+    if (d->history.size() > curves)
+        d->history.resize(curves);
     if (d->axisCurves.size() > curves)
         d->axisCurves.resize(curves);
     for (int &other : d->axisCurves) {
@@ -293,14 +446,161 @@ QVector<double> MTrendWidget::valuesAt(double timeMs) const
 {
     QVector<double> values;
     for (int i = 0; i < d->group.CurveNum(); ++i) {
-        const TrendBuffer *b = std::as_const(*d).bufferOf(i);
-        const QPointF *after =
-            b ? std::upper_bound(b->begin(), b->end(), timeMs,
-                                 [](double t, const QPointF &p) { return t < p.x(); })
-              : nullptr;
-        values.append(b && after != b->begin() ? (after - 1)->y() : notANumber);
+        const ShownPoints shown = d->shownPoints(i);
+        std::size_t after = shown.firstFrom(timeMs);
+        while (after < shown.size() && shown.at(after).x() == timeMs)
+            ++after;
+        values.append(after > 0 ? shown.at(after - 1).y() : notANumber);
     }
     return values;
+}
+
+double MTrendWidget::cursorValue(int curve, double timeMs, ValueKind *kind) const
+{
+    return d->valueAt(plotRect(), curve, timeMs, kind);
+}
+
+void MTrendWidget::setSource(std::unique_ptr<MTrendSource> source)
+{
+    d->hasSource = source != nullptr;
+    if (!d->reader && !source)
+        return;
+    if (!d->reader) {
+        d->reader = new kelvora::widgets::TrendReader(
+            &d->receiver,
+            [this](const kelvora::widgets::TrendReadResult &result) { takeRead(result); },
+            [this](bool ok, const QString &error) { takeExport(ok, error); });
+        d->reader->start();
+    }
+    d->reader->setSource(std::move(source));
+    for (QVector<QPointF> &h : d->history)
+        h.clear();
+    readShownRange();
+    scheduleFrame();
+}
+
+bool MTrendWidget::hasSource() const
+{
+    return d->hasSource;
+}
+
+void MTrendWidget::setCurveTag(int curve, const QString &tag)
+{
+    if (curve < 0 || curve >= d->group.CurveNum() || curveTag(curve) == tag)
+        return;
+    while (d->tags.size() <= curve)
+        d->tags.append(QString());
+    d->tags[curve] = tag;
+    if (curve < d->history.size())
+        d->history[curve].clear();
+    readShownRange();
+    scheduleFrame();
+}
+
+QString MTrendWidget::curveTag(int curve) const
+{
+    return curve >= 0 && curve < d->tags.size() && curve < d->group.CurveNum() ? d->tags.at(curve)
+                                                                               : QString();
+}
+
+int MTrendWidget::historyPointCount(int curve) const
+{
+    return curve >= 0 && curve < d->history.size() && curve < d->group.CurveNum()
+               ? int(d->history.at(curve).size())
+               : 0;
+}
+
+bool MTrendWidget::isReading() const
+{
+    return d->reading || d->exporting > 0;
+}
+
+bool MTrendWidget::exportCsv(QIODevice *device, int curve, int columns)
+{
+    const QString tag = curveTag(curve);
+    if (curve < 0 || curve >= d->group.CurveNum())
+        d->errorString = QStringLiteral("no curve %1 to export").arg(curve);
+    else if (tag.isEmpty())
+        d->errorString = QStringLiteral("curve %1 reads no tag").arg(curve);
+    else if (!d->hasSource)
+        d->errorString = QStringLiteral("no source to export %1 from").arg(tag);
+    else if (!device || !device->isWritable())
+        d->errorString =
+            QStringLiteral("export of %1: the device is not open for writing").arg(tag);
+    else if (columns < 0)
+        d->errorString = QStringLiteral("export of %1: %2 columns").arg(tag).arg(columns);
+    else {
+        kelvora::widgets::TrendExport job;
+        job.tag = tag;
+        job.from = qint64(std::floor(d->start));
+        job.to = qint64(std::floor(d->start + d->span));
+        job.columns = columns;
+        job.device = device;
+        ++d->exporting;
+        d->reader->askExport(job);
+        return true;
+    }
+    return false;
+}
+
+QString MTrendWidget::errorString() const
+{
+    return d->errorString;
+}
+
+// Asks the reader thread for the history of the shown range, of every curve with a tag, at
+// a column per pixel of the plot; the newest request wins.
+void MTrendWidget::readShownRange()
+{
+    if (!d->reader)
+        return;
+    kelvora::widgets::TrendRead read;
+    read.generation = ++d->askedRead;
+    read.from = qint64(std::floor(d->start));
+    read.to = qint64(std::floor(d->start + d->span));
+    read.columns = qMax(1, int(plotRect().width()));
+    for (int i = 0; i < d->tags.size() && i < d->group.CurveNum() && d->hasSource; ++i) {
+        if (!d->tags.at(i).isEmpty()) {
+            read.curves.append(i);
+            read.tags.append(d->tags.at(i));
+        }
+    }
+    if (read.curves.isEmpty()) {
+        if (std::exchange(d->reading, false))
+            emit readFinished(true, QString());
+        return;
+    }
+    if (!d->reading) {
+        d->reading = true;
+        emit readStarted();
+    }
+    d->reader->ask(read);
+}
+
+// The outcome of a read: taken when it is that of the newest request, dropped when the shown
+// range or the tags have changed since.
+void MTrendWidget::takeRead(const kelvora::widgets::TrendReadResult &result)
+{
+    if (result.generation != d->askedRead || !d->reading)
+        return;
+    d->reading = false;
+    if (result.ok) {
+        for (int i = 0; i < result.curves.size() && i < result.points.size(); ++i)
+            d->takeHistory(result.curves.at(i), result.points.at(i));
+        d->errorString.clear();
+    } else {
+        d->errorString = result.error;
+    }
+    scheduleFrame();
+    emit readFinished(result.ok, result.error);
+}
+
+void MTrendWidget::takeExport(bool ok, const QString &error)
+{
+    --d->exporting;
+    if (!ok)
+        d->errorString = error;
+    emit exportFinished(ok, error);
 }
 
 int MTrendWidget::capacity() const
@@ -339,6 +639,8 @@ void MTrendWidget::setRealTime(bool on)
     d->group.timeAxis().realTimeMode = on;
     followNewest();
     syncAxis();
+    if (on)
+        readShownRange();
     scheduleFrame();
     emit realTimeChanged(on);
 }
@@ -379,8 +681,15 @@ QSize MTrendWidget::sizeHint() const
 void MTrendWidget::followNewest()
 {
     const double newest = d->newest;
-    if (d->realTime && !std::isnan(newest))
-        d->start = newest - d->span;
+    if (!d->realTime || std::isnan(newest))
+        return;
+    const double start = newest - d->span;
+    // A range that leaps by more than its length (to the first points, or on after a long
+    // pause) shows nothing of the history read for it: that is read again.
+    const bool leap = std::abs(start - d->start) > d->span;
+    d->start = start;
+    if (leap)
+        readShownRange();
 }
 
 void MTrendWidget::showRange(double startMs, double spanMs)
@@ -389,6 +698,7 @@ void MTrendWidget::showRange(double startMs, double spanMs)
     d->start = qBound(-farthestTime, startMs, farthestTime - d->span);
     followNewest();
     syncAxis();
+    readShownRange();
     scheduleFrame();
 }
 
@@ -424,6 +734,7 @@ void MTrendWidget::configure(MTrendRender &render) const
 {
     render.setLegendWrapped(d->legendWrapped);
     render.setBackground(d->background);
+    render.setCalendarTicks(d->calendarTicks);
     for (int i = 0; i < d->axisCurves.size() && i < d->group.CurveNum(); ++i) {
         if (d->axisCurves.at(i) >= 0)
             render.setAxisCurve(i, d->axisCurves.at(i));
@@ -481,6 +792,17 @@ void MTrendWidget::setBackground(const QColor &color)
     update();
 }
 
+bool MTrendWidget::hasCalendarTicks() const
+{
+    return d->calendarTicks;
+}
+
+void MTrendWidget::setCalendarTicks(bool on)
+{
+    d->calendarTicks = on;
+    update();
+}
+
 bool MTrendWidget::isLegendWrapped() const
 {
     return d->legendWrapped;
@@ -505,9 +827,25 @@ void MTrendWidget::paintEvent(QPaintEvent *)
     syncAxis();
     MTrendRender render(d->group, size());
     configure(render);
+    d->drawn.resize(d->group.CurveNum());
     for (int i = 0; i < d->buffers.size() && i < d->group.CurveNum(); ++i) {
-        const TrendBuffer &b = d->buffers.at(i);
-        render.setCurvePoints(i, b.begin(), qsizetype(b.size()));
+        const ShownPoints shown = d->shownPoints(i);
+        if (shown.historySize == 0) {
+            render.setCurvePoints(i, shown.live, qsizetype(shown.liveSize));
+            continue;
+        }
+        // The history, then the live points after its end from one before the shown range.
+        const QPointF *liveEnd = shown.live + shown.liveSize;
+        const QPointF *from = firstFrom(shown.live, liveEnd, d->start);
+        if (from != shown.live)
+            --from;
+        QVector<QPointF> &drawn = d->drawn[i];
+        drawn.clear();
+        drawn.reserve(int(shown.historySize) + int(liveEnd - from));
+        drawn.append(d->history.at(i));
+        for (const QPointF *p = from; p != liveEnd; ++p)
+            drawn.append(*p);
+        render.setCurvePoints(i, drawn.constData(), drawn.size());
     }
     QPainter p(this);
     render.paint(p);
@@ -528,12 +866,13 @@ void MTrendWidget::paintCursor(QPainter &p, const MTrendRender &render) const
 
     const double time = timeAtColumn(plot, d->cursorX);
     QStringList lines{QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(time)),
-                                            QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))};
-    const QVector<double> values = valuesAt(time);
-    for (int i = 0; i < values.size(); ++i) {
+                                            QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz t"))};
+    for (int i = 0; i < d->group.CurveNum(); ++i) {
         const MTrendCurve *c = d->group.trendCurveAt(i);
+        ValueKind kind = NoValue;
+        const double value = d->valueAt(plot, i, time, &kind);
         lines << QStringLiteral("%1: %2").arg(c ? c->name : QString(),
-                                              cursorValueText(values.at(i)));
+                                              cursorValueText(value, kind));
     }
     const QFontMetricsF fm(font());
     double width = 0;
@@ -622,4 +961,17 @@ void MTrendWidget::leaveEvent(QEvent *event)
     d->cursorX = -1.0;
     scheduleFrame();
     QWidget::leaveEvent(event);
+}
+
+void MTrendWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        readShownRange();
+}
+
+void MTrendWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleFrame();
 }

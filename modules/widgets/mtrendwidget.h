@@ -12,10 +12,13 @@
 #include <memory>
 
 class MTrendRender;
+class MTrendSource;
+class QIODevice;
 
 namespace kelvora::widgets {
 class TrendWidgetPrivate;
-}
+struct TrendReadResult;
+} // namespace kelvora::widgets
 
 /// A live trend: draws a curve group as MTrendRender does and keeps drawing as points arrive.
 ///
@@ -28,7 +31,20 @@ class TrendWidgetPrivate;
 /// The mouse wheel zooms the time axis around the pointed time (in real-time mode the range
 /// keeps ending at the newest point); dragging with the left button pans it and leaves
 /// real-time mode; a double click returns to it. Where the mouse points into the plot, a
-/// cursor line shows the time and each curve's value there.
+/// cursor line shows the local time with the zone's abbreviation and each curve's value there.
+///
+/// History: with a source (setSource()) a curve given a tag (setCurveTag()) shows the stored
+/// points of that tag over the shown range, read on a reader thread the widget owns, and the
+/// live points appended after the history's end on top of it. After zoom, pan, setTimeRange(),
+/// a resize, or a change of source or tag, the shown range is read again in the background at
+/// one column per pixel of the plot; of requests made while a read runs only the newest is
+/// read, and results of a range no longer shown are dropped. In real-time mode the history is
+/// read once for the range and the live points take over (it is read again when the range
+/// leaps by more than its length, as it does to the first live point). The GUI thread never waits
+/// for a read. The cursor tells for each curve whether its value is that of a stored point in the
+/// cursor's pixel column or interpolated between the points around it.
+///
+/// Time labels are calendar ticks in the host's time zone (setCalendarTicks()).
 ///
 /// The widget owns its group; after changing the group's curves or time axis, call
 /// updateFromGroup(). The group's time axis MinTime and MaxTime give the shown range as of the
@@ -127,6 +143,12 @@ public:
     /// Wraps the legend, or not (MTrendRender::setLegendWrapped()).
     void setLegendWrapped(bool wrapped);
 
+    /// Whether the time axis shows calendar ticks in the host's time zone (on at first) rather
+    /// than the time axis's GapNum gaps (MTrendRender::setCalendarTicks()).
+    bool hasCalendarTicks() const;
+    /// Shows calendar ticks in the host's time zone, or the GapNum gaps of the time axis.
+    void setCalendarTicks(bool on);
+
     /// The color the trend is drawn on; white at first.
     QColor background() const;
     /// Draws the trend on `color` (MTrendRender::setBackground()), such as the gray of a
@@ -135,6 +157,50 @@ public:
 
     /// The time the cursor line is at; NaN when the mouse does not point into the plot.
     double cursorTime() const;
+
+    /// What the cursor's value of a curve is (cursorValue()).
+    enum ValueKind
+    {
+        NoValue,          ///< no point at or around the time, or the line is broken there
+        StoredValue,      ///< the value of a point of the curve in the time's pixel column
+        InterpolatedValue ///< interpolated linearly between the points around the time
+    };
+    /// The value of curve `curve` at `timeMs` as the cursor shows it, over the history and the
+    /// live points: that of the point nearest `timeMs` within its pixel column of the plot at the
+    /// widget's size and range (StoredValue), else the linear interpolation between the last
+    /// point before and the first after (InterpolatedValue); NaN with NoValue when one of those
+    /// is missing or not a number, and for an index of no curve. `kind`, when given, is set.
+    double cursorValue(int curve, double timeMs, ValueKind *kind = nullptr) const;
+
+    /// Reads the curves' history from `source` from now on (null: no history; the history
+    /// shown is dropped). The widget owns the source and hands it to its reader thread; the
+    /// source it had is destroyed there once its read ends. Starts a read of the shown range.
+    void setSource(std::unique_ptr<MTrendSource> source);
+    /// Whether a source is set.
+    bool hasSource() const;
+    /// Sets the tag whose history curve `curve` shows (empty: none, the curve shows its live
+    /// points only) and starts a read of the shown range. An index of no curve does nothing.
+    void setCurveTag(int curve, const QString &tag);
+    /// The tag curve `curve` reads; empty for none or an index of no curve.
+    QString curveTag(int curve) const;
+    /// The number of history points curve `curve` shows from the last read: of a read that
+    /// gives more than capacity() points, the newest capacity() are kept.
+    int historyPointCount(int curve) const;
+    /// Whether a read or an export is asked for or running.
+    bool isReading() const;
+
+    /// Writes the history of curve `curve` over the shown range to `device` as CSV in the
+    /// background: a header `time,value`, then a row per point in time order, the time in
+    /// milliseconds since 1970 UTC, the value in the shortest form that reads back the same;
+    /// with `columns` 0 every stored point, else the points the source gives for that many
+    /// columns (such as the plot's width in pixels, for what the plot shows). The device is
+    /// written on the reader thread: it must be open for writing and left alone until
+    /// exportFinished(). False, and nothing written, for an index of no curve, a curve without
+    /// a tag, no source, a null or unwritable device, or a negative column count; errorString()
+    /// says which.
+    bool exportCsv(QIODevice *device, int curve, int columns);
+    /// The reason of the last refused export or failed read; empty when there was none.
+    QString errorString() const;
 
     /// A size that shows the axes and a plot of some length.
     QSize sizeHint() const override;
@@ -145,6 +211,16 @@ signals:
     void timeRangeChanged(double startMs, double endMs);
     /// Real-time mode was turned on or off.
     void realTimeChanged(bool on);
+    /// A read of the history was asked for while none was under way (the reads asked for
+    /// until the next readFinished() belong to it).
+    void readStarted();
+    /// The read of the newest request ended (results of older requests are dropped): `ok`
+    /// false with an `error` naming the tag and the source's reason; the curves then keep the
+    /// points they showed.
+    void readFinished(bool ok, const QString &error);
+    /// An export asked for with exportCsv() ended: `ok` false with an `error` naming the tag
+    /// and the reason, such as the source's error or a failed write.
+    void exportFinished(bool ok, const QString &error);
 
 protected:
     /// Draws the trend and the cursor line.
@@ -161,6 +237,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     /// Hides the cursor line.
     void leaveEvent(QEvent *event) override;
+    /// Reads the history again for the new plot width.
+    void resizeEvent(QResizeEvent *event) override;
+    /// Reads the history of the shown range once the widget is shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void configure(MTrendRender &render) const;
@@ -171,6 +251,9 @@ private:
     QRectF plotRect() const;
     double timeAtColumn(const QRectF &plot, double x) const;
     void paintCursor(QPainter &p, const MTrendRender &render) const;
+    void readShownRange();
+    void takeRead(const kelvora::widgets::TrendReadResult &result);
+    void takeExport(bool ok, const QString &error);
 
     std::unique_ptr<kelvora::widgets::TrendWidgetPrivate> d;
 };

@@ -1,8 +1,10 @@
 // The whole panel in a real window on a source the test drives: a value shows color only while
 // it is in alarm, in its priority's color; a curve for every tank the source adds, all on the
-// one level axis; Acknowledge page acknowledges the rows the list shows.
+// one level axis; Acknowledge page acknowledges the rows the list shows; a trend that reads the
+// tanks' stored history itself where the source has one.
 #include "panel/alarmstyle.h"
 #include "panel/panelwindow.h"
+#include "support/memorytrendsource.h"
 
 #include "datamodel/mdatafieldtype.h"
 #include "widgets/mtrendwidget.h"
@@ -10,7 +12,10 @@
 #include <alarms/malarmset.h>
 #include <alarms/malarmstatus.h>
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -49,6 +54,12 @@ public:
         return QVector<QVector<QPointF>>(set.DataNum());
     }
     void start(int) override {}
+    // The stored history the trend reads, when the test gives one.
+    std::unique_ptr<MTrendSource> trendSource() const override
+    {
+        return stored ? std::make_unique<MemoryTrendSource>(stored) : nullptr;
+    }
+    std::shared_ptr<MemoryTrendState> stored;
 
 private:
     void addField(const char *name, const char *alias, int type)
@@ -173,6 +184,62 @@ TEST_F(PanelTest, AcknowledgePageAcknowledgesTheRowsTheListShows)
         const MAlarmStatus s = engine.status(QLatin1String(alarm));
         EXPECT_EQ(s.state(), MAlarmEvent::Acknowledged) << alarm;
     }
+}
+
+// A source with a stored history: the trend reads each tank's tag, named as the tank, itself,
+// a tank added later too, and draws it.
+TEST(PanelHistory, TheTrendReadsEachTanksStoredHistory)
+{
+    ScriptedSource source;
+    source.setTank(0, QStringLiteral("T01"), 50, 2);
+    source.setTank(1, QStringLiteral("T02"), 50, 2);
+    source.stored = std::make_shared<MemoryTrendState>();
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    for (const char *tank : {"T01", "T02", "T03"}) {
+        QVector<QPointF> &points = source.stored->points[QLatin1String(tank)];
+        for (int s = -300; s <= 0; ++s)
+            points.append({now + 1000.0 * s, 40});
+    }
+    MColorDecision decision;
+    MAlarmEngine engine{alarms()};
+    PanelWindow window(decision, source, engine, QStringLiteral("ann"));
+    MTrendWidget &trend = window.trend();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(trend.hasSource());
+    const auto settle = [&trend]() {
+        QElapsedTimer clock;
+        clock.start();
+        while (trend.isReading() && clock.elapsed() < 5000)
+            QTest::qWait(5);
+        return !trend.isReading();
+    };
+    // The first reading moves the real-time range to now: the trend reads it.
+    QSignalSpy finished(&trend, &MTrendWidget::readFinished);
+    source.reading(now);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(finished.isEmpty());
+    EXPECT_TRUE(finished.constLast().at(0).toBool())
+        << qPrintable(finished.constLast().at(1).toString());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(trend.curveTag(i), trend.group().trendCurveAt(i)->name);
+        EXPECT_GT(trend.historyPointCount(i), 0) << i;
+    }
+    source.setTank(2, QStringLiteral("T03"), 40, 2);
+    source.reading(now + 1000);
+    ASSERT_EQ(trend.group().CurveNum(), 3);
+    EXPECT_EQ(trend.curveTag(2), QStringLiteral("T03"));
+    ASSERT_TRUE(settle());
+    EXPECT_GT(trend.historyPointCount(2), 0);
+    EXPECT_EQ(source.stored->last().tag, QStringLiteral("T03"));
+}
+
+// Without a stored history the trend has no source and reads nothing.
+TEST_F(PanelTest, WithoutAStoredHistoryTheTrendHasNoSource)
+{
+    EXPECT_FALSE(window->trend().hasSource());
+    EXPECT_FALSE(window->trend().isReading());
+    EXPECT_EQ(window->trend().historyPointCount(0), 0);
 }
 
 } // namespace

@@ -466,6 +466,21 @@ TEST_P(HistoryWriteTest, CountersAndTails)
     EXPECT_FALSE(found);
 }
 
+// A sample whose value is infinite is refused by append() as by write(), naming the sample,
+// and nothing of the call is written.
+TEST_P(HistoryWriteTest, AppendRefusesInfiniteValues)
+{
+    const QStringList before = everyRow(agent);
+    for (const double bad : {infinity, -infinity}) {
+        EXPECT_FALSE(
+            history.append(QStringLiteral("INF"),
+                           QVector<QPointF>{{double(start), 1.0}, {double(start + 1), bad}}));
+        EXPECT_TRUE(agent.errorString().contains(QStringLiteral("sample 1 has no finite value")))
+            << qPrintable(agent.errorString());
+    }
+    EXPECT_EQ(everyRow(agent), before);
+}
+
 // Retention removes the rows before the cutoff and keeps the levels, counters and tails;
 // summarize() afterwards keeps the levels of the units before it; rawFrom() only grows.
 TEST_P(HistoryWriteTest, RetentionKeepsTheLevels)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -70,20 +71,25 @@ QStringList textsOf(const QVector<TextRecorder::Text> &labels)
     return texts;
 }
 
-// The live trend as the panel sets it up, two curves on axes of their own, at the default 10
-// divisions of the time axis, at a width of GetParam() pixels: for each format and span the
-// labels stand apart, stay inside the widget, and where there is room all are drawn.
-class TimeLabels : public ::testing::TestWithParam<int>
+// The live trend as the panel sets it up, two curves on axes of their own, at a width of the
+// first parameter in pixels, with calendar ticks (the second parameter true, as the widget
+// starts) or at the default 10 divisions of the time axis: for each format and span the
+// labels stand apart and stay inside the widget; with divisions, where there is room all are
+// drawn, with calendar ticks at least two are.
+class TimeLabels : public ::testing::TestWithParam<std::tuple<int, bool>>
 {
 };
 
 TEST_P(TimeLabels, StandApartInsideTheWidgetAndKeepTheDivisionsWhereThereIsRoom)
 {
-    const int width = GetParam();
+    const int width = std::get<0>(GetParam());
+    const bool calendar = std::get<1>(GetParam());
     for (const LabelFormat &f : formats) {
         for (double span : spans) {
             SCOPED_TRACE(std::string(f.format) + ", " + std::to_string(span / 1000) + " s");
             MTrendWidget widget;
+            EXPECT_TRUE(widget.hasCalendarTicks());
+            widget.setCalendarTicks(calendar);
             addCurve(widget.group(), QStringLiteral("Level"), QStringLiteral("%"));
             addCurve(widget.group(), QStringLiteral("Pressure"), QStringLiteral("bar"));
             widget.group().timeAxis().unitName = QLatin1String(f.format);
@@ -98,9 +104,13 @@ TEST_P(TimeLabels, StandApartInsideTheWidgetAndKeepTheDivisionsWhereThereIsRoom)
             ASSERT_TRUE(plot.isValid());
             const QVector<TextRecorder::Text> labels = timeLabels(recorder, plot);
             ASSERT_FALSE(labels.isEmpty());
-            EXPECT_EQ(labels.first().text,
-                      QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(t0)),
-                                            QLatin1String(f.format)));
+            if (calendar && width >= 400) {
+                EXPECT_GE(labels.size(), 2) << qPrintable(textsOf(labels).join(QLatin1Char('|')));
+            } else if (!calendar) {
+                EXPECT_EQ(labels.first().text,
+                          QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(t0)),
+                                                QLatin1String(f.format)));
+            }
             for (int i = 0; i < labels.size(); ++i) {
                 const QRectF &r = labels.at(i).rect;
                 EXPECT_GE(r.left(), 0.0) << qPrintable(labels.at(i).text);
@@ -111,7 +121,7 @@ TEST_P(TimeLabels, StandApartInsideTheWidgetAndKeepTheDivisionsWhereThereIsRoom)
                         << qPrintable(textsOf(labels).join(QLatin1Char('|')));
                 }
             }
-            if (f.keptFrom > 0 && width >= f.keptFrom) {
+            if (!calendar && f.keptFrom > 0 && width >= f.keptFrom) {
                 EXPECT_EQ(labels.size(), 11) << qPrintable(textsOf(labels).join(QLatin1Char('|')));
             }
             if (width >= 2000) {
@@ -122,8 +132,9 @@ TEST_P(TimeLabels, StandApartInsideTheWidgetAndKeepTheDivisionsWhereThereIsRoom)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TimeLabels,
-                         ::testing::Values(200, 250, 300, 400, 500, 640, 800, 900, 1024, 1280, 1600,
-                                           2000));
+                         ::testing::Combine(::testing::Values(200, 250, 300, 400, 500, 640, 800,
+                                                              900, 1024, 1280, 1600, 2000),
+                                            ::testing::Bool()));
 
 // The legend: each curve's name with its axis's unit and side, or that it has none; entries
 // that would start beyond the right edge are left out.

@@ -199,7 +199,11 @@ TEST_F(TrendWidgetTest, DrawsOnTheBackgroundGiven)
     const QImage image = screenshot();
     const QRectF plot = layout().plotRect();
     EXPECT_EQ(image.pixelColor(2, 2), gray);
-    EXPECT_EQ(image.pixelColor(int(plot.center().x()), int(rowOf(0, 75))), gray);
+    // Across the plot but where grid lines cross it.
+    int grayColumns = 0;
+    for (int x = int(plot.left()) + 2; x < int(plot.right()) - 1; ++x)
+        grayColumns += image.pixelColor(x, int(rowOf(0, 75))) == gray ? 1 : 0;
+    EXPECT_GT(grayColumns, 0.9 * plot.width());
     EXPECT_GT(rowShare(image, rowOf(0, 50), levelColor), 0.95);
 }
 

@@ -1,0 +1,3 @@
+#include "widgets/mtrendsource.h"
+
+MTrendSource::~MTrendSource() = default;
