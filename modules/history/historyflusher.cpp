@@ -147,9 +147,11 @@ bool Flusher::flushOnce(bool *drained, qint64 *points, QString *damage, QString 
         *drained = true;
         return true;
     }
+    // The oldest batches together, up to one whose points would go back in time.
     Batch group = batches.first();
-    for (int i = 1; i < batches.size() && group.merge(batches.at(i)); ++i) {
-    }
+    int merged = 1;
+    while (merged < batches.size() && group.merge(batches.at(merged)))
+        ++merged;
     if (!promoteStoredTails(group, error))
         return false;
     MHistoryBatch batch = group.toHistoryBatch();

@@ -404,3 +404,42 @@ TEST(HistoryForward, DamagedSpoolBatchIsDroppedAndNamed)
         << qPrintable(error);
     EXPECT_EQ(exactlyOnce(samples.mid(0, 10) + samples.mid(30), rows), QString());
 }
+
+// A store that takes 2 ms a row (a trigger sleeps) and a flusher whose statements may take
+// 100 ms: the spool's 80 points in one write take too long, but the flusher takes fewer
+// batches at a time after each failure and forwards them all.
+TEST(HistoryForward, StoreTooSlowForOneLargeWriteTakesTheSpoolInSmallerOnes)
+{
+    ForwardStore store(Backend::PostgreSQL);
+    ASSERT_TRUE(store.error().isEmpty()) << qPrintable(store.error());
+    const QVector<MHistorySample> samples = secondSamples(start, 80);
+    {
+        MHistory history;
+        setUpForTest(history, store);
+        ASSERT_TRUE(history.open(store.connection())) << qPrintable(history.errorString());
+    }
+    MSqlDataAgent agent;
+    ASSERT_TRUE(agent.Connect(store.connection()));
+    QSqlQuery query(agent.database());
+    ASSERT_TRUE(query.exec(QStringLiteral(
+        "CREATE FUNCTION slow_row() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(0.002); "
+        "RETURN NULL; END $$ LANGUAGE plpgsql")));
+    ASSERT_TRUE(query.exec(QStringLiteral("CREATE TRIGGER slow AFTER INSERT ON kelvora_history "
+                                          "FOR EACH ROW EXECUTE FUNCTION slow_row()")));
+    {
+        MHistory history;
+        setUpForTest(history, store);
+        ASSERT_TRUE(history.open(store.unreachable()));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(history.append(QStringLiteral("level"), samples.mid(2 * i, 2)));
+    }
+    MHistory history;
+    setUpForTest(history, store);
+    history.setWriteTimeout(25);
+    ASSERT_TRUE(history.open(store.connection())) << qPrintable(history.errorString());
+    ASSERT_TRUE(history.flushNow(4000)) << qPrintable(history.errorString());
+    QVector<MHistorySample> rows;
+    QString error;
+    ASSERT_TRUE(store.rows(QStringLiteral("level"), &rows, &error)) << qPrintable(error);
+    EXPECT_EQ(exactlyOnce(samples, rows), QString());
+}
