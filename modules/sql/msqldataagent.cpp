@@ -255,12 +255,15 @@ bool DataAgentPrivate::openConnection()
     return configureSession();
 }
 
-// The statement time limit and, for an agent that only reads, a session whose transactions
-// are read-only, checked with the server.
+// The statement time limit, server notices kept to warnings (libpq prints every notice, such
+// as "already exists, skipping" of a CREATE ... IF NOT EXISTS, on the host's standard error)
+// and, for an agent that only reads, a session whose transactions are read-only, checked with
+// the server.
 bool DataAgentPrivate::configureSession()
 {
     QSqlQuery query(connection());
-    QStringList statements{QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs)};
+    QStringList statements{QStringLiteral("SET statement_timeout = %1").arg(statementTimeoutMs),
+                           QStringLiteral("SET client_min_messages = warning")};
     if (readOnly)
         statements.append(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     for (const QString &statement : qAsConst(statements)) {

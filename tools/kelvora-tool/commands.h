@@ -28,4 +28,9 @@ int runWatch(const QStringList &args);
 // "CONFIG.xml --csv VALUES.csv [--summary]" (built with the alarms module).
 int runAlarms(const QStringList &args);
 
+// Fills a history from a CSV file of samples, prints a tag's stored points as CSV, or shows
+// what a history and a host's spool hold: "import|export|stats CONNECTION ..." (built with
+// the history module).
+int runHistory(const QStringList &args);
+
 #endif

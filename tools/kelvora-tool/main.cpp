@@ -38,6 +38,10 @@ const Command commands[] = {
     {"alarms", runAlarms, false,
      "alarms CONFIG.xml --csv VALUES.csv [--summary]  replay a series through alarms"},
 #endif
+#ifdef KELVORA_TOOL_HISTORY
+    {"history", runHistory, false,
+     "history import|export|stats CONNECTION ...  fill a history from CSV, export it, count it"},
+#endif
 #ifdef KELVORA_TOOL_WATCH
     {"watch", runWatch, false,
      "watch DECISION.xml --modbus HOST:PORT --map MAP.xml  a decision's color for live values"},

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "sqlsource.h"
 #include "toolfiles.h"
+#include "tooltime.h"
 #include "widgets/mtrendgroup.h"
 #include "widgets/mtrendpointreader.h"
 #include "widgets/mtrendrender.h"
@@ -91,16 +92,6 @@ bool writePicture(const MTrendRender &render, const QString &path, const QSize &
     return writeToolFile(path, bytes, error);
 }
 
-// An ISO date and time, or milliseconds since the epoch; invalid otherwise.
-QDateTime parseTime(const QString &text)
-{
-    bool isNumber = false;
-    const qint64 ms = text.toLongLong(&isNumber);
-    if (isNumber)
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    return QDateTime::fromString(text, Qt::ISODate);
-}
-
 void declareOptions(CommandLine &line)
 {
     line.addValueOption({QStringLiteral("o")}, QStringLiteral("OUTPUT"));
@@ -116,7 +107,7 @@ QString readTime(const CommandLine &line, const QString &name, QDateTime &time)
     if (!line.isSet(name))
         return {};
     const QString text = line.value(name);
-    time = parseTime(text);
+    time = parseToolTime(text);
     if (time.isValid())
         return {};
     return QStringLiteral("bad --%1 '%2': give an ISO date and time or milliseconds")
