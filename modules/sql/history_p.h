@@ -41,6 +41,8 @@ QString placeholders(int count, const QString &group);
 bool integerValue(const QVariant &value, qint64 &out);
 // A number from the database that a trend can draw: not NULL, not text, not NaN.
 bool realValue(const QVariant &value, double &out);
+// A stored quality: a whole number from Good to Bad.
+bool qualityValue(const QVariant &value, MHistorySample::Quality &quality);
 
 // The first and last time of unit `b` of `unit` milliseconds, as SQL divides, towards zero:
 // unit 0 holds the times from -(unit - 1) to unit - 1. The units at the ends of time end there.

@@ -56,6 +56,16 @@ bool realValue(const QVariant &value, double &out)
     return !std::isnan(out);
 }
 
+bool qualityValue(const QVariant &value, MHistorySample::Quality &quality)
+{
+    qint64 number = 0;
+    if (!integerValue(value, number) || number < MHistorySample::Good ||
+        number > MHistorySample::Bad)
+        return false;
+    quality = MHistorySample::Quality(number);
+    return true;
+}
+
 namespace {
 
 // Up to this many samples per pixel column a read gives every sample.
@@ -88,17 +98,6 @@ bool sampleOf(const QSqlQuery &query, qint64 from, qint64 to, qint64 &t, double 
 {
     return integerValue(query.value(0), t) && t >= from && t <= to &&
            realValue(query.value(1), value);
-}
-
-// A stored quality: a whole number from Good to Bad.
-bool qualityValue(const QVariant &value, MHistorySample::Quality &quality)
-{
-    qint64 number = 0;
-    if (!integerValue(value, number) || number < MHistorySample::Good ||
-        number > MHistorySample::Bad)
-        return false;
-    quality = MHistorySample::Quality(number);
-    return true;
 }
 
 // The pixel columns of a read: [from, to] split into `count` spans whose lengths differ by at

@@ -788,17 +788,6 @@ bool MSqlHistory::removeBefore(qint64 cutoffMs)
 
 namespace {
 
-// A quality as stored; false for anything but a whole number from 0 to 2.
-bool qualityValue(const QVariant &value, MHistorySample::Quality &quality)
-{
-    qint64 number = 0;
-    if (!integerValue(value, number) || number < MHistorySample::Good ||
-        number > MHistorySample::Bad)
-        return false;
-    quality = MHistorySample::Quality(number);
-    return true;
-}
-
 // A sample from the columns (time, value, quality) from `first` on of `query`; false for a
 // row that does not hold one (NULLs, other types, a value that is not finite).
 bool sampleOf(const QSqlQuery &query, int first, MHistorySample &sample)
