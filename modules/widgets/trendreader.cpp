@@ -61,7 +61,7 @@ bool TrendReader::finish(int waitMs)
         hasRead = false;
         wake.wakeAll();
     }
-    if (!isRunning() || wait(waitMs))
+    if (!isRunning() || wait(static_cast<unsigned long>(qMax(0, waitMs))))
         return true;
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     return false;
