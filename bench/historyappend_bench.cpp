@@ -2,9 +2,13 @@
 // in the same run: 200,000 samples of a tank level (fill and drain ramps with noise, 1 Hz)
 // appended a thousand at a time with swinging door at 0.5 % of its 0..100 span, each append
 // one write to the store; the bare insert writes the same stored points, the points of each
-// thousand samples in one transaction, a few hundred rows per INSERT statement. The samples
-// per second of both are the figures; the goals are at least 200,000 samples/s on SQLite and
-// 100,000 on PostgreSQL, and at most 1.5 times the bare insert's time.
+// thousand samples in one transaction, a few hundred rows per INSERT statement, and only for
+// the appends that store a point. Every append of the history commits, as it keeps the held
+// sample (the tail) with the points so that a host killed between two points loses nothing;
+// the bare insert with tail does the same with a one-row table, which shows the cost of that
+// promise apart from the cost of the history's own upkeep. The samples per second are the
+// figures; the goals are at least 200,000 samples/s on SQLite and 100,000 on PostgreSQL, and
+// at most 1.5 times the bare insert's time.
 //
 // SQLite runs on a file in the temporary folder. PostgreSQL runs when KELVORA_BENCH_PG holds
 // a connection text (postgresql://user:password@/database?host=...&port=...); the benchmark
@@ -35,6 +39,7 @@ constexpr int rowsPerStatement = 250;
 constexpr qint64 firstTime = 1766534400000;
 constexpr char historyTable[] = "bench_history";
 constexpr char bareTable[] = "bench_bare";
+constexpr char bareTailTable[] = "bench_bare_tail";
 
 // A tank's level: it fills and drains in ramps of random length and rate, with noise of a
 // level sensor, between 5 and 95.
@@ -138,6 +143,7 @@ void dropTables(const Backend &backend)
                        .arg(QLatin1String(historyTable), QLatin1String(suffix),
                             backend.postgres ? QStringLiteral(" CASCADE") : QString()));
     run(agent, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(bareTable)));
+    run(agent, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(bareTailTable)));
 }
 
 void HistoryAppend(benchmark::State &state, Backend (*backend)())
@@ -169,22 +175,48 @@ void HistoryAppend(benchmark::State &state, Backend (*backend)())
     state.SetItemsProcessed(state.iterations() * samplesPerRound);
 }
 
-// The points the compressor stores of one round, in pieces of one append each.
-QVector<QVector<MHistorySample>> storedPoints(int round)
+// What one append stores: the points the compressor gave, and the sample it holds.
+struct Piece
+{
+    QVector<MHistorySample> points;
+    MHistorySample held;
+};
+
+// The pieces of one round, one an append.
+QVector<Piece> storedPoints(int round)
 {
     const QVector<MHistorySample> samples = roundSamples(round);
     MHistoryCompressor compressor(tankCompression());
-    QVector<QVector<MHistorySample>> pieces;
+    QVector<Piece> pieces;
     for (int i = 0; i < samples.size(); i += samplesPerAppend) {
-        QVector<MHistorySample> points;
+        Piece piece;
         for (int j = i; j < i + samplesPerAppend; ++j)
-            compressor.add(samples.at(j), points);
-        pieces.append(points);
+            compressor.add(samples.at(j), piece.points);
+        piece.held = compressor.held();
+        pieces.append(piece);
     }
     return pieces;
 }
 
-void insertPiece(const MSqlDataAgent &agent, const QVector<MHistorySample> &points)
+// Keeps `held` as the one row of the tail table, in the open transaction.
+void upsertTail(QSqlQuery &query, const MHistorySample &held)
+{
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (tag, t, value, quality) VALUES (?, ?, ?, "
+                                      "?) ON CONFLICT (tag) DO UPDATE SET t = excluded.t, value = "
+                                      "excluded.value, quality = excluded.quality")
+                           .arg(QLatin1String(bareTailTable))))
+        fail(query.lastError().text());
+    query.addBindValue(QStringLiteral("tank"));
+    query.addBindValue(held.time);
+    query.addBindValue(held.value);
+    query.addBindValue(int(held.quality));
+    if (!query.exec())
+        fail(query.lastError().text());
+}
+
+// Inserts `points` in one transaction; with `held`, the tail row is kept in it too.
+void insertPiece(const MSqlDataAgent &agent, const QVector<MHistorySample> &points,
+                 const MHistorySample *held)
 {
     QSqlDatabase db = agent.database();
     if (!db.transaction())
@@ -208,11 +240,16 @@ void insertPiece(const MSqlDataAgent &agent, const QVector<MHistorySample> &poin
         if (!query.exec())
             fail(query.lastError().text());
     }
+    if (held)
+        upsertTail(query, *held);
     if (!db.commit())
         fail(db.lastError().text());
 }
 
-void BareBatchedInsert(benchmark::State &state, Backend (*backend)())
+// The bare insert of the points; `withTail` also keeps each append's held sample in a table
+// of its own in the append's transaction, as the history keeps its tail (so that a host killed
+// between two points loses nothing), which makes every append a commit.
+void bareInsert(benchmark::State &state, Backend (*backend)(), bool withTail)
 {
     const Backend store = backend();
     MSqlDataAgent agent;
@@ -224,21 +261,35 @@ void BareBatchedInsert(benchmark::State &state, Backend (*backend)())
                    .arg(QLatin1String(bareTable)));
     run(agent, QStringLiteral("CREATE INDEX %1_range ON %1 (tag, t, value)")
                    .arg(QLatin1String(bareTable)));
+    run(agent, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(bareTailTable)));
+    run(agent, QStringLiteral("CREATE TABLE %1 (tag TEXT PRIMARY KEY, t BIGINT NOT NULL, value "
+                              "DOUBLE PRECISION NOT NULL, quality SMALLINT NOT NULL)")
+                   .arg(QLatin1String(bareTailTable)));
     int round = 0;
     qint64 points = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QVector<QVector<MHistorySample>> pieces = storedPoints(round++);
+        const QVector<Piece> pieces = storedPoints(round++);
         state.ResumeTiming();
-        for (const QVector<MHistorySample> &piece : pieces) {
-            if (!piece.isEmpty())
-                insertPiece(agent, piece);
-            points += piece.size();
+        for (const Piece &piece : pieces) {
+            if (withTail || !piece.points.isEmpty())
+                insertPiece(agent, piece.points, withTail ? &piece.held : nullptr);
+            points += piece.points.size();
         }
     }
     state.SetItemsProcessed(state.iterations() * samplesPerRound);
     state.counters["stored_points_per_round"] =
         state.iterations() > 0 ? double(points) / double(state.iterations()) : 0.0;
+}
+
+void BareBatchedInsert(benchmark::State &state, Backend (*backend)())
+{
+    bareInsert(state, backend, false);
+}
+
+void BareBatchedInsertWithTail(benchmark::State &state, Backend (*backend)())
+{
+    bareInsert(state, backend, true);
 }
 
 void registerBackend(const char *name, Backend (*backend)())
@@ -248,6 +299,10 @@ void registerBackend(const char *name, Backend (*backend)())
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("BareBatchedInsert" + suffix).c_str(), BareBatchedInsert, backend)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BareBatchedInsertWithTail" + suffix).c_str(),
+                                 BareBatchedInsertWithTail, backend)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }

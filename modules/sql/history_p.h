@@ -144,7 +144,7 @@ struct HistoryPrivate
     bool write(const MHistoryBatch &batch);
     bool append(const QString &tag, const QVector<MHistorySample> &points);
     bool checkBatch(const MHistoryBatch &batch) const;
-    bool writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QString &failure);
+    bool writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, bool single, QString &failure);
     bool makePartitions(QSqlDatabase &db, const MHistoryBatch &batch, std::vector<qint64> &made,
                         QString &failure);
     bool readPartitions(QSqlDatabase &db, QString &failure);

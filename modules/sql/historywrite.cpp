@@ -183,16 +183,61 @@ struct InsertPart
 {
     QString head;
     QString tail;
+    // The SQL type of each value, for the guarded form of runParts (see there).
+    QStringList types;
     int width = 0;
     size_t rows = 0;
     int perStatement = 0;
     std::function<void(QSqlQuery &, int)> bind;
 };
 
+// Writes the exactly-once mark `mark` of a batch in the open transaction; `fresh` says
+// whether the batch is new (its sequence above the one stored).
+bool markBatch(HistoryPrivate &history, QSqlDatabase &db, const InsertPart &mark, bool &fresh,
+               QString &failure)
+{
+    QSqlQuery *query = history.preparedQuery(
+        db, mark.head + QStringLiteral(" VALUES ") + rowMarks(mark.width) + mark.tail, failure);
+    if (!query)
+        return false;
+    mark.bind(*query, 0);
+    const bool ran = query->exec();
+    fresh = ran && query->numRowsAffected() > 0;
+    if (!ran)
+        failure = query->lastError().text();
+    query->finish();
+    return ran;
+}
+
+// "(?::bigint, ?::text, ...)": placeholders cast to `types`, for rows of a SELECT, whose
+// values PostgreSQL would otherwise take for text.
+QString typedRowMarks(const QStringList &types)
+{
+    QStringList marks;
+    for (const QString &type : types)
+        marks.append(QStringLiteral("?::") + type);
+    return QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The WITH query of one part: a plain INSERT ... VALUES, or under `guard` an INSERT of the
+// rows that runs only when the guard's query returned a row.
+QString partQuery(const InsertPart &part, bool guarded)
+{
+    if (!guarded) {
+        return part.head + QStringLiteral(" VALUES ") +
+               placeholders(int(part.rows), rowMarks(part.width)) + part.tail;
+    }
+    return part.head + QStringLiteral(" SELECT * FROM (VALUES ") +
+           placeholders(int(part.rows), typedRowMarks(part.types)) +
+           QStringLiteral(") AS v WHERE EXISTS (SELECT 1 FROM g)") + part.tail;
+}
+
 // Runs the INSERTs of `parts`. PostgreSQL takes them as one statement of data-modifying WITH
-// queries (one round trip instead of one per table) when each fits in one statement.
+// queries (one round trip instead of one per table) when each fits in one statement. With a
+// `guard` (an INSERT ... RETURNING, which PostgreSQL then runs first in the same statement),
+// the parts write only when the guard returned a row; `guarded` says whether it did.
 bool runParts(HistoryPrivate &history, QSqlDatabase &db, const std::vector<InsertPart> &parts,
-              QString &failure)
+              QString &failure, const InsertPart *guard = nullptr, bool *guarded = nullptr)
 {
     const bool together =
         isPostgres(db) && std::all_of(parts.begin(), parts.end(), [](const InsertPart &part) {
@@ -207,30 +252,36 @@ bool runParts(HistoryPrivate &history, QSqlDatabase &db, const std::vector<Inser
         return true;
     }
     QStringList queries;
+    if (guard)
+        queries << QStringLiteral("g AS (%1 RETURNING 1)").arg(partQuery(*guard, false));
     for (const InsertPart &part : parts) {
         if (part.rows == 0)
             continue;
-        queries << QStringLiteral("w%1 AS (%2 VALUES %3%4)")
-                       .arg(queries.size())
-                       .arg(part.head, placeholders(int(part.rows), rowMarks(part.width)),
-                            part.tail);
+        queries << QStringLiteral("w%1 AS (%2)").arg(queries.size()).arg(partQuery(part, guard));
     }
     if (queries.isEmpty())
         return true;
     QSqlQuery *query = history.preparedQuery(
         db,
-        QStringLiteral("WITH ") + queries.join(QStringLiteral(", ")) + QStringLiteral(" SELECT 1"),
+        QStringLiteral("WITH ") + queries.join(QStringLiteral(", ")) +
+            (guard ? QStringLiteral(" SELECT count(*) FROM g") : QStringLiteral(" SELECT 1")),
         failure);
     if (!query)
         return false;
     int first = 0;
+    if (guard) {
+        guard->bind(*query, first);
+        first += guard->width;
+    }
     for (const InsertPart &part : parts) {
         for (size_t i = 0; i < part.rows; ++i, first += part.width)
             part.bind(*query, first);
     }
-    const bool ran = query->exec();
+    const bool ran = query->exec() && (!guard || query->next());
     if (!ran)
         failure = query->lastError().text();
+    else if (guarded)
+        *guarded = query->value(0).toLongLong() > 0;
     query->finish();
     return ran;
 }
@@ -339,7 +390,7 @@ bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool
     stored = false;
     committing = false;
     if (isSingleStatement(db, batch)) {
-        if (writeBatch(db, batch, failure))
+        if (writeBatch(db, batch, true, failure))
             return true;
         // The statement failed as a whole; when the connection still answers, nothing of it
         // was kept and it may run again, otherwise whether it was is not known.
@@ -356,7 +407,7 @@ bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool
     std::vector<qint64> made;
     const bool done = (tablesReady || writeTablesReady(db, failure)) &&
                       (!partitioned || makePartitions(db, batch, made, failure)) &&
-                      writeBatch(db, batch, failure);
+                      writeBatch(db, batch, false, failure);
     committing = done;
     if (done && db.commit()) {
         months.insert(made.begin(), made.end());
@@ -371,13 +422,13 @@ bool HistoryPrivate::tryWrite(QSqlDatabase &db, const MHistoryBatch &batch, bool
 }
 
 // Whether `batch` goes to PostgreSQL as one statement on its own, which is atomic without a
-// transaction around it: the tables are known current, the batch has no source, its months
-// have partitions, and each of its inserts fits in one statement.
+// transaction around it: the tables are known current, its months have partitions, and each
+// of its inserts fits in one statement. The exactly-once mark of a batch with a source is
+// part of that statement, and the rest of it writes only when the mark is new.
 bool HistoryPrivate::isSingleStatement(const QSqlDatabase &db, const MHistoryBatch &batch) const
 {
-    if (!isPostgres(db) || !tablesReady || !batch.source().isEmpty() ||
-        batch.pointCount() > unitsPerInsert || batch.tags().size() > tagsPerInsert ||
-        (partitioned && !monthsRead))
+    if (!isPostgres(db) || !tablesReady || batch.pointCount() > unitsPerInsert ||
+        batch.tags().size() > tagsPerInsert || (partitioned && !monthsRead))
         return false;
     if (!partitioned)
         return true;
@@ -416,30 +467,31 @@ void HistoryPrivate::dropPrepared()
     tablesReady = false;
 }
 
-// The rows of `batch` in the open transaction: the source's sequence first (a batch stored
-// already ends it there), then the points, the levels and the tags.
-bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QString &failure)
+// The rows of `batch`, in the open transaction or (`single`, see isSingleStatement()) as one
+// statement: the source's sequence first (a batch stored already ends it there), then the
+// points, the levels and the tags.
+bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, bool single,
+                                QString &failure)
 {
-    if (!batch.source().isEmpty()) {
-        QSqlQuery *query = preparedQuery(
-            db,
-            QStringLiteral("INSERT INTO %1 (source, sequence) VALUES (?, ?) ON CONFLICT (source) "
-                           "DO UPDATE SET sequence = excluded.sequence WHERE %1.sequence < "
-                           "excluded.sequence")
-                .arg(quotedName(db, sourcesTable())),
-            failure);
-        if (!query)
+    const InsertPart mark{
+        QStringLiteral("INSERT INTO %1 (source, sequence)").arg(quotedName(db, sourcesTable())),
+        QStringLiteral(" ON CONFLICT (source) DO UPDATE SET sequence = excluded.sequence WHERE "
+                       "%1.sequence < excluded.sequence")
+            .arg(quotedName(db, sourcesTable())),
+        {QStringLiteral("text"), QStringLiteral("bigint")},
+        2,
+        1,
+        1,
+        [&batch](QSqlQuery &q, int first) {
+            q.bindValue(first, batch.source());
+            q.bindValue(first + 1, batch.sequence());
+        }};
+    const bool marked = !batch.source().isEmpty();
+    if (marked && !single) {
+        bool fresh = false;
+        if (!markBatch(*this, db, mark, fresh, failure))
             return false;
-        query->bindValue(0, batch.source());
-        query->bindValue(1, batch.sequence());
-        const bool ran = query->exec();
-        const int rows = ran ? query->numRowsAffected() : 0;
-        if (!ran)
-            failure = query->lastError().text();
-        query->finish();
-        if (!ran)
-            return false;
-        if (rows == 0) {
+        if (!fresh) {
             stored = true;
             return true;
         }
@@ -457,7 +509,13 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
     int next = 0;
     parts.push_back(
         {QStringLiteral("INSERT INTO %1 (tag, t, value, quality)").arg(quotedName(db, tableName)),
-         QString(), 4, pointCount, pointsPerInsert, [&](QSqlQuery &q, int first) {
+         QString(),
+         {QStringLiteral("text"), QStringLiteral("bigint"), QStringLiteral("double precision"),
+          QStringLiteral("smallint")},
+         4,
+         pointCount,
+         pointsPerInsert,
+         [&](QSqlQuery &q, int first) {
              while (next >= points.at(tag).size()) {
                  ++tag;
                  next = 0;
@@ -478,7 +536,14 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
         parts.push_back({QStringLiteral("INSERT INTO %1 (tag, b, tmin, tmax, vmin, vmax, tlow, "
                                         "thigh)")
                              .arg(levelName),
-                         levelMergeClause(db, levelName), 8, units[l].size(), unitsPerInsert,
+                         levelMergeClause(db, levelName),
+                         {QStringLiteral("text"), QStringLiteral("bigint"),
+                          QStringLiteral("bigint"), QStringLiteral("bigint"),
+                          QStringLiteral("double precision"), QStringLiteral("double precision"),
+                          QStringLiteral("bigint"), QStringLiteral("bigint")},
+                         8,
+                         units[l].size(),
+                         unitsPerInsert,
                          [&, l](QSqlQuery &q, int first) {
                              const UnitRow &unit = units[l].at(unitRow[l]++);
                              q.bindValue(first, tags.at(unit.tag));
@@ -512,7 +577,13 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
                          QStringLiteral(" ON CONFLICT (tag) DO UPDATE SET samples = %1.samples + "
                                         "excluded.samples, points = %1.points + excluded.points%2")
                              .arg(tagsName, tail),
-                         6, groups[g].size(), tagsPerInsert, [&, g](QSqlQuery &q, int first) {
+                         {QStringLiteral("text"), QStringLiteral("bigint"),
+                          QStringLiteral("bigint"), QStringLiteral("bigint"),
+                          QStringLiteral("double precision"), QStringLiteral("smallint")},
+                         6,
+                         groups[g].size(),
+                         tagsPerInsert,
+                         [&, g](QSqlQuery &q, int first) {
                              const int index = groups[g].at(groupRow[g]++);
                              const QString &name = tags.at(index);
                              q.bindValue(first, name);
@@ -526,7 +597,13 @@ bool HistoryPrivate::writeBatch(QSqlDatabase &db, const MHistoryBatch &batch, QS
                                          hasTail ? QVariant(int(tail.quality)) : QVariant());
                          }});
     }
-    return runParts(*this, db, parts, failure);
+    if (!(marked && single))
+        return runParts(*this, db, parts, failure);
+    bool fresh = false;
+    if (!runParts(*this, db, parts, failure, &mark, &fresh))
+        return false;
+    stored = !fresh;
+    return true;
 }
 
 // Reads which months of the table have partitions, once per table.
