@@ -132,7 +132,9 @@ public:
     /// written: a value that is not finite, a quality outside Good..Bad, a time out of the
     /// 64-bit range of milliseconds or a point earlier than the one before it of its tag is
     /// an error naming the tag and the point; so is a source with a sequence below 1.
-    /// Makes and upgrades the tables as create() does (in the same transaction).
+    /// The table itself must exist (create() makes it; without it the write fails naming the
+    /// table); the tables beside it that are missing or of an earlier version are made or
+    /// upgraded as create() does, in the same transaction.
     bool write(const MHistoryBatch &batch);
     /// Whether the last write() found its batch stored already (and wrote nothing).
     bool wasStored() const;
