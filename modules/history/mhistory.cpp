@@ -86,6 +86,8 @@ struct HistoryPrivate
     bool reconnect(QString *error);
     bool takeStoredSequence(QString *error);
     void startFlusher();
+    template <typename Take>
+    static void postToHost(const std::shared_ptr<HostLink> &way, quint64 since, Take take);
     void stopFlusher();
     void storePending();
 
@@ -247,6 +249,24 @@ bool HistoryPrivate::takeStoredSequence(QString *error)
     return spool.reserve(stored + sequenceReserve, error);
 }
 
+// Hands `take` the history's private part on the history's thread, unless the history is
+// gone, or closed or opened again since the flusher of session `since` started.
+template <typename Take>
+void HistoryPrivate::postToHost(const std::shared_ptr<HostLink> &way, quint64 since, Take take)
+{
+    const QMutexLocker locker(&way->mutex);
+    MHistory *host = way->host;
+    if (!host)
+        return;
+    QMetaObject::invokeMethod(
+        host,
+        [host, since, take] {
+            if (host->d->session == since && host->d->open)
+                take(*host->d);
+        },
+        Qt::QueuedConnection);
+}
+
 void HistoryPrivate::startFlusher()
 {
     FlusherSettings settings;
@@ -263,30 +283,11 @@ void HistoryPrivate::startFlusher()
     flusher = new Flusher(
         settings,
         [way, mine](const FlushReport &report) {
-            const QMutexLocker locker(&way->mutex);
-            MHistory *host = way->host;
-            if (!host)
-                return;
-            QMetaObject::invokeMethod(
-                host,
-                [host, mine, report] {
-                    if (host->d->session == mine && host->d->open)
-                        host->d->takeReport(report);
-                },
-                Qt::QueuedConnection);
+            postToHost(way, mine, [report](HistoryPrivate &d) { d.takeReport(report); });
         },
         [way, mine](const QHash<QString, MHistoryCompression> &compressions) {
-            const QMutexLocker locker(&way->mutex);
-            MHistory *host = way->host;
-            if (!host)
-                return;
-            QMetaObject::invokeMethod(
-                host,
-                [host, mine, compressions] {
-                    if (host->d->session == mine && host->d->open)
-                        host->d->takeCompressions(compressions);
-                },
-                Qt::QueuedConnection);
+            postToHost(way, mine,
+                       [compressions](HistoryPrivate &d) { d.takeCompressions(compressions); });
         });
     thread = new QThread;
     thread->setObjectName(QStringLiteral("kelvora-history-flusher"));
