@@ -103,6 +103,9 @@ struct HistoryPrivate
     // Records `message` as the agent's error; returns false.
     bool fail(const QString &message) const { return DataAgentPrivate::get(agent).fail(message); }
     bool ensureConnected() const { return DataAgentPrivate::get(agent).ensureConnected(); }
+    // Starts a transaction on `db`; false, with the agent's error naming the table, when it
+    // cannot.
+    bool beginTransaction(QSqlDatabase &db) const;
     bool readFailed(const QString &tag, const QSqlQuery &query) const;
 
     bool create();

@@ -706,10 +706,8 @@ bool HistoryPrivate::removeBefore(qint64 cutoffMs)
     if (!ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                        .arg(tableName, db.lastError().text()));
-    }
+    if (!beginTransaction(db))
+        return false;
     QString failure;
     bool retained = false;
     qint64 rawFrom = 0;

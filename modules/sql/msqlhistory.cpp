@@ -190,15 +190,21 @@ bool HistoryPrivate::tableExists(const QString &name) const
     return readTable(db, name, columns, error);
 }
 
+bool HistoryPrivate::beginTransaction(QSqlDatabase &db) const
+{
+    if (db.transaction())
+        return true;
+    return fail(QStringLiteral("cannot start a transaction on '%1': %2")
+                    .arg(tableName, db.lastError().text()));
+}
+
 bool HistoryPrivate::create()
 {
     if (!ensureConnected())
         return false;
     QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                        .arg(tableName, db.lastError().text()));
-    }
+    if (!beginTransaction(db))
+        return false;
     QString failure;
     if (prepareTables(db, true, failure) && db.commit())
         return true;
@@ -398,10 +404,8 @@ bool HistoryPrivate::summarize()
     if (!checkTable())
         return false;
     QSqlDatabase db = agent.database();
-    if (!db.transaction()) {
-        return fail(QStringLiteral("cannot start a transaction on '%1': %2")
-                        .arg(tableName, db.lastError().text()));
-    }
+    if (!beginTransaction(db))
+        return false;
     QString failure;
     bool retained = false;
     qint64 rawFrom = 0;
